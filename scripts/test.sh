@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the library and runs every test: the Linux suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the release build's.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/prerequisites.sh
+install_prerequisites cmake g++ make libgtest-dev binutils
+
+jobs=$(nproc)
+for preset in asan release; do
+  cmake --preset "$preset" -Wno-dev >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs"
+done

@@ -1,0 +1,90 @@
+#include "frame/document.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zqb {
+
+bool hasDocument() {
+    const LibraryState &s = state();
+    if (!s.docLoaded) return false;
+    const std::size_t n = std::min<std::size_t>(s.docText.size(), 4);
+    for (std::size_t i = 0; i < n; ++i)
+        if (s.docText[i] != '\0') return true;
+    return false;
+}
+
+void clearState() {
+    LibraryState &s = state();
+    s.docLoaded = true;
+    s.docText.clear();
+    s.highBytes.clear();
+    ++s.textGeneration;
+    s.errorText.text()[0] = '\0';
+    for (LevelEntry &e : s.levelTable) e = LevelEntry();
+    s.valueEnd = s.valueStart = s.depth = 0;
+    s.staleEntry = -1;
+    s.nextGroupCache.valid = false;
+}
+
+int currentLevel() {
+    const LibraryState &s = state();
+    int level = -1;
+    while (level + 1 < kLevelCount && s.levelTable[level + 1].populated()) ++level;
+    return level;
+}
+
+bool entryInText(const LevelEntry &e) {
+    const int32_t length = static_cast<int32_t>(state().docText.size());
+    return 0 <= e.openStart && e.openStart <= e.nameEnd && e.nameEnd <= length && 0 <= e.closeStart &&
+           e.closeStart <= e.closeEnd && e.closeEnd <= length;
+}
+
+void spliceText(int32_t cut, int32_t cutEnd, std::string_view bytes, const std::vector<int32_t> *highInBytes) {
+    LibraryState &s = state();
+    s.docText.replace(static_cast<std::size_t>(cut), static_cast<std::size_t>(cutEnd - cut), bytes.data(),
+                      bytes.size());
+    ++s.textGeneration;
+
+    const int32_t delta = static_cast<int32_t>(bytes.size()) - (cutEnd - cut);
+    std::vector<int32_t> &high = s.highBytes;
+    auto first = std::lower_bound(high.begin(), high.end(), cut);
+    auto last = std::lower_bound(first, high.end(), cutEnd);
+    for (auto it = last; it != high.end(); ++it) *it += delta;
+    first = high.erase(first, last);
+    if (highInBytes && !highInBytes->empty()) {
+        const std::size_t at = static_cast<std::size_t>(first - high.begin());
+        high.insert(first, highInBytes->begin(), highInBytes->end());
+        for (std::size_t i = 0; i < highInBytes->size(); ++i) high[at + i] += cut;
+    }
+}
+
+void writeInPlace(int32_t pos, std::string_view bytes) {
+    LibraryState &s = state();
+    std::memcpy(&s.docText[static_cast<std::size_t>(pos)], bytes.data(), bytes.size());
+    ++s.textGeneration;
+    std::vector<int32_t> &high = s.highBytes;
+    auto first = std::lower_bound(high.begin(), high.end(), pos);
+    auto last = std::lower_bound(first, high.end(), pos + static_cast<int32_t>(bytes.size()));
+    high.erase(first, last);
+}
+
+void shiftLevels(int32_t openMin, int32_t closeMin, int32_t delta, bool populatedOnly) {
+    for (LevelEntry &e : state().levelTable) {
+        if (populatedOnly && !e.populated()) continue;
+        if (e.openStart >= openMin) e.openStart += delta;
+        if (e.nameEnd >= openMin) e.nameEnd += delta;
+        if (e.closeStart >= closeMin) e.closeStart += delta;
+        if (e.closeEnd >= closeMin) e.closeEnd += delta;
+    }
+}
+
+void copyUnmasked(int32_t from, int32_t to, char *out) {
+    const LibraryState &s = state();
+    const char *text = s.docText.data();
+    for (int32_t i = from; i < to; ++i) out[i - from] = static_cast<char>(text[i] & 0x7F);
+    auto it = std::lower_bound(s.highBytes.begin(), s.highBytes.end(), from);
+    for (; it != s.highBytes.end() && *it < to; ++it) out[*it - from] = static_cast<char>(text[*it] | 0x80);
+}
+
+}  // namespace zqb

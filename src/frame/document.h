@@ -1,0 +1,59 @@
+// The document text and its selection path: the document test, the state
+// clear, the current-level scan, and the one splice through which every
+// change of the text goes.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "frame/state.h"
+
+namespace zqb {
+
+// A document exists when the block is there and its first four bytes
+// (zero-padded) are not all zero.
+bool hasDocument();
+
+// Empties the document for a new start; fileName stays.
+void clearState();
+
+// Index of the deepest entry of the unbroken populated run from entry 0, or
+// -1 when entry 0 is not populated.
+int currentLevel();
+
+// True when the entry's offsets lie inside the text in their order, so the
+// searches that start from them stay inside docText.
+bool entryInText(const LevelEntry &entry);
+
+// Replaces [cut, cutEnd) of docText by bytes. highInBytes lists offsets inside
+// bytes that carry an incoming bit 7 (ascending); without it the new bytes
+// are plain. The caller shifts the level table by its own rule afterwards.
+void spliceText(int32_t cut, int32_t cutEnd, std::string_view bytes,
+                const std::vector<int32_t> *highInBytes = nullptr);
+
+// Writes bytes over the same number of bytes at pos (a value of unchanged
+// length); the overwritten bytes lose their incoming-bit-7 record.
+void writeInPlace(int32_t pos, std::string_view bytes);
+
+// Moves every openStart/nameEnd that is >= openMin and every
+// closeStart/closeEnd that is >= closeMin by delta, in all 32 entries or only
+// the populated ones. childOrdinal never moves.
+void shiftLevels(int32_t openMin, int32_t closeMin, int32_t delta, bool populatedOnly = false);
+
+// Copies docText[from, to) with bit 7 cleared except on bytes that came in
+// with it set: the text as the host sees it.
+void copyUnmasked(int32_t from, int32_t to, char *out);
+
+}  // namespace zqb
+
+namespace zqb {
+
+// True when entry is the one a group deletion left without an element (after
+// deleting the root, entries 0 and 1 both).
+inline bool isStaleEntry(int entry) {
+    const int32_t stale = state().staleEntry;
+    return stale >= 0 && (entry == stale || (stale == 1 && entry == 0));
+}
+
+}  // namespace zqb

@@ -1,0 +1,23 @@
+#include "frame/errors.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "frame/state.h"
+
+namespace zqb {
+
+const char *const kNoDocument = "Execute, successfully, ZQB_readFile first. PLEASE!";
+const char *const kStaleGroup = "The current group was deleted: select a group first";
+const char *const kNameTooLong = "Name too long: more than 256 bytes";
+
+uint8_t reportError(const char *format, ...) {
+    char *text = state().errorText.text();
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, kTextBufferSize, format, args);
+    va_end(args);
+    return 0;
+}
+
+}  // namespace zqb

@@ -1,0 +1,22 @@
+// Failure reports: a message formatted into errorText, cut to its 255 bytes.
+#pragma once
+
+#include <cstdint>
+
+namespace zqb {
+
+extern const char *const kNoDocument;     // "Execute, successfully, ZQB_readFile first. PLEASE!"
+extern const char *const kStaleGroup;     // the current group was deleted
+extern const char *const kNameTooLong;    // group or attribute name over 256 bytes
+
+constexpr std::size_t kMaxNameLength = 256;
+constexpr std::size_t kMaxPathLength = 255;
+
+// Formats the message into errorText and returns 0, for `return reportError(...)`.
+uint8_t reportError(const char *format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+}  // namespace zqb

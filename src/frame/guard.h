@@ -1,0 +1,34 @@
+// Exports are thin: they check their arguments, call the internal routine and
+// turn an exception into a failure, so none crosses the boundary.
+#pragma once
+
+#include <cstring>
+#include <new>
+
+#include "frame/errors.h"
+
+namespace zqb {
+
+template <class Result, class Body>
+Result guarded(Result failure, Body &&body) noexcept {
+    try {
+        return body();
+    } catch (const std::bad_alloc &) {
+        reportError("Out of memory");
+    } catch (...) {
+        reportError("Internal error");
+    }
+    return failure;
+}
+
+template <class Body>
+uint8_t guardedFlag(Body &&body) noexcept {
+    return guarded<uint8_t>(0, static_cast<Body &&>(body));
+}
+
+// Hosts pass null for an empty text.
+inline const char *textArg(const char *text) { return text ? text : ""; }
+
+inline bool nameTooLong(const char *name) { return std::strlen(name) > kMaxNameLength; }
+
+}  // namespace zqb

@@ -1,0 +1,16 @@
+#include "frame/state.h"
+
+#include "crypto/default_key.h"
+
+namespace zqb {
+
+LibraryState::LibraryState() { loadDefaultKey(cipherKey); }
+
+LibraryState &state() {
+    static LibraryState instance;
+    return instance;
+}
+
+void resetLibraryState() { state() = LibraryState(); }
+
+}  // namespace zqb

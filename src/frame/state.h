@@ -1,0 +1,97 @@
+// Process-wide state of the library: the one document, its selection path,
+// the result buffers and the cipher state. Initial values are the default
+// member initializers below; resetLibraryState() brings all of them back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zqb {
+
+constexpr int kLevelCount = 32;   // entries of the selection path
+constexpr int kMaxLevel = 30;     // highest level number a selection takes
+constexpr int kTextBufferSize = 256;
+
+struct LevelEntry {
+    int32_t openStart = 0;
+    int32_t nameEnd = 0;
+    int32_t childOrdinal = 0;
+    int32_t closeStart = 0;
+    int32_t closeEnd = 0;
+
+    bool populated() const { return nameEnd != 0 || closeStart != 0; }
+    bool operator==(const LevelEntry &o) const {
+        return openStart == o.openStart && nameEnd == o.nameEnd && childOrdinal == o.childOrdinal &&
+               closeStart == o.closeStart && closeEnd == o.closeEnd;
+    }
+};
+
+// A NUL-terminated text whose little-endian byte count stands in the four
+// bytes before its first character, all inside this one object.
+template <std::size_t N>
+struct CountedBuffer {
+    unsigned char bytes[4 + N] = {};
+
+    char *text() { return reinterpret_cast<char *>(bytes + 4); }
+    const char *publish(uint32_t count) {
+        bytes[0] = static_cast<unsigned char>(count);
+        bytes[1] = static_cast<unsigned char>(count >> 8);
+        bytes[2] = static_cast<unsigned char>(count >> 16);
+        bytes[3] = static_cast<unsigned char>(count >> 24);
+        return text();
+    }
+};
+
+// Where the last ZQB_getNextGroup/findNextGroup match stood, so the next call
+// at the same level continues from it instead of counting from the parent.
+struct NextGroupCache {
+    bool valid = false;
+    int32_t level = 0;
+    std::string name;
+    LevelEntry parent;        // entry `level` right after the match was selected
+    int32_t matchPos = 0;     // offset of the selected start tag
+    uint64_t generation = 0;  // textGeneration when recorded
+};
+
+struct LibraryState {
+    // The document text, bit 7 set on masked bytes. `docLoaded` false stands
+    // for a null block; a loaded block is at least four bytes long for the
+    // document test (docText.size() is docLength, the test pads with zeros).
+    bool docLoaded = false;
+    std::string docText;
+    // Offsets of the bytes that arrived with bit 7 set, ascending. The masked
+    // text cannot tell them apart from masked bytes; this record gives them
+    // back on output.
+    std::vector<int32_t> highBytes;
+    uint64_t textGeneration = 0;  // bumped by every change of docText
+
+    std::string fileName;  // last path read, at most 255 bytes
+    CountedBuffer<kTextBufferSize> errorText;
+    std::vector<unsigned char> streamText;  // four count bytes, then the text
+
+    LevelEntry levelTable[kLevelCount];
+    int32_t depth = 0;
+    int32_t valueStart = 0;
+    int32_t valueEnd = 0;
+    // Entry left by a group deletion that no longer describes an element, or
+    // -1. When it is 1 (the root was deleted), entry 0 is stale as well.
+    int32_t staleEntry = -1;
+
+    NextGroupCache nextGroupCache;
+
+    // Cipher state.
+    uint32_t cipherKey[4] = {};
+    CountedBuffer<352> tokenText;
+    CountedBuffer<264> plainText;
+    bool nameSafeFlag = true;
+
+    LibraryState();
+};
+
+LibraryState &state();
+
+// Back to the values the library has right after it is loaded (tests only).
+void resetLibraryState();
+
+}  // namespace zqb

@@ -1,0 +1,71 @@
+// The built shared library as a host program sees it: loaded with dlopen,
+// every export looked up by its plain name, and nothing else exported.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+const std::set<std::string> kExports = {
+    "ZQB_readFile",     "ZQB_newFile",       "ZQB_newStream",       "ZQB_writeFile",    "ZQB_getStream",
+    "ZQB_reset",        "ZQB_getLastError",  "ZQB_getVersion",      "ZQB_getDate",      "ZQB_getFrstGroup",
+    "ZQB_getGroup",     "ZQB_getNextGroup",  "ZQB_getNextElement",  "ZQB_getLastGroup", "ZQB_deProfundis",
+    "ZQB_getAttribute", "ZQB_newGroup",      "ZQB_newAttribute",    "ZQB_putGroup",     "ZQB_putAttribute",
+    "ZQB_newGrpPutVal", "ZQB_pokeNewGrpPutVal", "ZQB_newAttPutVal", "ZQB_newComment",   "ZQB_delGroup",
+    "ZQB_delElement",   "ZQB_delAttribute",  "ZQB_delComment",      "XMLteaCryptKey",   "XMLteaEncrypt",
+    "XMLteaEncryptValu", "XMLteaDecrypt",    "DllRegisterServer",   "DllUnregisterServer",
+    "_ZN7CZQBDLLaSERKS_"};
+
+uint32_t countOf(const char *p) {
+    const unsigned char *b = reinterpret_cast<const unsigned char *>(p) - 4;
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+
+class HostTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { handle_ = dlopen(ZQB_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL); }
+    template <class F>
+    static F fn(const char *name) {
+        return reinterpret_cast<F>(dlsym(handle_, name));
+    }
+    static void *handle_;
+};
+void *HostTest::handle_ = nullptr;
+
+TEST_F(HostTest, EveryExportResolves) {
+    ASSERT_NE(handle_, nullptr) << dlerror();
+    for (const std::string &name : kExports) EXPECT_NE(dlsym(handle_, name.c_str()), nullptr) << name;
+}
+
+TEST_F(HostTest, DynamicSymbolTableHoldsOnlyTheApi) {
+    const std::string command = "nm -D --defined-only " ZQB_LIBRARY_PATH;
+    FILE *pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::set<std::string> found;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::istringstream fields(line);
+        std::string address, type, name;
+        fields >> address >> type >> name;
+        if (type == "T" || type == "W" || type == "D" || type == "B" || type == "R") found.insert(name);
+    }
+    ASSERT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(found, kExports);
+}
+
+TEST_F(HostTest, CountedStringsThroughTheLoadedLibrary) {
+    ASSERT_NE(handle_, nullptr);
+    using Text = const char *(*)();
+    const char *version = fn<Text>("ZQB_getVersion")();
+    EXPECT_STREQ(version, "3.5.1.1");
+    EXPECT_EQ(countOf(version), 7u);
+    EXPECT_EQ(countOf(fn<Text>("ZQB_getDate")()), 8u);
+    EXPECT_EQ(countOf(fn<Text>("ZQB_getLastError")()), 0u);
+}
+
+}  // namespace

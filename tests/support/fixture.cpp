@@ -1,0 +1,61 @@
+#include "support/fixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace zqbtest {
+
+uint32_t countOf(const char *p) {
+    const unsigned char *b = reinterpret_cast<const unsigned char *>(p) - 4;
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+
+std::string counted(const char *p) { return p ? std::string(p, countOf(p)) : std::string("<null>"); }
+
+std::string lastError() { return counted(ZQB_getLastError()); }
+
+std::string stream() { return counted(ZQB_getStream()); }
+
+void LibraryTest::SetUp() {
+    zqb::resetLibraryState();
+    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char &c : name)
+        if (c == '/') c = '_';
+    dir_ = (std::filesystem::temp_directory_path() / ("zqbdll-test-" + name)).string();
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+}
+
+void LibraryTest::TearDown() {
+    zqb::resetLibraryState();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+}
+
+std::string LibraryTest::path(const std::string &name) const {
+    return (std::filesystem::path(dir_) / name).string();
+}
+
+std::string LibraryTest::writeTemp(const std::string &name, const std::string &bytes) const {
+    const std::string p = path(name);
+    std::ofstream out(p, std::ios::binary);
+    out << bytes;
+    return p;
+}
+
+std::string LibraryTest::readBytes(const std::string &p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+bool LibraryTest::load(const std::string &bytes, const std::string &root) {
+    return ZQB_readFile(writeTemp("doc.xml", bytes).c_str(), root.c_str()) == 1;
+}
+
+}  // namespace zqbtest
