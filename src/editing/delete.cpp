@@ -6,7 +6,7 @@
 #include "editing/current_element.h"
 #include "editing/edit.h"
 #include "frame/document.h"
-#include "frame/guard.h"
+#include "frame/errors.h"
 #include "navigation/select.h"
 
 namespace zqb {
@@ -76,7 +76,6 @@ uint8_t delComment(const char *name) {
 uint8_t delAttribute(const char *name) {
     const int level = editableLevel();
     if (level < 0) return 0;
-    if (nameTooLong(name)) return reportError("%s", kNameTooLong);
     char scratch[kTextBufferSize];
     if (!getAttribute(name, scratch)) return 0;
 

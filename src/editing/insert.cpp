@@ -71,16 +71,14 @@ uint8_t insertItem(const char *name, const char *kind, int32_t *groupStart) {
     const bool group = std::strcmp(kind, "Grp") == 0;
     if (group && state().depth < 1) return reportError("Too shallow! Limit 1");
 
-    // An over-long name cannot be looked up; it is refused after the name check.
-    const bool tooLong = nameTooLong(name);
     int level = -1;
-    if (!group && !tooLong) {
+    if (!group) {
         if ((level = insertionLevel()) < 0) return 0;
         char scratch[kTextBufferSize];
         if (getAttribute(name, scratch)) return 1;
     }
     if (!nameAccepted(name, kind)) return 0;
-    if (tooLong) return reportError("%s", kNameTooLong);
+    if (nameTooLong(name)) return reportError("%s", kNameTooLong);
     if (level < 0 && (level = insertionLevel()) < 0) return 0;
 
     if (group)

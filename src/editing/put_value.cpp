@@ -6,7 +6,7 @@
 #include "editing/current_element.h"
 #include "editing/edit.h"
 #include "frame/document.h"
-#include "frame/guard.h"
+#include "frame/errors.h"
 #include "navigation/select.h"
 
 namespace zqb {
@@ -34,12 +34,10 @@ bool valueAccepted(const char *encoded, int32_t length, const char *name, const 
     return true;
 }
 
-// An unquoted attribute value (one in single quotes reads as unquoted) is
-// neither preceded by its opening double quote nor by the '>' in front of an
-// element text: only '=' or skipped blank or masked bytes stand before it.
-bool unquotedAttributeValue(int32_t valueStart) {
-    const signed char before = static_cast<signed char>(state().docText[static_cast<std::size_t>(valueStart - 1)]);
-    return before == '=' || before <= 0x20;
+// An attribute value lies inside the start tag; a quoted one has its opening
+// double quote in front (a value in single quotes reads as unquoted).
+bool unquotedAttributeValue(const LevelEntry &element, int32_t valueStart, int32_t valueEnd) {
+    return valueEnd <= startTagEnd(element) && state().docText[static_cast<std::size_t>(valueStart - 1)] != '"';
 }
 
 }  // namespace
@@ -70,8 +68,8 @@ uint8_t putItemValue(const char *name, const char *value, const char *kind) {
     char encoded[kTextBufferSize];
     const int32_t length = encodeEntities(value, encoded);
     if (length < 0) return reportError("Supplied train too big");
-    if (editableLevel() < 0) return 0;
-    if (nameTooLong(name)) return reportError("%s", kNameTooLong);
+    const int level = editableLevel();
+    if (level < 0) return 0;
     char scratch[kTextBufferSize];
     if (!getAttribute(name, scratch)) return 0;
     if (!valueAccepted(encoded, length, name, value, kind)) return 0;
@@ -83,7 +81,7 @@ uint8_t putItemValue(const char *name, const char *value, const char *kind) {
 
     // Written without quotes, a masked value would be passed over when it is
     // read back; an unquoted value gets plain double quotes around it.
-    const bool addQuotes = unquotedAttributeValue(start);
+    const bool addQuotes = unquotedAttributeValue(s.levelTable[level], start, end);
     std::string bytes;
     if (addQuotes) bytes += '"';
     appendMasked(bytes, std::string_view(encoded, static_cast<std::size_t>(length)));
