@@ -256,10 +256,10 @@ TEST_F(CryptoTest, OverLongInputsGiveEmptyResults) {
     EXPECT_EQ(lastError(), "");
 }
 
-// Known answers: a separate Python transcription of the cipher and the token
-// format (written from their description, with the token bits taken from one
-// big integer rather than byte groups) computed these tokens once; none of
-// this library's code took part.
+// Known answers, printed by tests/tools/crypto_vectors.py: the cipher and the
+// token format written out again in Python from their description, the token
+// bits taken from one big integer rather than byte groups. None of this
+// library's code took part.
 TEST_F(CryptoTest, KnownAnswers) {
     const struct {
         std::string text, key, token;
@@ -297,6 +297,7 @@ TEST_F(CryptoTest, KnownAnswers) {
               "sgEZlS2dbGvZeD.PPVgGAc74JWXbHPdh8");
 }
 
+// From the same script.
 TEST_F(CryptoTest, KnownCipherWords) {
     setKey(kKey);
     const std::vector<std::vector<uint32_t>> plain = {
