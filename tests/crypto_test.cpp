@@ -92,7 +92,7 @@ TEST_F(CryptoTest, TheBuiltInKeyIsTheDefault) {
     EXPECT_EQ(std::memcmp(st().cipherKey, builtIn, sizeof builtIn), 0);
     unsigned char bytes[16];
     zqb::bytesFromWords(builtIn, 4, bytes);
-    for (unsigned char b : bytes) EXPECT_TRUE(b >= 0x20 && b <= 0x7e) << int(b);
+    for (unsigned char b : bytes) EXPECT_TRUE(b >= 0x20 && b <= 0x7e);  // no byte shown in a log
     expectRoundTrip("under the built-in key");
 }
 
@@ -202,6 +202,14 @@ TEST_F(CryptoTest, BlockBytesNoSymbolProvidesAreZero) {
     EXPECT_EQ(countOf(plain), 8u);
     EXPECT_EQ(std::string(plain, 8), std::string("\x0c\xc3\x30\x0c\xc3\x30\x00\x00", 8));
     EXPECT_EQ(std::string(plain + 8, 256), std::string(256, '\0'));
+}
+
+TEST_F(CryptoTest, AResultHandedStraightBack) {
+    setKey(kKey);
+    const std::string inner = encryptValu("handed back");
+    const std::string outer = encryptValu(inner);
+    EXPECT_EQ(counted(XMLteaDecrypt(XMLteaDecrypt(outer.c_str()))), padded("handed back"));
+    EXPECT_EQ(counted(XMLteaEncrypt(XMLteaEncrypt("handed back"))), encrypt(encrypt("handed back")));
 }
 
 TEST_F(CryptoTest, KeyChange) {

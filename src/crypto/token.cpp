@@ -57,9 +57,14 @@ const char *teaEncodeToken(const unsigned char *block, int32_t n) noexcept {
 
 const char *teaDecodeToken(const char *token) noexcept {
     auto &plain = state().plainText;
-    std::memset(plain.bytes, 0, sizeof plain.bytes);
     std::size_t length = boundedLength(token, kMaxTokenLength + 1);
-    if (length > kMaxTokenLength) return plain.publish(0);
+    if (length > kMaxTokenLength) length = 0;  // read as the empty token
+    // The token may be the text of the last decryption, in the buffer about to be filled.
+    char work[kMaxTokenLength + 1];
+    std::memcpy(work, token, length);
+    work[length] = '\0';
+    token = work;
+    std::memset(plain.bytes, 0, sizeof plain.bytes);
 
     // Only a '_' before a symbol that may not begin a name is a prefix; the
     // test is on the signed byte, so bytes from 0x80 up count as such symbols.
