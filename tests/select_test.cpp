@@ -144,14 +144,16 @@ TEST_F(SelectTest, ParentMustBeSelected) {
 
 TEST_F(SelectTest, NextWithNothingSelectedTakesTheFirstMatch) {
     ASSERT_TRUE(load(withProlog("<r><a>1</a><a>2</a></r>"), "r"));
+    const TableCopy before = table();
+    EXPECT_EQ(ZQB_getNextElement("z", 1), 0);
+    EXPECT_EQ(lastError(), "Can't find any groups z");
+    EXPECT_TRUE(table() == before);
+
     ASSERT_EQ(ZQB_getNextGroup("a", 1), 1);
     EXPECT_EQ(element(2), "<a>1</a>");
     EXPECT_EQ(entry(1).childOrdinal, 1);
-
-    const TableCopy before = table();
-    EXPECT_EQ(ZQB_getNextElement("z", 0), 0);
-    EXPECT_EQ(lastError(), "Can't find any groups z");
-    EXPECT_TRUE(table() == before);
+    EXPECT_EQ(ZQB_getNextGroup("z", 1), 0);
+    EXPECT_EQ(lastError(), "Can't find any more groups z");
 }
 
 TEST_F(SelectTest, OrdinalCarriesOverToAnotherName) {
@@ -222,9 +224,11 @@ TEST_F(SelectTest, DeProfundisResultContinuesAtTheRightLevel) {
     ASSERT_EQ(ZQB_getFrstGroup("b", 2), 1);
     const int32_t level = ZQB_deProfundis();
     EXPECT_EQ(level, 1);
-    // The ordinal of the dropped level is gone, so this is the first a again.
-    ASSERT_EQ(ZQB_getNextGroup("a", level), 1);
     EXPECT_EQ(element(2), "<a><b>1</b><b>2</b></a>");
+    // The dropped level's ordinal is gone: b starts again inside this a.
+    ASSERT_EQ(ZQB_getNextGroup("b", 2), 1);
+    EXPECT_EQ(element(3), "<b>1</b>");
+    ZQB_deProfundis();
     ASSERT_EQ(ZQB_getNextGroup("a", level), 1);
     EXPECT_EQ(element(2), "<a><b>3</b></a>");
 }
