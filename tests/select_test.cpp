@@ -482,6 +482,18 @@ std::string randomDocument(std::mt19937 &rng) {
 
 }  // namespace
 
+struct SelectCase {
+    const char *what;
+    uint8_t (*model)(oracle::Selection &, const std::string &, int32_t);
+    SelectCall library;
+};
+// Weighted: next twice as often as first, last rarely.
+const SelectCase kSelectCalls[] = {
+    {"first", oracle::getFrstGroup, &ZQB_getFrstGroup}, {"first", oracle::getFrstGroup, &ZQB_getFrstGroup},
+    {"next", oracle::getNextGroup, &ZQB_getNextGroup},   {"next", oracle::getNextGroup, &ZQB_getNextGroup},
+    {"next", oracle::getNextGroup, &ZQB_getNextGroup},   {"last", oracle::getLastGroup, &ZQB_getLastGroup},
+};
+
 // Random call sequences compared with the literal ordinal count after every
 // call: result, level table, depth and message.
 TEST_F(SelectTest, AgreesWithTheOrdinalCount) {
@@ -498,31 +510,17 @@ TEST_F(SelectTest, AgreesWithTheOrdinalCount) {
             int32_t expected = 0;
             int32_t actual = 0;
             std::string what;
-            switch (pick(9)) {
-            case 0:
-            case 1:
-                what = "first";
-                expected = oracle::getFrstGroup(model, name, level);
-                actual = ZQB_getFrstGroup(name.c_str(), level);
-                break;
-            case 2:
-            case 3:
-            case 4:
-                what = "next";
-                expected = oracle::getNextGroup(model, name, level);
-                actual = ZQB_getNextGroup(name.c_str(), level);
-                break;
-            case 5:
-                what = "last";
-                expected = oracle::getLastGroup(model, name, level);
-                actual = ZQB_getLastGroup(name.c_str(), level);
-                break;
-            case 6:
+            const int op = pick(9);
+            if (op < 6) {
+                const SelectCase &call = kSelectCalls[op];
+                what = call.what;
+                expected = call.model(model, name, level);
+                actual = call.library(name.c_str(), level);
+            } else if (op == 6) {
                 what = "up";
                 expected = oracle::deProfundis(model);
                 actual = ZQB_deProfundis();
-                break;
-            case 7: {
+            } else if (op == 7) {
                 // Re-selection of the current element, as a deletion does it.
                 what = "again";
                 if (current < 1) continue;
@@ -533,17 +531,13 @@ TEST_F(SelectTest, AgreesWithTheOrdinalCount) {
                 zqb::state().levelTable[level].childOrdinal -= 1;
                 actual = ZQB_getNextGroup(name.c_str(), level);
                 if (!actual) zqb::state().levelTable[level].childOrdinal += 1;
-                break;
-            }
-            default: {
+            } else {
                 // A same-length change of a tag name somewhere in the text.
-                what = "rename";
                 const std::string &text = st().docText;
                 const size_t at = text.find('<', size_t(pick(int(text.size()))));
-                if (at == std::string::npos || at + 1 >= text.size() || text[at + 1] != 'a' ) continue;
-                zqb::writeInPlace(int32_t(at + 1), "b");
+                if (at != std::string::npos && at + 1 < text.size() && text[at + 1] == 'a')
+                    zqb::writeInPlace(int32_t(at + 1), "b");
                 continue;
-            }
             }
             SCOPED_TRACE("round " + std::to_string(round) + " step " + std::to_string(step) + " " + what + " " +
                          name + " " + std::to_string(level));
