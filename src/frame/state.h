@@ -86,7 +86,7 @@ struct LibraryState {
     // Cipher state.
     uint32_t cipherKey[4] = {};
     CountedBuffer<352> tokenText;
-    CountedBuffer<264> plainText;
+    CountedBuffer<268> plainText;  // a block of up to 264 bytes and the zero word behind it
     bool nameSafeFlag = true;
 
     LibraryState();
