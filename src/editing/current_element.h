@@ -27,6 +27,13 @@ int32_t startTagEnd(const LevelEntry &entry);
 // incoming bytes.
 std::vector<int32_t> incomingHighBytes(std::string_view bytes);
 
+// The bytes names and values may not hold: controls other than the tab, and
+// bytes from 0x80 up (below 0x20 read as signed).
+inline bool unwritableByte(char c) {
+    const signed char b = static_cast<signed char>(c);
+    return b < 0x20 && b != '\t';
+}
+
 // Appends bytes with bit 7 set: text that the searches must pass over.
 void appendMasked(std::string &out, std::string_view bytes);
 

@@ -14,12 +14,11 @@ namespace {
 
 bool nameAccepted(const char *name, const char *kind) {
     for (const char *p = name; *p; ++p) {
-        const signed char c = static_cast<signed char>(*p);
-        if (c < 0x20 && c != '\t') {
+        if (unwritableByte(*p)) {
             reportError("%s %s chars not all printable", kind, name);
             return false;
         }
-        if (c == '<' || c == '>') {
+        if (*p == '<' || *p == '>') {
             reportError("%s %s contains < or >", kind, name);
             return false;
         }
@@ -71,6 +70,9 @@ uint8_t insertItem(const char *name, const char *kind, int32_t *groupStart) {
     const bool group = std::strcmp(kind, "Grp") == 0;
     if (group && state().depth < 1) return reportError("Too shallow! Limit 1");
 
+    // An attribute is not inserted where a value of that name exists; then
+    // even the name check is skipped. An over-long name finds no value and is
+    // refused after the name check.
     int level = -1;
     if (!group) {
         if ((level = insertionLevel()) < 0) return 0;

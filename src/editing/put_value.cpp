@@ -25,8 +25,7 @@ const char *entityFor(char c) {
 
 bool valueAccepted(const char *encoded, int32_t length, const char *name, const char *value, const char *kind) {
     for (int32_t i = 0; i < length; ++i) {
-        const signed char c = static_cast<signed char>(encoded[i]);
-        if (c < 0x20 && c != '\t') {
+        if (unwritableByte(encoded[i])) {
             reportError("%s %s value %s chars not all printable", kind, name, value);
             return false;
         }
