@@ -1,4 +1,5 @@
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "edit_fixture.h"

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdio>
 #include <ctime>
 #include <string>
 
@@ -36,8 +37,7 @@ struct Snapshot {
 
 // The header comment line of a new document made at time t, without its line feed.
 inline std::string headerLineAt(std::time_t t) {
-    std::tm local{};
-    localtime_r(&t, &local);
+    const std::tm local = *std::localtime(&t);
     char text[128];
     std::snprintf(text, sizeof text, "<!--Made by ZQBDLL version 3.5.1.1, on %02d/%02d/%02d, at %02d:%02d:%02d",
                   local.tm_mday, local.tm_mon + 1, local.tm_year + 1900 - 2000, local.tm_hour, local.tm_min,
