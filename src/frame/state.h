@@ -49,9 +49,8 @@ struct NextGroupCache {
     struct Record {
         bool recorded = false;
         std::string name;
-        LevelEntry parent;        // the entry of that level right after the selection
-        int32_t matchPos = 0;     // offset of the selected start tag
-        uint64_t generation = 0;  // textGeneration when recorded
+        LevelEntry parent;     // the entry of that level right after the selection
+        int32_t matchPos = 0;  // offset of the selected start tag
     };
     bool valid = false;  // false drops every record
     Record atLevel[kMaxLevel + 1];
@@ -67,7 +66,6 @@ struct LibraryState {
     // text cannot tell them apart from masked bytes; this record gives them
     // back on output.
     std::vector<int32_t> highBytes;
-    uint64_t textGeneration = 0;  // bumped by every change of docText
 
     std::string fileName;  // last path read, at most 255 bytes
     CountedBuffer<kTextBufferSize> errorText;
