@@ -53,11 +53,11 @@ void copyUnmasked(int32_t from, int32_t to, char *out);
 
 namespace zqb {
 
-// True when entry is the one a group deletion left without an element (after
-// deleting the root, entries 0 and 1 both).
+// True when entry is the one a group deletion left without an element
+// (staleEntry 0: the root was deleted, and entries 0 and 1 both are).
 inline bool isStaleEntry(int entry) {
     const int32_t stale = state().staleEntry;
-    return stale >= 0 && (entry == stale || (stale == 1 && entry == 0));
+    return stale >= 0 && (entry == stale || (stale == 0 && entry == 1));
 }
 
 }  // namespace zqb

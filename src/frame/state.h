@@ -76,7 +76,7 @@ struct LibraryState {
     int32_t valueStart = 0;
     int32_t valueEnd = 0;
     // Entry left by a group deletion that no longer describes an element, or
-    // -1. When it is 1 (the root was deleted), entry 0 is stale as well.
+    // -1; 0 when the root itself was deleted (entries 0 and 1 are both stale).
     int32_t staleEntry = -1;
 
     NextGroupCache nextGroupCache;
