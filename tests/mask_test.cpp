@@ -134,9 +134,9 @@ TEST_F(MaskTest, IncomingHighBytesStayAndTravelWithCopiedNames) {
 
 // Texts built from the pieces that matter to the passes.
 std::string generatedText(std::mt19937 &rng) {
-    static const char *const pieces[] = {"<",   ">",   "/",  "/>",   "</",   "<!--", "-->", "\"",  " ",
-                                         "a",   "b",   "\n", "\xC3\xA9", "!",  "-",    "=",   "<a>", "</a>",
-                                         "<b ", "/>x", "\t", "<//",  "//>", "'",    "\x80"};
+    static const char *const pieces[] = {"<",   ">",   "/",    "/>",   "</",  "<!--", "-->", "\"",      " ",
+                                         "a",   "b",   "\n",   "\xC3\xA9", "!",  "-",    "=",   "<a>",     "</a>",
+                                         "<b ", "/>x", "\t",   "<//",  "//>", "'",    "< ",  "/>/>/>/>", "\x80"};
     const std::size_t count = sizeof(pieces) / sizeof(pieces[0]);
     std::string text;
     const unsigned length = rng() % 60;
