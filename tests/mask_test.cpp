@@ -150,10 +150,31 @@ std::string generatedText(std::mt19937 &rng) {
     return text;
 }
 
+// Texts at the edges of the rewrite: names about 255 bytes, runs of slashes,
+// names that start with '>' or a blank, long runs of "/>".
+std::vector<std::string> edgeTexts() {
+    const std::string slashes(253, '/');
+    std::vector<std::string> texts = {
+        "<" + slashes + "/> a/>x",
+        "<" + std::string(254, 'n') + "/>/>/> x/>\n",
+        "<" + std::string(255, 'n') + " a/>/>x",
+        "<r><>/>x</r>\n",
+        "<r><>a/>x</r>\n",
+        "<a//>/>//>/>x",
+        "< a/>/><b/>x",
+    };
+    std::string run = "<config>\n";
+    for (int i = 0; i < 300; ++i) run += "/>";
+    texts.push_back(run + "\n</config>\n");
+    return texts;
+}
+
 TEST_F(MaskTest, MatchesStepByStepPassesOnGeneratedTexts) {
     std::mt19937 rng(20240611);
+    const std::vector<std::string> edges = edgeTexts();
     for (int round = 0; round < 4000; ++round) {
-        const std::string text = generatedText(rng);
+        const std::string text = round < static_cast<int>(edges.size()) ? edges[static_cast<std::size_t>(round)]
+                                                                         : generatedText(rng);
         SCOPED_TRACE(text);
         oracle::MaskModel model;
         model.text = text;

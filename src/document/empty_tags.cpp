@@ -27,9 +27,10 @@ constexpr int32_t kMaxTagName = 255;
 
 bool blankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
-// True when "</" + name + ">" holds no '/' followed by '>'.
+// True when no "/>" in "</" + name + ">" can be rewritten. (One made of the
+// end tag's own '/' and a name that starts with '>' has an empty name.)
 bool endTagIsInert(const char *name, int32_t length) {
-    if (name[0] == '>' || name[length - 1] == '/') return false;
+    if (name[length - 1] == '/') return false;
     for (int32_t i = 0; i + 1 < length; ++i)
         if (name[i] == '/' && name[i + 1] == '>') return false;
     return true;

@@ -34,7 +34,8 @@ void maskComments(std::string &text) {
     const std::string_view view(text);
     const int32_t n = static_cast<int32_t>(text.size());
     // '!' is rare outside comments, so it leads the search.
-    for (std::size_t bang = findByte(view, 1, '!'); bang != std::string_view::npos; bang = findByte(view, bang + 1, '!')) {
+    for (std::size_t bang = findByte(view, 1, '!'); bang != std::string_view::npos;
+         bang = findByte(view, bang + 1, '!')) {
         const int32_t i = static_cast<int32_t>(bang) - 1;
         if (i >= n - 7) return;
         if (view.compare(static_cast<std::size_t>(i), 4, "<!--") != 0) continue;
