@@ -6,6 +6,8 @@
 #endif
 
 #include "bench.h"
+#include "crypto_bench.h"
+#include "edit_bench.h"
 
 int main() {
 #if defined(__GLIBC__)
@@ -16,5 +18,8 @@ int main() {
 #endif
     std::printf("zqbdll benchmark (best of several runs; read ms is a plain read of the same file into new memory)\n");
     bench::runLoadBenchmarks();
+    bench::runEditBenchmarks();
+    std::printf("\nEncryption calls\n");
+    runCryptoBench();
     return 0;
 }
