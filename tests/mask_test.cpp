@@ -163,9 +163,12 @@ std::vector<std::string> edgeTexts() {
         "<a//>/>//>/>x",
         "< a/>/><b/>x",
     };
-    std::string run = "<config>\n";
-    for (int i = 0; i < 300; ++i) run += "/>";
-    texts.push_back(run + "\n</config>\n");
+    // Long runs of the patterns that once made the passes rescan.
+    for (const char *piece : {"/>", "<!--", "</", "-->", "\""}) {
+        std::string run = "<config>\n";
+        for (int i = 0; i < 300; ++i) run += piece;
+        texts.push_back(run + "\n</config>\n");
+    }
     return texts;
 }
 
