@@ -90,7 +90,7 @@ TEST_F(CommentTest, TextIsTakenAsItComes) {
     ASSERT_EQ(ZQB_newComment(text.c_str()), 1);
     EXPECT_EQ(stream(), line(0, text) + "\n<R></R>");
     // The whole line but its line feed is masked, so the searches pass over it.
-    const std::string &doc = st().docText;
+    const std::string doc = st().docText.str();
     const size_t start = doc.find('\n', 100) + 1;
     for (size_t i = start; i < start + line(0, text).size(); ++i)
         EXPECT_NE(static_cast<unsigned char>(doc[i]) & 0x80, 0) << i;

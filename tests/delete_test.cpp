@@ -49,7 +49,7 @@ TEST_F(DeleteTest, GroupGoesWithItsLineBreakAndIndentation) {
         EXPECT_EQ(saved(), prolog("<root>\n  <a>1</a>\n</root>"));
         EXPECT_EQ(st().depth, 2);
         EXPECT_EQ(st().staleEntry, 2);
-        EXPECT_EQ(entry(2).closeEnd, int32_t(st().docText.find("</root>")) - 1);
+        EXPECT_EQ(entry(2).closeEnd, int32_t(st().docText.str().find("</root>")) - 1);
         EXPECT_EQ(element(1), "<root>\n  <a>1</a>\n</root>");
     }
 }
@@ -228,10 +228,10 @@ TEST_F(DeleteTest, AttributeRefusalsChangeNothing) {
         zqb::resetLibraryState();
         ASSERT_TRUE(load(prolog(std::string("<root>") + c.element + "</root>"), "root"));
         ASSERT_EQ(ZQB_getFrstGroup("item", 1), 1);
-        const std::string text = st().docText;
+        const std::string text = st().docText.str();
         EXPECT_EQ(ZQB_delAttribute(c.name), 0);
         EXPECT_EQ(lastError(), c.message);
-        EXPECT_EQ(st().docText, text);
+        EXPECT_EQ(st().docText.str(), text);
         EXPECT_TRUE(pathNamesItsTags());
     }
 }
@@ -244,9 +244,9 @@ TEST_F(DeleteTest, CommentLinesAboveTheElementAreRemoved) {
     EXPECT_EQ(element(2), "<a>1</a>");
     EXPECT_EQ(st().depth, 2);
     // Nothing left above it: nothing removed.
-    const std::string text = st().docText;
+    const std::string text = st().docText.str();
     ASSERT_EQ(ZQB_delComment("a"), 1);
-    EXPECT_EQ(st().docText, text);
+    EXPECT_EQ(st().docText.str(), text);
     EXPECT_TRUE(pathNamesItsTags());
 }
 
@@ -264,9 +264,9 @@ TEST_F(DeleteTest, CommentWrittenByNewCommentIsRemovedAgain) {
 TEST_F(DeleteTest, ElementOnThePreviousTagsLineKeepsEverything) {
     ASSERT_TRUE(load(prolog("<root><a>1</a>\n</root>"), "root"));
     ASSERT_EQ(ZQB_getFrstGroup("a", 1), 1);
-    const std::string text = st().docText;
+    const std::string text = st().docText.str();
     EXPECT_EQ(ZQB_delComment("a"), 1);
-    EXPECT_EQ(st().docText, text);
+    EXPECT_EQ(st().docText.str(), text);
 }
 
 TEST_F(DeleteTest, RefusedWithoutADocument) {

@@ -25,7 +25,7 @@ struct Snapshot {
 
     static Snapshot take() {
         const zqb::LibraryState &s = zqb::state();
-        Snapshot shot{s.docText, {}, s.depth, s.valueStart, s.valueEnd, s.staleEntry};
+        Snapshot shot{s.docText.str(), {}, s.depth, s.valueStart, s.valueEnd, s.staleEntry};
         for (int e = 0; e < zqb::kLevelCount; ++e) shot.table[size_t(e)] = s.levelTable[e];
         return shot;
     }
@@ -67,7 +67,7 @@ protected:
         const std::time_t before = std::time(nullptr);
         if (ZQB_newFile(rootName) != 1) return ::testing::AssertionFailure() << lastError();
         const std::time_t after = std::time(nullptr);
-        std::string line = st().docText.substr(22, 78);
+        std::string line = st().docText.str().substr(22, 78);
         for (char &c : line) c = char(c & 0x7F);
         if (line != headerLineAt(before) && line != headerLineAt(after))
             return ::testing::AssertionFailure() << "header line " << line;
@@ -92,11 +92,11 @@ protected:
             const zqb::LevelEntry &x = s.levelTable[e];
             if (!zqb::entryInText(x) || x.nameEnd <= x.openStart || x.closeStart < x.nameEnd)
                 return ::testing::AssertionFailure() << "entry " << e << " out of order";
-            const std::string name = s.docText.substr(size_t(x.openStart + 1), size_t(x.nameEnd - x.openStart - 1));
+            const std::string name = s.docText.str().substr(size_t(x.openStart + 1), size_t(x.nameEnd - x.openStart - 1));
             const unsigned char after = static_cast<unsigned char>(s.docText[size_t(x.nameEnd)]);
             if (s.docText[size_t(x.openStart)] != '<' || !(after == '>' || after <= 0x20))
                 return ::testing::AssertionFailure() << "entry " << e << " start tag of " << name;
-            if (s.docText.compare(size_t(x.closeStart), name.size() + 3, "</" + name + ">") != 0 ||
+            if (s.docText.str().compare(size_t(x.closeStart), name.size() + 3, "</" + name + ">") != 0 ||
                 x.closeEnd != x.closeStart + int32_t(name.size()) + 3)
                 return ::testing::AssertionFailure() << "entry " << e << " end tag of " << name;
         }

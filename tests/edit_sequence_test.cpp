@@ -115,7 +115,7 @@ private:
         const zqb::LevelEntry &e = s.levelTable[current];
         for (const char *name : kNames)
             if (e.nameEnd - e.openStart - 1 == int32_t(std::strlen(name)) &&
-                s.docText.compare(size_t(e.openStart + 1), std::strlen(name), name) == 0)
+                s.docText.str().compare(size_t(e.openStart + 1), std::strlen(name), name) == 0)
                 return name;
         return pick(kNames);
     }

@@ -73,7 +73,7 @@ TEST_F(InsertTest, AttributeWithAValueOfThatNameIsNotInsertedAgain) {
     const Snapshot before = Snapshot::take();
     for (const char *name : {"id", "owner", "item"}) {
         EXPECT_EQ(ZQB_newAttribute(name), 1) << name;
-        EXPECT_EQ(st().docText, before.text) << name;
+        EXPECT_EQ(st().docText.str(), before.text) << name;
     }
     // Only the value span moved: the lookup found a value.
     EXPECT_NE(st().valueStart, before.valueStart);

@@ -157,14 +157,14 @@ TEST_F(LoadTest, RootNotFoundKeepsTheNewPathAndText) {
 
 TEST_F(LoadTest, RefusesOverlongArgumentsBeforeAnythingChanges) {
     ASSERT_TRUE(load("<r></r>\n", "r"));
-    const std::string before = st().docText;
+    const std::string before = st().docText.str();
     const std::string longPath = path(std::string(256 - path("").size(), 'p'));
     ASSERT_EQ(longPath.size(), 256u);
     EXPECT_EQ(ZQB_readFile(longPath.c_str(), "r"), 0);
     EXPECT_EQ(lastError(), "Path too long: more than 255 bytes");
     EXPECT_EQ(ZQB_readFile(path("doc.xml").c_str(), std::string(257, 'r').c_str()), 0);
     EXPECT_EQ(lastError(), "ROOT name too long: more than 256 bytes");
-    EXPECT_EQ(st().docText, before);
+    EXPECT_EQ(st().docText.str(), before);
     EXPECT_EQ(st().levelTable[1].closeStart, 3);
 
     // At the bounds the arguments are taken.

@@ -18,20 +18,20 @@ protected:
     static void maskAsLoaded(const std::string &text) {
         zqb::clearState();
         zqb::LibraryState &s = zqb::state();
-        s.docText = text;
+        s.docText.assign(text);
         for (std::size_t i = 0; i < text.size(); ++i)
             if (static_cast<unsigned char>(text[i]) >= 0x80) s.highBytes.push_back(static_cast<int32_t>(i));
         zqb::maskText();
     }
     // The text with bit 7 cleared.
     static std::string plain() {
-        std::string t = st().docText;
+        std::string t = st().docText.str();
         for (char &c : t) c = static_cast<char>(c & 0x7F);
         return t;
     }
     // '#' for a byte with bit 7 set, the byte itself otherwise.
     static std::string marks() {
-        std::string t = st().docText;
+        std::string t = st().docText.str();
         for (char &c : t)
             if (c & 0x80) c = '#';
         return t;
@@ -106,7 +106,7 @@ TEST_F(MaskTest, RewriteShiftsLevelTableBehindIt) {
     // As after a new root has been given its content: entries 0 and 1 set.
     zqb::clearState();
     zqb::LibraryState &s = zqb::state();
-    s.docText = "<r><a/>x</r>\n";
+    s.docText.assign("<r><a/>x</r>\n");
     s.levelTable[0] = {0, 0, 1, 12, 12};
     s.levelTable[1] = {0, 2, 0, 8, 12};
     s.levelTable[2] = {3, 5, 0, 5, 6};  // fields at k + 1 and at j move
@@ -122,7 +122,7 @@ TEST_F(MaskTest, IncomingHighBytesStayAndTravelWithCopiedNames) {
     maskAsLoaded("<r a=\"" + e + "\"><n" + e + "/>x<!--" + e + "--></r>");
     const std::string expected = "<r a=\"" + e + "\"><n" + e + "></n" + e + ">x<!--" + e + "--></r>";
     // Masking only sets bit 7; the incoming bytes are unchanged.
-    std::string raw = st().docText;
+    std::string raw = st().docText.str();
     std::vector<int32_t> high;
     for (std::size_t i = 0; i < expected.size(); ++i)
         if (static_cast<unsigned char>(expected[i]) >= 0x80) high.push_back(static_cast<int32_t>(i));
@@ -193,7 +193,7 @@ TEST_F(MaskTest, MatchesStepByStepPassesOnGeneratedTexts) {
 
         zqb::clearState();
         zqb::LibraryState &s = zqb::state();
-        s.docText = text;
+        s.docText.assign(text);
         for (std::size_t i = 0; i < text.size(); ++i)
             if (model.high[i]) s.highBytes.push_back(static_cast<int32_t>(i));
         for (int e = 0; e < zqb::kLevelCount; ++e) s.levelTable[e] = model.table[e];
@@ -201,7 +201,7 @@ TEST_F(MaskTest, MatchesStepByStepPassesOnGeneratedTexts) {
         ASSERT_TRUE(oracle::maskText(model, 1 << 20));
         zqb::maskText();
 
-        ASSERT_EQ(st().docText, model.text);
+        ASSERT_EQ(st().docText.str(), model.text);
         std::vector<int32_t> high;
         for (std::size_t i = 0; i < model.high.size(); ++i)
             if (model.high[i]) high.push_back(static_cast<int32_t>(i));

@@ -78,7 +78,7 @@ TEST_F(ReadValueTest, SpanOfAnEmptyQuotedValue) {
     ASSERT_TRUE(load(rooted("<item id=\"\"></item>"), "r"));
     ASSERT_EQ(ZQB_getFrstGroup("item", 1), 1);
     ASSERT_EQ(read("id"), "");
-    const int32_t closingQuote = int32_t(st().docText.find("\">"));
+    const int32_t closingQuote = int32_t(st().docText.str().find("\">"));
     EXPECT_EQ(st().valueStart, closingQuote);
     EXPECT_EQ(st().valueEnd, closingQuote);
 }
@@ -87,8 +87,8 @@ TEST_F(ReadValueTest, SpanOfChildTextIsRawAndMasked) {
     ASSERT_TRUE(load(rooted("<item><owner>Joe &amp; Co</owner></item>"), "r"));
     ASSERT_EQ(ZQB_getFrstGroup("item", 1), 1);
     ASSERT_EQ(read("owner"), "Joe & Co");
-    EXPECT_EQ(st().valueStart, int32_t(st().docText.find("<owner>")) + 7);
-    EXPECT_EQ(st().valueEnd, int32_t(st().docText.find("</owner>")));
+    EXPECT_EQ(st().valueStart, int32_t(st().docText.str().find("<owner>")) + 7);
+    EXPECT_EQ(st().valueEnd, int32_t(st().docText.str().find("</owner>")));
     EXPECT_EQ(static_cast<unsigned char>(st().docText[size_t(st().valueStart)]), 'J' | 0x80);
 }
 

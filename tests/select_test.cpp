@@ -36,14 +36,14 @@ protected:
 
     // The element held in entry e, from its '<' to past its end tag, bit 7 cleared.
     static std::string element(int e) {
-        std::string text = st().docText.substr(size_t(entry(e).openStart), size_t(entry(e).closeEnd - entry(e).openStart));
+        std::string text = st().docText.str().substr(size_t(entry(e).openStart), size_t(entry(e).closeEnd - entry(e).openStart));
         for (char &c : text) c = char(c & 0x7F);
         return text;
     }
 
     static int32_t offsetOf(const std::string &needle, int nth = 1) {
         size_t at = std::string::npos;
-        for (size_t from = 0; nth-- > 0; from = at + 1) at = st().docText.find(needle, from);
+        for (size_t from = 0; nth-- > 0; from = at + 1) at = st().docText.str().find(needle, from);
         return at == std::string::npos ? -1 : int32_t(at);
     }
 };
@@ -535,7 +535,7 @@ TEST_F(SelectTest, AgreesWithTheOrdinalCount) {
                 if (!actual) zqb::state().levelTable[level].childOrdinal += 1;
             } else {
                 // A same-length change of a tag name somewhere in the text.
-                const std::string &text = st().docText;
+                const std::string text = st().docText.str();
                 const size_t at = text.find('<', size_t(pick(int(text.size()))));
                 if (at != std::string::npos && at + 1 < text.size() && text[at + 1] == 'a')
                     zqb::writeInPlace(int32_t(at + 1), "b");

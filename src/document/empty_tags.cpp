@@ -15,6 +15,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "document/text_search.h"
@@ -47,7 +48,7 @@ std::size_t nextEmptyTagEnd(std::string_view text, std::size_t from) {
 
 class TagExpander {
 public:
-    TagExpander(const std::string &text, const std::vector<int32_t> &high, bool shiftTable)
+    TagExpander(std::string_view text, const std::vector<int32_t> &high, bool shiftTable)
         : in_(text), inHigh_(high), shiftTable_(shiftTable) {
         out_.reserve(text.size() + text.size() / 2);
     }
@@ -231,7 +232,7 @@ private:
         }
     }
 
-    const std::string &in_;
+    const std::string_view in_;
     const std::vector<int32_t> &inHigh_;
     const bool shiftTable_;
     std::size_t next_ = 0;      // next input byte not yet copied
@@ -258,13 +259,14 @@ bool tableIsZero() {
 
 void expandEmptyTags() {
     LibraryState &s = state();
-    if (nextEmptyTagEnd(s.docText, 0) == std::string_view::npos) return;
+    const std::string_view text(s.docText.flat(), s.docText.size());
+    if (nextEmptyTagEnd(text, 0) == std::string_view::npos) return;
 
     // A zero field never moves (every rewrite lies above offset 0), so a zero
     // table, as after a load, needs no shifting.
-    TagExpander expander(s.docText, s.highBytes, !tableIsZero());
+    TagExpander expander(text, s.highBytes, !tableIsZero());
     expander.run();
-    spliceText(0, static_cast<int32_t>(s.docText.size()), expander.out_, &expander.outHigh_);
+    installText(std::move(expander.out_), std::move(expander.outHigh_));
 }
 
 }  // namespace zqb

@@ -20,7 +20,7 @@ char hostByte(int32_t i) {
 // First position at which pattern stands in the text as the host gets it
 // back, or -1.
 int32_t findInHostText(std::string_view pattern) {
-    const std::string &text = state().docText;
+    const DocText &text = state().docText;
     const int32_t last = static_cast<int32_t>(text.size()) - static_cast<int32_t>(pattern.size());
     const char first = pattern[0];
     for (int32_t p = 0; p <= last; ++p) {

@@ -16,8 +16,15 @@ namespace {
 
 constexpr unsigned char kMaskBit = 0x80;
 
-void maskRange(std::string &text, int32_t from, int32_t to) {
-    char *bytes = &text[0];
+// The text closed up into one run of bytes, which a pass changes in place.
+struct FlatText {
+    explicit FlatText(DocText &text) : bytes(text.flat()), view(bytes, text.size()) {}
+    char *bytes;
+    std::string_view view;
+};
+
+void maskRange(FlatText text, int32_t from, int32_t to) {
+    char *bytes = text.bytes;
     for (int32_t i = from; i < to; ++i) bytes[i] = static_cast<char>(static_cast<unsigned char>(bytes[i]) | kMaskBit);
 }
 
@@ -30,9 +37,9 @@ std::size_t findCommentClose(std::string_view text, std::size_t from) {
 }
 
 // "<!--" up to the first "-->" that has at least one byte behind it.
-void maskComments(std::string &text) {
-    const std::string_view view(text);
-    const int32_t n = static_cast<int32_t>(text.size());
+void maskComments(FlatText text) {
+    const std::string_view view = text.view;
+    const int32_t n = static_cast<int32_t>(view.size());
     // '!' is rare outside comments, so it leads the search.
     for (std::size_t bang = findByte(view, 1, '!'); bang != std::string_view::npos;
          bang = findByte(view, bang + 1, '!')) {
@@ -49,9 +56,9 @@ void maskComments(std::string &text) {
 }
 
 // Bytes between paired double quotes, paired left to right over the whole text.
-void maskQuotedText(std::string &text) {
-    const std::string_view view(text);
-    const std::size_t n = text.size();
+void maskQuotedText(FlatText text) {
+    const std::string_view view = text.view;
+    const std::size_t n = view.size();
     for (std::size_t open = findByte(view, 0, '"'); open != std::string_view::npos && open + 1 < n;) {
         const std::size_t close = findByte(view, open + 1, '"');
         if (close == std::string_view::npos) return;
@@ -63,9 +70,9 @@ void maskQuotedText(std::string &text) {
 // The text between a '>' and a following "</" that has no '>' between them.
 // The nearest '>' is tracked over every position, and no byte is masked twice,
 // so a long run of end tags costs one walk.
-void maskElementText(std::string &text) {
-    const std::string_view view(text);
-    const int32_t n = static_cast<int32_t>(text.size());
+void maskElementText(FlatText text) {
+    const std::string_view view = text.view;
+    const int32_t n = static_cast<int32_t>(view.size());
     int32_t lastClose = -1;  // nearest '>' below scannedTo
     int32_t scannedTo = 0;
     int32_t maskedTo = 0;
@@ -91,11 +98,11 @@ void maskElementText(std::string &text) {
 }  // namespace
 
 void maskText() {
-    LibraryState &s = state();
-    maskComments(s.docText);
-    maskQuotedText(s.docText);
+    DocText &text = state().docText;
+    maskComments(FlatText(text));
+    maskQuotedText(FlatText(text));
     expandEmptyTags();
-    maskElementText(s.docText);
+    maskElementText(FlatText(text));
     dropMatchesFrom(0);
 }
 

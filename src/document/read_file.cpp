@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "document/file_text.h"
@@ -62,9 +63,8 @@ uint8_t readFile(const char *path, const char *rootName) {
     // write an empty text over a file.
     if (!readWholeFile(path, bytes)) return reportError("No such file %s(pass1/2)", path);
     fileBytesToText(bytes);
-    s.highBytes = highByteOffsets(bytes);
-    s.docText.swap(bytes);
-    dropMatchesFrom(0);
+    std::vector<int32_t> high = highByteOffsets(bytes);
+    installText(std::move(bytes), std::move(high));
     s.fileName = path;
 
     maskText();

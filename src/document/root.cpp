@@ -12,7 +12,7 @@ namespace zqb {
 
 void findRoot(const char *rootName) {
     LibraryState &s = state();
-    const std::string_view text(s.docText);
+    const std::string_view text(s.docText.flat(), s.docText.size());
     const int32_t length = static_cast<int32_t>(text.size());
     const std::string open = std::string("<") + rootName;
     const int32_t n = static_cast<int32_t>(open.size());

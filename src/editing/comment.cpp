@@ -5,6 +5,7 @@
 #include "editing/current_element.h"
 #include "editing/edit.h"
 #include "frame/document.h"
+#include "frame/text_scan.h"
 
 namespace zqb {
 namespace {
@@ -16,11 +17,8 @@ constexpr std::size_t kCommentWidth = 71;  // indentation, text and fill: "-->" 
 uint8_t newComment(const char *text) {
     const int level = editableLevel();
     if (level < 0) return 0;
-    const std::string &doc = state().docText;
     const int32_t open = state().levelTable[level].openStart;
-
-    int32_t lineStart = open;
-    while (lineStart > 0 && doc[static_cast<std::size_t>(lineStart - 1)] != '\n') --lineStart;
+    const int32_t lineStart = findLastByte('\n', 0, open) + 1;
     const std::size_t indent = static_cast<std::size_t>(open - lineStart);
     const std::size_t textLength = std::strlen(text);
 

@@ -1,7 +1,10 @@
 #include "editing/current_element.h"
 
+#include <algorithm>
+
 #include "frame/document.h"
 #include "frame/errors.h"
+#include "frame/text_scan.h"
 
 namespace zqb {
 
@@ -23,10 +26,8 @@ int editableLevel() {
 }
 
 int32_t startTagEnd(const LevelEntry &e) {
-    const std::string &text = state().docText;
-    int32_t p = e.nameEnd;
-    while (p < e.closeStart && text[static_cast<std::size_t>(p)] != '>') ++p;
-    return p;
+    const int32_t p = findByte('>', e.nameEnd, e.closeStart);
+    return p >= 0 ? p : std::max(e.nameEnd, e.closeStart);
 }
 
 void appendMasked(std::string &out, std::string_view bytes) {

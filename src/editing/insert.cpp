@@ -1,5 +1,6 @@
 // Inserting an empty group on its own line, or an attribute with an empty
 // value, into the current element.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "editing/edit.h"
 #include "frame/document.h"
 #include "frame/guard.h"
+#include "frame/text_scan.h"
 #include "navigation/select.h"
 
 namespace zqb {
@@ -43,13 +45,11 @@ std::string indentation(int units) { return std::string(2 * static_cast<std::siz
 // element's end tag follows directly, that end tag moves to a line of its own.
 void insertGroup(const char *name, int level, int32_t *groupStart) {
     const LevelEntry &e = state().levelTable[level];
-    const std::string &text = state().docText;
-    int32_t p = e.closeStart;
-    while (p > 0 && text[static_cast<std::size_t>(p)] != '>') --p;
-    const int32_t at = p + 1;
+    // With no '>' in front, the group goes in behind the text's first byte.
+    const int32_t at = std::max(findLastByte('>', 0, e.closeStart + 1), 0) + 1;
 
     std::string line = "\n" + indentation(level) + "<" + name + "></" + name + ">";
-    if (text[static_cast<std::size_t>(at)] == '<') line += "\n" + indentation(level - 1);
+    if (byteAt(at) == '<') line += "\n" + indentation(level - 1);
     spliceText(at, at, line);
     shiftLevels(at, at, static_cast<int32_t>(line.size()));
     if (groupStart) *groupStart = at + 1 + 2 * level;

@@ -7,6 +7,7 @@
 #include "editing/edit.h"
 #include "frame/document.h"
 #include "frame/errors.h"
+#include "frame/text_scan.h"
 #include "navigation/select.h"
 
 namespace zqb {
@@ -36,7 +37,7 @@ bool valueAccepted(const char *encoded, int32_t length, const char *name, const 
 // An attribute value lies inside the start tag; a quoted one has its opening
 // double quote in front (a value in single quotes reads as unquoted).
 bool unquotedAttributeValue(const LevelEntry &element, int32_t valueStart, int32_t valueEnd) {
-    return valueEnd <= startTagEnd(element) && state().docText[static_cast<std::size_t>(valueStart - 1)] != '"';
+    return valueEnd <= startTagEnd(element) && byteAt(valueStart - 1) != '"';
 }
 
 }  // namespace

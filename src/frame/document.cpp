@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace zqb {
 
@@ -41,8 +42,7 @@ bool entryInText(const LevelEntry &e) {
 
 void spliceText(int32_t cut, int32_t cutEnd, std::string_view bytes, const std::vector<int32_t> *highInBytes) {
     LibraryState &s = state();
-    s.docText.replace(static_cast<std::size_t>(cut), static_cast<std::size_t>(cutEnd - cut), bytes.data(),
-                      bytes.size());
+    s.docText.replace(static_cast<std::size_t>(cut), static_cast<std::size_t>(cutEnd), bytes);
     dropMatchesFrom(cut);
 
     const int32_t delta = static_cast<int32_t>(bytes.size()) - (cutEnd - cut);
@@ -58,9 +58,16 @@ void spliceText(int32_t cut, int32_t cutEnd, std::string_view bytes, const std::
     }
 }
 
+void installText(std::string text, std::vector<int32_t> high) {
+    LibraryState &s = state();
+    s.docText.assign(std::move(text));
+    s.highBytes = std::move(high);
+    dropMatchesFrom(0);
+}
+
 void writeInPlace(int32_t pos, std::string_view bytes) {
     LibraryState &s = state();
-    std::memcpy(&s.docText[static_cast<std::size_t>(pos)], bytes.data(), bytes.size());
+    s.docText.overwrite(static_cast<std::size_t>(pos), bytes);
     dropMatchesFrom(pos);
     std::vector<int32_t> &high = s.highBytes;
     auto first = std::lower_bound(high.begin(), high.end(), pos);
@@ -110,10 +117,12 @@ std::vector<int32_t> highByteOffsets(std::string_view text) {
 
 void copyUnmasked(int32_t from, int32_t to, char *out) {
     const LibraryState &s = state();
-    const char *text = s.docText.data();
-    for (int32_t i = from; i < to; ++i) out[i - from] = static_cast<char>(text[i] & 0x7F);
+    if (to <= from) return;
+    const std::size_t count = static_cast<std::size_t>(to - from);
+    s.docText.copyOut(static_cast<std::size_t>(from), static_cast<std::size_t>(to), out);
+    for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<char>(out[i] & 0x7F);
     auto it = std::lower_bound(s.highBytes.begin(), s.highBytes.end(), from);
-    for (; it != s.highBytes.end() && *it < to; ++it) out[*it - from] = static_cast<char>(text[*it] | 0x80);
+    for (; it != s.highBytes.end() && *it < to; ++it) out[*it - from] |= static_cast<char>(0x80);
 }
 
 }  // namespace zqb

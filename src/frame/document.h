@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,14 +24,20 @@ void clearState();
 int currentLevel();
 
 // True when the entry's offsets lie inside the text in their order, so the
-// searches that start from them stay inside docText.
+// searches that start from them stay inside the text.
 bool entryInText(const LevelEntry &entry);
 
-// Replaces [cut, cutEnd) of docText by bytes. highInBytes lists offsets inside
+// Replaces [cut, cutEnd) of docText by bytes (never a view of docText itself),
+// at the cost of the distance from the previous edit and the new bytes. highInBytes lists offsets inside
 // bytes that carry an incoming bit 7 (ascending); without it the new bytes
 // are plain. The caller shifts the level table by its own rule afterwards.
 void spliceText(int32_t cut, int32_t cutEnd, std::string_view bytes,
                 const std::vector<int32_t> *highInBytes = nullptr);
+
+// Makes text the whole document text, high its record of incoming bit-7
+// bytes (a load, or a pass that built the text anew): the text's block is
+// taken over, not copied. The caller sets the level table.
+void installText(std::string text, std::vector<int32_t> high);
 
 // Writes bytes over the same number of bytes at pos (a value of unchanged
 // length); the overwritten bytes lose their incoming-bit-7 record.

@@ -31,7 +31,7 @@ zqb_flag ZQB_CALL ZQB_reset(void) {
     zqb::LibraryState &s = zqb::state();
     if (s.docLoaded) {
         s.docLoaded = false;
-        std::string().swap(s.docText);
+        s.docText = zqb::DocText();
         std::vector<int32_t>().swap(s.highBytes);
         std::vector<unsigned char>().swap(s.streamText);
         zqb::dropMatchesFrom(0);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "frame/text_buffer.h"
+
 namespace zqb {
 
 constexpr int kLevelCount = 32;   // entries of the selection path
@@ -61,7 +63,7 @@ struct LibraryState {
     // for a null block; a loaded block is at least four bytes long for the
     // document test (docText.size() is docLength, the test pads with zeros).
     bool docLoaded = false;
-    std::string docText;
+    DocText docText;
     // Offsets of the bytes that arrived with bit 7 set, ascending. The masked
     // text cannot tell them apart from masked bytes; this record gives them
     // back on output.

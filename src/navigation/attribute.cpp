@@ -5,7 +5,7 @@
 #include "frame/errors.h"
 #include "frame/guard.h"
 #include "navigation/select.h"
-#include "navigation/text_scan.h"
+#include "frame/text_scan.h"
 
 namespace zqb {
 

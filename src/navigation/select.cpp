@@ -6,7 +6,7 @@
 #include "frame/errors.h"
 #include "frame/guard.h"
 #include "navigation/group_cache.h"
-#include "navigation/text_scan.h"
+#include "frame/text_scan.h"
 
 namespace zqb {
 

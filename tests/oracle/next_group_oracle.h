@@ -20,7 +20,7 @@ struct Selection {
 
 inline Selection snapshot(zqb::LibraryState &s) {
     Selection m;
-    m.text = s.docText;
+    m.text = s.docText.str();
     for (int e = 0; e < zqb::kLevelCount; ++e) m.table[e] = s.levelTable[e];
     m.depth = s.depth;
     m.error = s.errorText.text();

@@ -1,5 +1,6 @@
-// Bounded byte searches over docText for the selection and reading routines:
-// every read stays inside the text, whatever offsets the level table holds.
+// Bounded byte searches over docText for the selection, reading and editing
+// routines: every read stays inside the text, whatever offsets the level
+// table holds, and none moves the text's gap.
 #pragma once
 
 #include <cstdint>
@@ -18,5 +19,8 @@ int32_t findBytes(std::string_view pattern, int32_t from, int32_t limit);
 
 // First offset in [from, limit) holding byte c, or -1.
 int32_t findByte(char c, int32_t from, int32_t limit);
+
+// Last offset in [from, limit) holding byte c, or -1.
+int32_t findLastByte(char c, int32_t from, int32_t limit);
 
 }  // namespace zqb

@@ -1,0 +1,94 @@
+#include "frame/text_buffer.h"
+
+#include <cstring>
+#include <new>
+
+namespace zqb {
+
+void DocText::moveGap(std::size_t to) {
+    char *b = &block_[0];
+    if (to < gapStart_) {
+        const std::size_t n = gapStart_ - to;
+        std::memmove(b + gapEnd_ - n, b + to, n);
+        gapStart_ -= n;
+        gapEnd_ -= n;
+    } else if (to > gapStart_) {
+        const std::size_t n = to - gapStart_;
+        std::memmove(b + gapStart_, b + gapEnd_, n);
+        gapStart_ += n;
+        gapEnd_ += n;
+    }
+}
+
+// A new block with the gap at least room long and the text around it as
+// before. The block grows by half the text at least, so growing costs
+// amortized constant time per inserted byte.
+void DocText::widenGap(std::size_t room) {
+    const std::size_t length = size();
+    const std::size_t limit = block_.max_size();
+    if (room > limit - length) throw std::bad_alloc();
+    std::size_t gap = room + length / 2 + 64;
+    if (gap > limit - length) gap = limit - length;
+    std::string grown;
+    grown.reserve(length + gap);
+    grown.append(block_, 0, gapStart_);
+    grown.append(gap, '\0');
+    grown.append(block_, gapEnd_, std::string::npos);
+    block_.swap(grown);
+    gapEnd_ = gapStart_ + gap;
+}
+
+void DocText::replace(std::size_t cut, std::size_t cutEnd, std::string_view bytes) {
+    const std::size_t removed = cutEnd - cut;
+    if (bytes.size() > gapLength() + removed) widenGap(bytes.size() - removed);
+    // The gap moves to the nearer end of the cut, so the removed bytes are
+    // never moved; then it takes them in.
+    if (gapStart_ < cut)
+        moveGap(cut);
+    else if (gapStart_ > cutEnd)
+        moveGap(cutEnd);
+    gapEnd_ += cutEnd - gapStart_;
+    gapStart_ = cut;
+    if (!bytes.empty()) std::memcpy(&block_[gapStart_], bytes.data(), bytes.size());
+    gapStart_ += bytes.size();
+}
+
+void DocText::overwrite(std::size_t pos, std::string_view bytes) {
+    const std::size_t end = pos + bytes.size();
+    char *b = &block_[0];
+    const std::size_t front = end <= gapStart_ ? bytes.size() : pos < gapStart_ ? gapStart_ - pos : 0;
+    if (front) std::memcpy(b + pos, bytes.data(), front);
+    if (front < bytes.size()) std::memcpy(b + pos + front + gapLength(), bytes.data() + front, bytes.size() - front);
+}
+
+void DocText::copyOut(std::size_t from, std::size_t to, char *out) const {
+    const char *b = block_.data();
+    const std::size_t front = to <= gapStart_ ? to - from : from < gapStart_ ? gapStart_ - from : 0;
+    if (front) std::memcpy(out, b + from, front);
+    if (from + front < to) std::memcpy(out + front, b + from + front + gapLength(), to - from - front);
+}
+
+char *DocText::flat() {
+    moveGap(size());
+    // The gap's first byte stands behind the text: it holds the NUL there.
+    if (gapStart_ < gapEnd_) block_[gapStart_] = '\0';
+    return &block_[0];
+}
+
+void DocText::assign(std::string text) {
+    block_.swap(text);
+    gapStart_ = gapEnd_ = block_.size();
+}
+
+void DocText::clear() {
+    block_.clear();
+    gapStart_ = gapEnd_ = 0;
+}
+
+std::string DocText::str() const {
+    std::string text(beforeGap());
+    text.append(afterGap());
+    return text;
+}
+
+}  // namespace zqb

@@ -1,0 +1,179 @@
+// The document text with its gap against a plain string: every edit, read
+// and search gives what it gives on a std::string, wherever the gap stands.
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "frame/document.h"
+#include "frame/text_buffer.h"
+#include "frame/text_scan.h"
+#include "support/fixture.h"
+
+using namespace zqbtest;
+
+namespace {
+
+// Few distinct bytes, so that searches often hit and patterns often cross the gap.
+const char kAlphabet[] = {'a', 'b', '<', '>', '\n', '"', '\x80', '\xE9'};
+
+std::string randomBytes(std::mt19937 &rng, std::size_t length) {
+    std::string bytes(length, '\0');
+    for (char &c : bytes) c = kAlphabet[rng() % sizeof kAlphabet];
+    return bytes;
+}
+
+::testing::AssertionResult sameText(const zqb::DocText &text, const std::string &model) {
+    if (text.size() != model.size())
+        return ::testing::AssertionFailure() << "size " << text.size() << " for " << model.size();
+    if (std::string(text.beforeGap()) + std::string(text.afterGap()) != model)
+        return ::testing::AssertionFailure() << "the sides of the gap differ";
+    if (text.str() != model) return ::testing::AssertionFailure() << "str() differs";
+    for (std::size_t i = 0; i < model.size(); ++i)
+        if (text[i] != model[i]) return ::testing::AssertionFailure() << "byte " << i << " differs";
+    if (text[model.size()] != '\0') return ::testing::AssertionFailure() << "no NUL at the end";
+    return ::testing::AssertionSuccess();
+}
+
+// An offset in [0, size], often one of its ends.
+std::size_t pickOffset(std::mt19937 &rng, std::size_t size) {
+    switch (rng() % 4) {
+        case 0: return 0;
+        case 1: return size;
+        default: return rng() % (size + 1);
+    }
+}
+
+TEST(DocTextTest, EditsAndReadsMatchAPlainString) {
+    std::mt19937 rng(90210);
+    for (int round = 0; round < 100; ++round) {
+        zqb::DocText text;
+        std::string model;
+        if (round % 3) {
+            model = randomBytes(rng, rng() % 200);
+            text.assign(model);
+        }
+        ASSERT_TRUE(sameText(text, model));
+        for (int step = 0; step < 60; ++step) {
+            SCOPED_TRACE("round " + std::to_string(round) + " step " + std::to_string(step));
+            const std::size_t size = model.size();
+            const std::size_t a = pickOffset(rng, size);
+            const std::size_t b = a + pickOffset(rng, size - a);
+            switch (rng() % 6) {
+                case 0:
+                case 1: {  // small edits near each other, as a host makes them
+                    const std::string bytes = randomBytes(rng, rng() % 12);
+                    const std::size_t cutEnd = std::min(size, a + rng() % 8);
+                    text.replace(a, cutEnd, bytes);
+                    model.replace(a, cutEnd - a, bytes);
+                    break;
+                }
+                case 2: {  // larger than any gap yet: the block grows
+                    const std::string bytes = randomBytes(rng, std::min<std::size_t>(size, 1000) + 65 + rng() % 300);
+                    text.replace(a, b, bytes);
+                    model.replace(a, b - a, bytes);
+                    break;
+                }
+                case 3: {  // cuts with nothing in their place, up to the whole text
+                    text.replace(a, b, {});
+                    model.erase(a, b - a);
+                    break;
+                }
+                case 4: {
+                    const std::string bytes = randomBytes(rng, b - a);
+                    text.overwrite(a, bytes);
+                    model.replace(a, b - a, bytes);
+                    std::string out(b - a, '\0');
+                    text.copyOut(a, b, &out[0]);
+                    ASSERT_EQ(out, model.substr(a, b - a));
+                    break;
+                }
+                default: {
+                    const char *flat = text.flat();
+                    ASSERT_EQ(std::string(flat, text.size()), model);
+                    ASSERT_EQ(flat[text.size()], '\0');
+                    ASSERT_EQ(text.afterGap().size(), 0u);
+                    break;
+                }
+            }
+            ASSERT_TRUE(sameText(text, model));
+        }
+        text.clear();
+        ASSERT_TRUE(sameText(text, ""));
+    }
+}
+
+TEST(DocTextTest, AssignTakesTheTextWithTheGapAtItsEnd) {
+    zqb::DocText text;
+    text.assign("<r>a</r>");
+    EXPECT_EQ(text.beforeGap(), "<r>a</r>");
+    text.replace(3, 4, "bcd");
+    text.replace(0, 0, "x");
+    EXPECT_TRUE(sameText(text, "x<r>bcd</r>"));
+    EXPECT_EQ(text.beforeGap(), "x");
+    text.assign("");
+    EXPECT_TRUE(sameText(text, ""));
+}
+
+class TextScanTest : public LibraryTest {};
+
+// The searches of the selection and editing routines read the text on both
+// sides of the gap; a straightforward search of the plain string says what
+// they must find.
+TEST_F(TextScanTest, SearchesAcrossTheGapMatchAPlainString) {
+    std::mt19937 rng(4711);
+    zqb::DocText &text = zqb::state().docText;
+    for (int round = 0; round < 300; ++round) {
+        const std::string model = randomBytes(rng, rng() % 60);
+        const int32_t size = static_cast<int32_t>(model.size());
+        text.assign(model);
+        const std::size_t gap = pickOffset(rng, model.size());
+        text.replace(gap, gap, {});
+        ASSERT_EQ(text.beforeGap().size(), gap);
+        for (int q = 0; q < 40; ++q) {
+            const std::string pattern = randomBytes(rng, rng() % 5);
+            const char c = kAlphabet[rng() % sizeof kAlphabet];
+            const int32_t from = static_cast<int32_t>(rng() % (model.size() + 5)) - 2;
+            const int32_t limit = static_cast<int32_t>(rng() % (model.size() + 7)) - 2;
+            const int32_t m = static_cast<int32_t>(pattern.size());
+            SCOPED_TRACE("gap " + std::to_string(gap) + " from " + std::to_string(from) + " limit " +
+                         std::to_string(limit) + " pattern length " + std::to_string(m));
+
+            int32_t first = -1, firstByte = -1, lastByte = -1;
+            for (int32_t p = std::max(from, 0); p < limit && first < 0; ++p)
+                if (p + m <= size && model.compare(size_t(p), size_t(m), pattern) == 0) first = p;
+            for (int32_t p = std::max(from, 0); p < std::min(limit, size); ++p)
+                if (model[size_t(p)] == c) {
+                    if (firstByte < 0) firstByte = p;
+                    lastByte = p;
+                }
+            EXPECT_EQ(zqb::findBytes(pattern, from, limit), first);
+            EXPECT_EQ(zqb::findByte(c, from, limit), firstByte);
+            EXPECT_EQ(zqb::findLastByte(c, from, limit), lastByte);
+
+            const bool inside = from >= 0 && from + m <= size;
+            EXPECT_EQ(zqb::bytesAt(from, pattern), inside && model.compare(size_t(from), size_t(m), pattern) == 0);
+            EXPECT_EQ(zqb::byteAt(from), from >= 0 && from < size ? static_cast<unsigned char>(model[size_t(from)]) : 0);
+        }
+    }
+}
+
+// Output clears the mask bit on every byte but the incoming non-ASCII ones,
+// across the gap too.
+TEST_F(TextScanTest, UnmaskedCopyAcrossTheGap) {
+    zqb::clearState();
+    const std::string incoming = "<r a=\"\xC3\xA9\"></r>";
+    const std::vector<int32_t> high = {6, 7};
+    zqb::spliceText(0, 0, incoming, &high);
+    zqb::spliceText(4, 4, "\xE2\xE2");  // two masked bytes an edit wrote; the gap stands behind them
+    ASSERT_EQ(zqb::state().docText.beforeGap().size(), 6u);
+    const std::string expected = "<r abb=\"\xC3\xA9\"></r>";
+    std::string out(expected.size(), '\0');
+    zqb::copyUnmasked(0, static_cast<int32_t>(expected.size()), &out[0]);
+    EXPECT_EQ(out, expected);
+    std::string middle(5, '\0');
+    zqb::copyUnmasked(5, 10, &middle[0]);
+    EXPECT_EQ(middle, expected.substr(5, 5));
+}
+
+}  // namespace
