@@ -51,7 +51,10 @@ TEST(DocTextTest, EditsAndReadsMatchAPlainString) {
         std::string model;
         if (round % 3) {
             model = randomBytes(rng, rng() % 200);
-            text.assign(model);
+            // Taken over with spare room behind it, as a loaded file is.
+            std::string taken = model;
+            if (round % 3 == 2) taken.reserve(model.size() * 2);
+            text.assign(std::move(taken));
         }
         ASSERT_TRUE(sameText(text, model));
         for (int step = 0; step < 60; ++step) {

@@ -30,7 +30,7 @@ bool readWholeFile(const char *path, std::string &bytes) {
     std::error_code ignored;
     const std::uintmax_t size = std::filesystem::file_size(path, ignored);
     std::size_t room = ignored || size >= kMaxText ? 0 : static_cast<std::size_t>(size);
-    // Headroom for the rewrite of empty tags, so the text usually grows in
+    // Headroom for the gap of the first edits, so the text usually grows in
     // its own block; pages not written are never touched.
     bytes.reserve(room + room / 2 + 16);
     std::size_t got = 0;

@@ -20,13 +20,23 @@ void DocText::moveGap(std::size_t to) {
     }
 }
 
-// A new block with the gap at least room long and the text around it as
-// before. The block grows by half the text at least, so growing costs
-// amortized constant time per inserted byte.
+// Makes the gap at least room long, the text around it as before. A new
+// block has room for half the text more at least, so growing costs amortized
+// constant time per inserted byte.
 void DocText::widenGap(std::size_t room) {
     const std::size_t length = size();
     const std::size_t limit = block_.max_size();
     if (room > limit - length) throw std::bad_alloc();
+    // Spare room in the block's own storage (a loaded file's headroom) takes
+    // the gap once, when it is a good part of the text.
+    const std::size_t spare = block_.capacity() - length;
+    if (spare >= room + length / 4) {
+        const std::size_t tail = block_.size() - gapEnd_;
+        block_.resize(length + spare);
+        std::memmove(&block_[gapStart_ + spare], &block_[gapEnd_], tail);
+        gapEnd_ = gapStart_ + spare;
+        return;
+    }
     std::size_t gap = room + length / 2 + 64;
     if (gap > limit - length) gap = limit - length;
     std::string grown;
