@@ -4,7 +4,6 @@
 #include "document/mask.h"
 
 #include <algorithm>
-#include <string>
 #include <string_view>
 
 #include "document/empty_tags.h"
