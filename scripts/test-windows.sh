@@ -23,14 +23,14 @@ cmake --build --preset release -j "$jobs" --target zqbdll_session_linked
 cmake --preset windows -Wno-dev >/dev/null
 cmake --build --preset windows -j "$jobs"
 
-WINEPREFIX="$(mktemp -d "${TMPDIR:-/tmp}/zqbdll-wine.XXXXXX")"
-export WINEPREFIX
+ZQB_WINE_PREFIX="$(mktemp -d "${TMPDIR:-/tmp}/zqbdll-wine.XXXXXX")"
+export ZQB_WINE_PREFIX
 end_wine() {
-  wineserver -k 2>/dev/null || true
-  rm -rf "$WINEPREFIX"
+  WINEPREFIX="$ZQB_WINE_PREFIX" wineserver -k 2>/dev/null || true
+  rm -rf "$ZQB_WINE_PREFIX"
 }
 trap end_wine EXIT
 # One set-up of the prefix and one server kept up for all the test programs.
-wineserver -p
+WINEPREFIX="$ZQB_WINE_PREFIX" wineserver -p
 scripts/wine-run.sh wineboot -i >/dev/null 2>&1
 ctest --preset windows -j "$jobs"
