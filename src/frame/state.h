@@ -43,15 +43,18 @@ struct CountedBuffer {
     }
 };
 
-// Where the last ZQB_getNextGroup/findNextGroup match stood, so the next call
-// at the same level continues from it instead of counting from the parent.
+// Where the last selection at each level stood, so the next search at that
+// level continues from it instead of counting again from the parent.
 struct NextGroupCache {
-    bool valid = false;
-    int32_t level = 0;
-    std::string name;
-    LevelEntry parent;        // entry `level` right after the match was selected
-    int32_t matchPos = 0;     // offset of the selected start tag
-    uint64_t generation = 0;  // textGeneration when recorded
+    struct Record {
+        bool recorded = false;
+        std::string name;
+        LevelEntry parent;        // the entry of that level right after the selection
+        int32_t matchPos = 0;     // offset of the selected start tag
+        uint64_t generation = 0;  // textGeneration when recorded
+    };
+    bool valid = false;  // false drops every record
+    Record atLevel[kMaxLevel + 1];
 };
 
 struct LibraryState {
@@ -83,7 +86,7 @@ struct LibraryState {
     // Cipher state.
     uint32_t cipherKey[4] = {};
     CountedBuffer<352> tokenText;
-    CountedBuffer<264> plainText;
+    CountedBuffer<268> plainText;  // a block of up to 264 bytes and the zero word behind it
     bool nameSafeFlag = true;
 
     LibraryState();

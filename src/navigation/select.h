@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace zqb {
 
@@ -10,7 +11,35 @@ uint8_t getFrstGroup(const char *name, int32_t level);
 uint8_t getNextGroup(const char *name, int32_t level);
 // The next-sibling search without the argument checks of getNextGroup.
 uint8_t findNextGroup(const char *name, int32_t level);
+uint8_t getLastGroup(const char *name, int32_t level);
+// Drops the deepest selection below the root; the level number of the now
+// current group, 0 when nothing was dropped.
+int32_t deProfundis();
 // Reads a value of the current element into a 256-byte buffer; sets valueStart/valueEnd.
 uint8_t getAttribute(const char *name, char *buffer);
+// Decodes the five predefined entities in place; the new length.
+int32_t decodeEntities(char *text);
+
+// True when '<' and name stand at pos, followed by '>' or a byte of 0x20 or
+// less (unsigned, so a masked byte does not qualify). The end of the text
+// reads as a NUL.
+bool startTagAt(int32_t pos, std::string_view name);
+// Offset of the first start tag of name at or after from and below limit, or -1.
+int32_t findStartTag(std::string_view name, int32_t from, int32_t limit);
+
+// Selects the start tag of name at matchPos inside entry level: finds its end
+// tag (the first "</name>" from matchPos below the parent's closeStart), fills
+// entry level+1, clears the deeper entries, sets the parent's childOrdinal to
+// ordinal and depth to level+1. Returns 0 and changes nothing when there is no
+// end tag; reports nothing either way.
+// Preconditions: level 0 to 30, entry level present and inside the text,
+// matchPos a start tag of name in the parent's window. ordinal must be the
+// match's true ordinal among the start tags of name from the parent's nameEnd:
+// the next search continues from it. Pass 0 when it is not known and the
+// caller overwrites the parent's childOrdinal itself; nothing is remembered then.
+uint8_t selectGroupAt(std::string_view name, int32_t level, int32_t matchPos, int32_t ordinal);
+
+// "Can't find %s %s" with what ("GROUP", "any groups", "any more groups") and name; returns 0.
+uint8_t reportGroupNotFound(const char *what, const char *name);
 
 }  // namespace zqb

@@ -1,0 +1,10 @@
+// Rewriting of empty-element tags as a start tag and an end tag.
+#pragma once
+
+namespace zqb {
+
+// Rewrites each "/>" that ends a tag as "></" + name + ">" and shifts the
+// level table behind each rewrite; the second masking pass of maskText.
+void expandEmptyTags();
+
+}  // namespace zqb

@@ -1,0 +1,176 @@
+// A file's text is delivered in pieces through a 500-byte window: each piece
+// runs through the first CR or LF in the window (or is the whole window), and
+// the window is topped up from the file by as many bytes as the piece took.
+// Positions that hold no file text carry the fill byte 3. This file computes,
+// in one pass over the whole file held in memory, exactly the text that window
+// stores:
+// - while the file keeps the window full the pieces are the file verbatim;
+// - from the first top-up that comes short on, a piece is only taken while the
+//   window, up to its first byte 3, still holds a byte above 0x20, and the
+//   window's text ends at a byte 3 (a line of blanks at the end of a file is
+//   dropped, and so is whatever follows a byte 3 there);
+// - moving the rest of the window to its front stops at a NUL and fills the
+//   rest of the moved bytes with NULs.
+#include "document/file_text.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zqb {
+namespace {
+
+constexpr std::size_t kWindow = 500;
+constexpr char kFill = 3;
+
+// CR LF to LF in place; true when a lone CR remains.
+bool translateLineEnds(std::string &bytes) {
+    std::size_t cr = bytes.find('\r');
+    if (cr == std::string::npos) return false;
+    const std::size_t n = bytes.size();
+    char *b = &bytes[0];
+    bool loneCr = false;
+    std::size_t to = cr;
+    while (cr < n) {
+        const bool pair = cr + 1 < n && b[cr + 1] == '\n';
+        loneCr = loneCr || !pair;
+        const std::size_t from = pair ? cr + 1 : cr;
+        const void *nextCr = std::memchr(b + cr + 1, '\r', n - cr - 1);
+        const std::size_t end = nextCr ? static_cast<std::size_t>(static_cast<const char *>(nextCr) - b) : n;
+        std::memmove(b + to, b + from, end - from);
+        to += end - from;
+        cr = end;
+    }
+    bytes.resize(to);
+    return loneCr;
+}
+
+bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+// Offset of the first line end in x[from, from + count), or count.
+std::size_t lineEndIn(const std::string &x, std::size_t from, std::size_t count, bool loneCr) {
+    const char *p = x.data() + from;
+    if (!loneCr) {
+        const void *lf = std::memchr(p, '\n', count);
+        return lf ? static_cast<std::size_t>(static_cast<const char *>(lf) - p) : count;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        if (isLineEnd(p[i])) return i;
+    return count;
+}
+
+// Offset of the first fill byte in x[from, from + count), or count.
+std::size_t fillIn(const std::string &x, std::size_t from, std::size_t count) {
+    const void *fill = std::memchr(x.data() + from, kFill, count);
+    return fill ? static_cast<std::size_t>(static_cast<const char *>(fill) - (x.data() + from)) : count;
+}
+
+// A byte above 0x20 is text; bytes of 0x80 and above count too, so a last
+// line of non-ASCII letters is kept.
+bool holdsText(const std::string &x, std::size_t from, std::size_t count) {
+    for (std::size_t i = from; i < from + count; ++i)
+        if (static_cast<unsigned char>(x[i]) > 0x20) return true;
+    return false;
+}
+
+// The NULs the window move writes: from the first NUL among the moved bytes
+// to the end of the window. Runs only grow forward, so each byte is looked at
+// once.
+class NulRuns {
+public:
+    explicit NulRuns(std::string &x) : x_(x), next_(std::min(x.find('\0'), x.size())) {}
+
+    std::size_t first() const { return next_; }
+
+    // The window move of the bytes x[from, to).
+    void move(std::size_t from, std::size_t to) {
+        if (next_ < from) {
+            // Inside a run already blanked the next NUL is the first byte.
+            next_ = from < blankedTo_ ? from : std::min(x_.find('\0', from), x_.size());
+        }
+        if (next_ >= to) return;
+        const std::size_t start = std::max(next_, blankedTo_);
+        if (start < to) std::memset(&x_[start], 0, to - start);
+        blankedTo_ = std::max(blankedTo_, to);
+    }
+
+private:
+    std::string &x_;
+    std::size_t next_;
+    std::size_t blankedTo_ = 0;
+};
+
+// Length of the text the window stores from x (which it may blank in part).
+std::size_t storedLength(std::string &x, bool loneCr) {
+    const std::size_t n = x.size();
+    NulRuns nuls(x);
+    std::size_t start = 0;  // window start
+    std::size_t length = 0;  // window length
+    std::size_t filePos = 0;
+    bool atEnd = false;
+    std::size_t lineEnd = 0;  // first line end in the window, or length
+    std::size_t stored = 0;
+
+    // Every position behind a line end starts a window of 500 file bytes once
+    // the window gets there, and the pieces before it are the file verbatim,
+    // as long as those windows held no NUL and the file filled them. So the
+    // walk can start at the last such position.
+    const std::size_t quiet = nuls.first();
+    if (quiet > kWindow) {
+        for (std::size_t e = quiet - kWindow; e-- > 0;) {
+            if (x[e] == '\n' || (loneCr && x[e] == '\r')) {
+                start = stored = e + 1;
+                length = kWindow;
+                filePos = start + kWindow;
+                lineEnd = lineEndIn(x, start, length, loneCr);
+                break;
+            }
+        }
+    }
+
+    for (;;) {
+        bool more;
+        if (lineEnd < length) {
+            // The piece ended at a line end: keep the rest, top up.
+            nuls.move(start + lineEnd + 1, start + length);
+            const std::size_t kept = length - lineEnd - 1;
+            const std::size_t wanted = lineEnd + 1;
+            start += wanted;
+            if (!atEnd && n - filePos >= wanted) {
+                filePos += wanted;
+                more = true;
+            } else {
+                const std::size_t got = atEnd ? 0 : n - filePos;
+                atEnd = true;
+                filePos = n;
+                length = kept + fillIn(x, start + kept, got);
+                more = holdsText(x, start, fillIn(x, start, length));
+            }
+        } else {
+            // The whole window was taken: a fresh window.
+            start = filePos;
+            if (!atEnd && n - filePos >= kWindow) {
+                filePos += kWindow;
+                length = kWindow;
+                more = true;
+            } else {
+                const std::size_t got = atEnd ? 0 : n - filePos;
+                atEnd = true;
+                filePos = n;
+                length = fillIn(x, start, got);
+                more = length > 0;
+            }
+        }
+        if (!more) return stored;
+        lineEnd = lineEndIn(x, start, length, loneCr);
+        stored = start + (lineEnd < length ? lineEnd + 1 : length);
+    }
+}
+
+}  // namespace
+
+void fileBytesToText(std::string &bytes) {
+    const bool loneCr = translateLineEnds(bytes);
+    bytes.resize(storedLength(bytes, loneCr));
+}
+
+}  // namespace zqb

@@ -1,0 +1,48 @@
+// The root search: the first start tag of the root's name, then the first end
+// tag of that name behind it (nesting is not counted).
+#include "document/root.h"
+
+#include <string>
+#include <string_view>
+
+#include "frame/document.h"
+
+namespace zqb {
+
+void findRoot(const char *rootName) {
+    LibraryState &s = state();
+    const std::string_view text(s.docText);
+    const int32_t length = static_cast<int32_t>(text.size());
+    const std::string open = std::string("<") + rootName;
+    const int32_t n = static_cast<int32_t>(open.size());
+    LevelEntry &span = s.levelTable[0];
+    LevelEntry &root = s.levelTable[1];
+
+    // The start tag's name must be followed by '>' or a byte of 0x20 or less.
+    const int32_t limit = length - n - 1;
+    int32_t from = limit > 0 ? limit : 0;
+    for (std::size_t j = text.find(open); j != std::string_view::npos && static_cast<int32_t>(j) < limit;
+         j = text.find(open, j + 1)) {
+        const unsigned char after = static_cast<unsigned char>(text[j + static_cast<std::size_t>(n)]);
+        if (after == '>' || after <= 0x20) {
+            from = static_cast<int32_t>(j);
+            span.openStart = span.nameEnd = root.openStart = from;
+            root.nameEnd = from + n;
+            break;
+        }
+    }
+
+    const std::string close = std::string("</") + rootName + ">";
+    const std::size_t p = text.find(close, static_cast<std::size_t>(from));
+    if (p != std::string_view::npos) {
+        const int32_t end = static_cast<int32_t>(p + close.size());
+        root.closeStart = static_cast<int32_t>(p);
+        root.closeEnd = end;
+        span.closeStart = span.closeEnd = end;
+    }
+
+    s.depth = 1;
+    span.childOrdinal = 1;
+}
+
+}  // namespace zqb

@@ -1,0 +1,117 @@
+#include <algorithm>
+#include <string>
+
+#include "frame/document.h"
+#include "frame/errors.h"
+#include "frame/guard.h"
+#include "navigation/select.h"
+#include "navigation/text_scan.h"
+
+namespace zqb {
+
+namespace {
+
+constexpr int32_t kMaxValueLength = 255;
+
+// White space, control bytes and masked bytes all read as "blank" here.
+bool blankLike(int32_t i) { return static_cast<signed char>(byteAt(i)) <= 0x20; }
+
+struct Span {
+    int32_t start = 0;
+    int32_t end = 0;
+};
+
+// The value of attribute name inside the start tag [nameEnd, tagEnd), if it
+// has one; the position of a match is reached through its '='.
+bool attributeValue(std::string_view name, int32_t nameEnd, int32_t tagEnd, Span &value) {
+    const int32_t n = static_cast<int32_t>(name.size());
+    int32_t at = tagEnd;
+    for (int32_t p = nameEnd; p < tagEnd; ++p) {
+        // The byte in front must exist: a name at offset 0 has none.
+        if (p >= 1 && blankLike(p - 1) && (blankLike(p + n) || byteAt(p + n) == '=') && bytesAt(p, name)) {
+            at = findByte('=', p, tagEnd);
+            if (at < 0) at = tagEnd;
+            break;
+        }
+    }
+    int32_t start = at + 1;
+    while (start < tagEnd && blankLike(start)) ++start;
+    unsigned char terminator = ' ';
+    if (byteAt(start) == '"') {
+        terminator = '"';
+        ++start;
+    }
+    if (start >= tagEnd) return false;
+    int32_t end = start;
+    for (; end < tagEnd; ++end) {
+        const unsigned char c = byteAt(end);
+        if (c <= 0x20 || c == terminator || c == '>') break;
+    }
+    value = {start, end};
+    return true;
+}
+
+// The text of the first child element called name anywhere inside entry e
+// (the element itself included): the text behind the last markup in front of
+// its end tag.
+bool childText(std::string_view name, const LevelEntry &e, Span &value) {
+    const int32_t n = static_cast<int32_t>(name.size());
+    std::string pattern;
+    pattern.reserve(name.size() + 3);
+    pattern.append("<").append(name.data(), name.size()).push_back('>');
+    int32_t textStart = 0;
+    int32_t searchFrom = findBytes(pattern, e.openStart, e.closeStart);
+    if (searchFrom >= 0) {
+        textStart = searchFrom + n + 2;
+    } else {
+        // No "<name>" lies in the element, so the start-tag test here only
+        // takes a name followed by white space or a control byte.
+        const int32_t match = findStartTag(name, e.openStart, e.closeStart);
+        if (match < 0) return false;
+        searchFrom = findByte('>', match, e.closeStart);
+        if (searchFrom < 0) return false;
+        textStart = searchFrom + 1;
+    }
+    pattern.insert(1, "/");
+    const int32_t endTag = findBytes(pattern, searchFrom, e.closeStart + 1);
+    if (endTag < 0) return false;
+    int32_t start = textStart;
+    for (int32_t q = endTag - 1; q >= textStart; --q) {
+        if (byteAt(q) == '>') {
+            start = q + 1;
+            break;
+        }
+    }
+    // An end tag inside the start tag (a name holding '<') gives an empty value.
+    value = {std::min(start, endTag), endTag};
+    return true;
+}
+
+}  // namespace
+
+uint8_t getAttribute(const char *name, char *buffer) {
+    LibraryState &s = state();
+    if (!hasDocument()) return reportError("%s", kNoDocument);
+    if (nameTooLong(name)) return reportError("%s", kNameTooLong);
+    if (!buffer) return reportError("Null buffer for attribute %s", name);
+    const int current = currentLevel();
+    if (current >= 0 && isStaleEntry(current)) return reportError("%s", kStaleGroup);
+    if (current < 0 || !entryInText(s.levelTable[current])) return reportError("%s", kNoDocument);
+
+    const LevelEntry &e = s.levelTable[current];
+    int32_t tagEnd = findByte('>', e.nameEnd, e.closeStart);
+    if (tagEnd < 0) tagEnd = e.closeStart;
+    Span value;
+    if (!attributeValue(name, e.nameEnd, tagEnd, value) && !childText(name, e, value))
+        return reportError("Can't find attribute %s", name);
+
+    const int32_t length = std::min(value.end - value.start, kMaxValueLength);
+    copyUnmasked(value.start, value.start + length, buffer);
+    buffer[length] = '\0';
+    s.valueStart = value.start;
+    s.valueEnd = value.end;
+    decodeEntities(buffer);
+    return 1;
+}
+
+}  // namespace zqb

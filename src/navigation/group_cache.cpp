@@ -1,0 +1,31 @@
+#include "navigation/group_cache.h"
+
+#include "frame/state.h"
+
+namespace zqb {
+
+int32_t cachedMatch(int32_t level, std::string_view name) {
+    const LibraryState &s = state();
+    if (!s.nextGroupCache.valid) return -1;
+    const NextGroupCache::Record &r = s.nextGroupCache.atLevel[level];
+    if (!r.recorded || r.generation != s.textGeneration || !(r.parent == s.levelTable[level]) || r.name != name)
+        return -1;
+    return r.matchPos;
+}
+
+void recordMatch(int32_t level, std::string_view name, int32_t matchPos) {
+    LibraryState &s = state();
+    NextGroupCache &cache = s.nextGroupCache;
+    if (!cache.valid) {
+        for (NextGroupCache::Record &r : cache.atLevel) r.recorded = false;
+        cache.valid = true;
+    }
+    NextGroupCache::Record &r = cache.atLevel[level];
+    r.recorded = true;
+    r.name.assign(name.data(), name.size());
+    r.parent = s.levelTable[level];
+    r.matchPos = matchPos;
+    r.generation = s.textGeneration;
+}
+
+}  // namespace zqb

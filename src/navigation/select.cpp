@@ -1,0 +1,128 @@
+#include "navigation/select.h"
+
+#include <string>
+
+#include "frame/document.h"
+#include "frame/errors.h"
+#include "frame/guard.h"
+#include "navigation/group_cache.h"
+#include "navigation/text_scan.h"
+
+namespace zqb {
+
+namespace {
+
+// The checks every selection makes before it looks at the text.
+bool selectionAllowed(const char *name, int32_t level) {
+    if (!hasDocument()) return reportError("%s", kNoDocument);
+    if (level < 0 || level > kMaxLevel) return reportError("Too deep! Limit %d", kMaxLevel);
+    const LevelEntry &parent = state().levelTable[level];
+    if (parent.nameEnd == 0 || parent.closeStart == 0) return reportError("Higher group missing %s", name);
+    if (nameTooLong(name)) return reportError("%s", kNameTooLong);
+    if (isStaleEntry(level)) return reportError("%s", kStaleGroup);
+    if (!entryInText(parent)) return reportError("%s", kNoDocument);
+    return true;
+}
+
+// The first "</name>" at or after from and below limit: nesting is not
+// counted, the first end tag of that name closes the element.
+int32_t findEndTag(std::string_view name, int32_t from, int32_t limit) {
+    std::string pattern;
+    pattern.reserve(name.size() + 3);
+    pattern.append("</").append(name.data(), name.size()).push_back('>');
+    return findBytes(pattern, from, limit);
+}
+
+}  // namespace
+
+bool startTagAt(int32_t pos, std::string_view name) {
+    if (byteAt(pos) != '<' || !bytesAt(pos + 1, name)) return false;
+    const unsigned char after = byteAt(pos + 1 + static_cast<int32_t>(name.size()));
+    return after == '>' || after <= 0x20;
+}
+
+int32_t findStartTag(std::string_view name, int32_t from, int32_t limit) {
+    for (int32_t at = findByte('<', from, limit); at >= 0; at = findByte('<', at + 1, limit))
+        if (startTagAt(at, name)) return at;
+    return -1;
+}
+
+uint8_t selectGroupAt(std::string_view name, int32_t level, int32_t matchPos, int32_t ordinal) {
+    LibraryState &s = state();
+    LevelEntry &parent = s.levelTable[level];
+    const int32_t close = findEndTag(name, matchPos, parent.closeStart);
+    if (close < 0) return 0;
+
+    const int32_t n = static_cast<int32_t>(name.size());
+    LevelEntry &child = s.levelTable[level + 1];
+    child = LevelEntry();
+    child.openStart = matchPos;
+    child.nameEnd = matchPos + n + 1;
+    child.closeStart = close;
+    child.closeEnd = close + n + 3;
+    for (int e = level + 2; e < kLevelCount; ++e) s.levelTable[e] = LevelEntry();
+    parent.childOrdinal = ordinal;
+    s.depth = level + 1;
+    // A selection that replaces the entry a deletion left ends its staleness.
+    if (s.staleEntry >= 0 && level + 1 <= s.staleEntry) s.staleEntry = -1;
+    if (ordinal > 0) recordMatch(level, name, matchPos);
+    return 1;
+}
+
+uint8_t reportGroupNotFound(const char *what, const char *name) { return reportError("Can't find %s %s", what, name); }
+
+uint8_t getFrstGroup(const char *name, int32_t level) {
+    if (!selectionAllowed(name, level)) return 0;
+    const LevelEntry &parent = state().levelTable[level];
+    const int32_t match = findStartTag(name, parent.nameEnd, parent.closeStart);
+    if (match < 0 || !selectGroupAt(name, level, match, 1)) return reportGroupNotFound("GROUP", name);
+    return 1;
+}
+
+uint8_t getNextGroup(const char *name, int32_t level) {
+    if (!selectionAllowed(name, level)) return 0;
+    return findNextGroup(name, level);
+}
+
+uint8_t findNextGroup(const char *name, int32_t level) {
+    const LevelEntry &parent = state().levelTable[level];
+    // Matches are counted across descendants; the target is the one after the
+    // ordinal the parent holds.
+    const int64_t target = int64_t(parent.childOrdinal) + 1;
+    int32_t match = -1;
+    if (target >= 1) {
+        int64_t count = 0;
+        int32_t from = parent.nameEnd;
+        const int32_t previous = cachedMatch(level, name);
+        if (previous >= 0) {
+            count = parent.childOrdinal;
+            from = previous + 1;
+        }
+        while ((match = findStartTag(name, from, parent.closeStart)) >= 0 && ++count < target) from = match + 1;
+    }
+    if (match < 0 || !selectGroupAt(name, level, match, static_cast<int32_t>(target)))
+        return reportGroupNotFound(parent.childOrdinal == 0 ? "any groups" : "any more groups", name);
+    return 1;
+}
+
+uint8_t getLastGroup(const char *name, int32_t level) {
+    if (!getFrstGroup(name, level)) return 0;
+    // The failing search at the end leaves its message, though the call succeeds.
+    while (findNextGroup(name, level)) {
+    }
+    return 1;
+}
+
+int32_t deProfundis() {
+    LibraryState &s = state();
+    int d = 1;
+    while (d + 1 < kLevelCount && s.levelTable[d + 1].populated()) ++d;
+    if (d <= 1) return 0;
+    s.levelTable[d] = LevelEntry();
+    s.levelTable[d - 1].childOrdinal = 0;
+    --s.depth;
+    if (s.staleEntry == d) s.staleEntry = -1;
+    return d - 2;
+}
+
+}  // namespace zqb

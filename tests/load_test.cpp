@@ -1,0 +1,219 @@
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "document/file_text.h"
+#include "frame/document.h"
+#include "oracle/window_reader.h"
+#include "support/fixture.h"
+
+using namespace zqbtest;
+
+namespace {
+
+const char *const kNoDocumentMessage = "Execute, successfully, ZQB_readFile first. PLEASE!";
+
+class LoadTest : public LibraryTest {
+protected:
+    // The stored text as the host gets it back (bit 7 of masking cleared).
+    static std::string hostText() {
+        std::string out(st().docText.size(), '\0');
+        zqb::copyUnmasked(0, static_cast<int32_t>(out.size()), &out[0]);
+        return out;
+    }
+    static std::string stored(std::string bytes) {
+        zqb::fileBytesToText(bytes);
+        return bytes;
+    }
+};
+
+TEST_F(LoadTest, ReadsMasksAndFindsTheRoot) {
+    ASSERT_TRUE(load("<?xml version=\"1.0\"?>\r\n<cfg a=\"1\">\r\n  <x>1</x>\r\n</cfg>\r\n", "cfg"));
+    EXPECT_EQ(hostText(), "<?xml version=\"1.0\"?>\n<cfg a=\"1\">\n  <x>1</x>\n</cfg>\n");
+    EXPECT_EQ(st().levelTable[0], (zqb::LevelEntry{22, 22, 1, 51, 51}));
+    EXPECT_EQ(st().levelTable[1], (zqb::LevelEntry{22, 26, 0, 45, 51}));
+    EXPECT_EQ(st().depth, 1);
+    EXPECT_EQ(st().fileName, path("doc.xml"));
+    EXPECT_TRUE(zqb::hasDocument());
+    EXPECT_EQ(lastError(), "");
+}
+
+struct StoredCase {
+    const char *name;
+    std::string file;
+    std::string text;
+};
+
+TEST_F(LoadTest, StoresTheTextTheLineWindowStores) {
+    const std::string longLine(1200, 'x');
+    const StoredCase cases[] = {
+        {"blank lines after the root", "<r></r>\n\n  \n\t\n", "<r></r>\n"},
+        {"last line without line end", "<r>\n</r>", "<r>\n</r>"},
+        {"line over 500 bytes", "<r>" + longLine + "</r>", "<r>" + longLine + "</r>"},
+        {"lone CR ends a piece", "<r>\ra</r>\r\r", "<r>\ra</r>\r"},
+        {"CR CR LF: the LF after the lone CR is a blank last line", "<r></r>\r\r\n", "<r></r>\r"},
+        {"byte 3 in the last window", "<r></r>\nab\x03" "cd</r>\n", "<r></r>\nab"},
+        {"whitespace-only file", "  \n \n", "  \n"},
+        {"empty file", "", ""},
+        {"last line of non-ASCII letters", "<r></r>\n\xC3\xA9\xC3\xA9\n", "<r></r>\n\xC3\xA9\xC3\xA9\n"},
+        {"last line of control bytes", "<r></r>\n\x01\x02\n", "<r></r>\n"},
+    };
+    for (const StoredCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(stored(c.file), c.text);
+        EXPECT_EQ(oracle::windowText(c.file), c.text);
+    }
+    // A byte 3 well before the last window is ordinary text.
+    const std::string early = "<r>\x03</r>\n" + std::string(600, ' ') + "x\n";
+    EXPECT_EQ(stored(early), early);
+}
+
+TEST_F(LoadTest, StoredTextMatchesTheLineWindowOnGeneratedFiles) {
+    std::mt19937 rng(7741);
+    // Line contents that matter to the window: text, blanks, controls, byte 3,
+    // NUL, non-ASCII.
+    static const char alphabet[] = {'a', 'b', '<', '>', ' ', ' ', '\t', '\x01', '\x03', '\0', '\x7F', '\x80', '\xC3',
+                                    '\xFF'};
+    static const char *const lineEnds[] = {"\n", "\r", "\r\n", "\r\r\n", ""};
+    for (int round = 0; round < 3000; ++round) {
+        std::string file;
+        const unsigned lines = rng() % 12;
+        for (unsigned l = 0; l < lines; ++l) {
+            const unsigned kind = rng() % 8;
+            unsigned length = rng() % 40;
+            if (kind == 0) length = 480 + rng() % 560;  // about and over the window
+            if (kind == 1) length = 0;                 // blank line
+            for (unsigned i = 0; i < length; ++i) {
+                const unsigned pick = rng() % 20;
+                // Mostly text; the special bytes appear now and then.
+                file += pick < 14 ? alphabet[pick % 4] : alphabet[rng() % sizeof(alphabet)];
+            }
+            if (kind == 2) file.append(rng() % 8, ' ');  // whitespace-only tail of a line
+            file += lineEnds[rng() % 5];
+        }
+        // Files that end every way: blank lines, blanks, controls, non-ASCII.
+        switch (rng() % 5) {
+            case 0: file.append(rng() % 4, '\n'); break;
+            case 1: file += " \t \n  "; break;
+            case 2: file += "\x01\x02\r\n"; break;
+            case 3: file += "\xC3\xA9"; break;
+            default: break;
+        }
+        SCOPED_TRACE(round);
+        ASSERT_EQ(stored(file), oracle::windowText(file));
+    }
+}
+
+TEST_F(LoadTest, StoredTextMatchesOnLongFilesWithNulsAndByte3) {
+    std::mt19937 rng(99);
+    for (int round = 0; round < 60; ++round) {
+        std::string file;
+        while (file.size() < 4000 + rng() % 6000) {
+            file.append(rng() % 70, 'a' + static_cast<char>(rng() % 26));
+            file += rng() % 3 ? "\n" : "\r\n";
+        }
+        // A NUL or a byte 3 somewhere, near the end in some rounds.
+        const std::size_t at = rng() % 2 ? rng() % file.size() : file.size() - 1 - rng() % 700 % file.size();
+        file[at] = rng() % 2 ? '\0' : '\x03';
+        file.append(rng() % 3, '\n');
+        SCOPED_TRACE(round);
+        ASSERT_EQ(stored(file), oracle::windowText(file));
+    }
+}
+
+TEST_F(LoadTest, FindsTheRootByItsName) {
+    struct RootCase {
+        const char *file;
+        bool found;
+        zqb::LevelEntry root;
+    };
+    const RootCase cases[] = {
+        {"<cfg/>\n", true, {0, 4, 0, 5, 11}},                                 // empty root, after the rewrite
+        {"<cfg a=\"1\"></cfg>\n", true, {0, 4, 0, 11, 17}},                   // attributes behind a blank
+        {"<cfgX></cfgX><cfg></cfg>\n", true, {13, 17, 0, 18, 24}},            // a longer name is no match
+        {"<!--<cfg>--><a b=\"<cfg>\"><cfg></cfg></a>\n", true, {25, 29, 0, 30, 36}},  // masked text never matches
+        {"<cfg><cfg></cfg></cfg>\n", true, {0, 4, 0, 10, 16}},                 // nesting is not counted
+        {"<cfg>\n", false, {0, 4, 0, 0, 0}},
+        {"", false, {0, 0, 0, 0, 0}},
+    };
+    for (const RootCase &c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(load(c.file, "cfg"), c.found);
+        EXPECT_EQ(st().levelTable[1], c.root);
+        EXPECT_EQ(st().levelTable[0].childOrdinal, 1);
+        EXPECT_EQ(st().depth, 1);
+        if (!c.found) EXPECT_EQ(lastError(), "Can't find ROOT cfg");
+    }
+}
+
+TEST_F(LoadTest, RootNotFoundKeepsTheNewPathAndText) {
+    const std::string other = writeTemp("other.xml", "<a></a>\n");
+    ASSERT_EQ(ZQB_readFile(other.c_str(), "b"), 0);
+    EXPECT_EQ(lastError(), "Can't find ROOT b");
+    EXPECT_EQ(st().fileName, other);
+    EXPECT_EQ(hostText(), "<a></a>\n");
+    EXPECT_TRUE(zqb::hasDocument());
+}
+
+TEST_F(LoadTest, RefusesOverlongArgumentsBeforeAnythingChanges) {
+    ASSERT_TRUE(load("<r></r>\n", "r"));
+    const std::string before = st().docText;
+    const std::string longPath = path(std::string(256 - path("").size(), 'p'));
+    ASSERT_EQ(longPath.size(), 256u);
+    EXPECT_EQ(ZQB_readFile(longPath.c_str(), "r"), 0);
+    EXPECT_EQ(lastError(), "Path too long: more than 255 bytes");
+    EXPECT_EQ(ZQB_readFile(path("doc.xml").c_str(), std::string(257, 'r').c_str()), 0);
+    EXPECT_EQ(lastError(), "ROOT name too long: more than 256 bytes");
+    EXPECT_EQ(st().docText, before);
+    EXPECT_EQ(st().levelTable[1].closeStart, 3);
+
+    // At the bounds the arguments are taken.
+    const std::string longest = longPath.substr(0, 255);
+    writeTemp(longest.substr(path("").size()), "<r></r>\n");
+    EXPECT_EQ(ZQB_readFile(longest.c_str(), "r"), 1);
+    EXPECT_EQ(ZQB_readFile(longest.c_str(), std::string(256, 'r').c_str()), 0);
+    EXPECT_EQ(lastError(), "Can't find ROOT " + std::string(255 - 16, 'r'));  // cut to 255 bytes
+}
+
+TEST_F(LoadTest, UnreadableFileLeavesNoDocument) {
+    std::filesystem::create_directory(path("folder"));
+    for (const std::string &bad : {path("missing.xml"), path("folder")}) {
+        SCOPED_TRACE(bad);
+        ASSERT_TRUE(load("<r></r>\n", "r"));
+        EXPECT_EQ(ZQB_readFile(bad.c_str(), "r"), 0);
+        EXPECT_EQ(lastError(), "No such file " + bad + "(pass1/2)");
+        EXPECT_FALSE(zqb::hasDocument());
+        EXPECT_EQ(st().fileName, path("doc.xml"));
+        EXPECT_EQ(st().levelTable[1], zqb::LevelEntry());
+    }
+}
+
+TEST_F(LoadTest, FailedLoadNeverCostsTheLastFile) {
+    const std::string a = writeTemp("a.xml", "<r>\n  <x>1</x>\n</r>\n");
+    ASSERT_EQ(ZQB_readFile(a.c_str(), "r"), 1);
+    EXPECT_EQ(ZQB_readFile(path("missing.xml").c_str(), "r"), 0);
+    EXPECT_EQ(ZQB_writeFile(""), 0);
+    EXPECT_EQ(lastError(), kNoDocumentMessage);
+    EXPECT_EQ(readBytes(a), "<r>\n  <x>1</x>\n</r>\n");
+}
+
+TEST_F(LoadTest, NullArgumentsReadAsEmpty) {
+    EXPECT_EQ(ZQB_readFile(nullptr, "r"), 0);
+    EXPECT_EQ(lastError(), "No such file (pass1/2)");
+    const std::string p = writeTemp("x.xml", "<r></r>\n");
+    // An empty root name looks for "<" followed by '>' or a blank.
+    EXPECT_EQ(ZQB_readFile(p.c_str(), nullptr), 0);
+    EXPECT_EQ(lastError(), "Can't find ROOT ");
+}
+
+TEST_F(LoadTest, SecondLoadReplacesTheDocument) {
+    ASSERT_TRUE(load("<a>\xC3\xA9</a>\n", "a"));
+    ASSERT_FALSE(st().highBytes.empty());
+    const std::string p = writeTemp("b.xml", "<b>x</b>\n");
+    ASSERT_EQ(ZQB_readFile(p.c_str(), "b"), 1);
+    EXPECT_EQ(hostText(), "<b>x</b>\n");
+    EXPECT_TRUE(st().highBytes.empty());
+    EXPECT_EQ(st().fileName, p);
+}
+
+}  // namespace

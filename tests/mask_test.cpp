@@ -1,0 +1,189 @@
+#include <random>
+#include <string>
+#include <vector>
+
+#include "document/mask.h"
+#include "frame/document.h"
+#include "oracle/mask_oracle.h"
+#include "support/fixture.h"
+
+using namespace zqbtest;
+
+namespace {
+
+class MaskTest : public LibraryTest {
+protected:
+    // Puts text in place as a freshly read document (high-byte record
+    // included) and masks it.
+    static void maskAsLoaded(const std::string &text) {
+        zqb::clearState();
+        zqb::LibraryState &s = zqb::state();
+        s.docText = text;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (static_cast<unsigned char>(text[i]) >= 0x80) s.highBytes.push_back(static_cast<int32_t>(i));
+        zqb::maskText();
+    }
+    // The text with bit 7 cleared.
+    static std::string plain() {
+        std::string t = st().docText;
+        for (char &c : t) c = static_cast<char>(c & 0x7F);
+        return t;
+    }
+    // '#' for a byte with bit 7 set, the byte itself otherwise.
+    static std::string marks() {
+        std::string t = st().docText;
+        for (char &c : t)
+            if (c & 0x80) c = '#';
+        return t;
+    }
+};
+
+struct MaskCase {
+    const char *input;
+    const char *text;   // after the rewrite of empty tags
+    const char *marks;  // '#' where masked
+};
+
+TEST_F(MaskTest, MasksCommentsQuotesAndElementText) {
+    const MaskCase cases[] = {
+        // Two comments back to back, both masked whole.
+        {"<r><!--a--><!--b--></r>", "<r><!--a--><!--b--></r>", "<r>################</r>"},
+        // A comment without "-->" is not a comment.
+        {"<r>\n<!-- open\n<b>x</b>\n</r>\n", "<r>\n<!-- open\n<b>x</b>\n</r>\n", "<r>\n<!-- open\n<b>#</b>#</r>\n"},
+        // "-->" as the last three bytes does not close.
+        {"<r></r><!--x-->", "<r></r><!--x-->", "<r></r><!--x-->"},
+        {"<r></r><!--x-->\n", "<r></r><!--x-->\n", "<r></r>########\n"},
+        // Quotes: empty value, value with a blank, single quotes stay plain.
+        {"<r a=\"\" b=\"x y\" c='v'></r>", "<r a=\"\" b=\"x y\" c='v'></r>", "<r a=\"\" b=\"###\" c='v'></r>"},
+        // Quotes inside a comment take no part in the pairing.
+        {"<r><!--\"--><a b=\"1\"></a></r>", "<r><!--\"--><a b=\"1\"></a></r>", "<r>########<a b=\"#\"></a></r>"},
+        // A lone quote in element text pairs with the next one, markup and all.
+        {"<r>say \"hi</r><s a=\"1\"></s>\n", "<r>say \"hi</r><s a=\"1\"></s>\n", "<r>say \"###########\"1\"></s>\n"},
+        // Indented child: text and the line break before the parent's end tag.
+        {"<r>\n  <c>t</c>\n</r>\n", "<r>\n  <c>t</c>\n</r>\n", "<r>\n  <c>#</c>#</r>\n"},
+        // Mixed content: text before a child stays plain.
+        {"<a>t<b/>u</a>\n", "<a>t<b></b>u</a>\n", "<a>t<b></b>#</a>\n"},
+        // An end tag in the last four bytes is not looked at.
+        {"<a>t<b/>u</a>", "<a>t<b></b>u</a>", "<a>t<b></b>u</a>"},
+        // Empty tags with attributes and with a blank before the slash.
+        {"<r><a b=\"1\"/><br /></r>", "<r><a b=\"1\"></a><br ></br></r>", "<r><a b=\"#\"></a><br ></br></r>"},
+        // An empty-tag end in a comment or in a value is not rewritten.
+        {"<r><!--<a/>--><b c=\"/>\"></b></r>", "<r><!--<a/>--><b c=\"/>\"></b></r>",
+         "<r>###########<b c=\"##\"></b></r>"},
+        // "/>" in element text: the name runs from the nearest '<'.
+        {"<a>x/></a>", "<a>x></a>x></a>", "<a>x></a>x></a>"},
+        // A "/>" that ends the text has no byte behind it and stays.
+        {"<r><a/>", "<r><a/>", "<r><a/>"},
+        // Names that end in '/' give the inserted end tag a "/>" of its own.
+        {"<a//>x", "<a/></a><//a>x", "<a/></a><//a>x"},
+        // Empty names and names of slashes only stay as they are.
+        {"<r></>xy</r>\n", "<r></>xy</r>\n", "<r></>##</r>\n"},
+        {"<r>< />x</r>\n", "<r>< />x</r>\n", "<r>< />#</r>\n"},
+        {"/>x", "/>x", "/>x"},
+        {"<//>x", "<//>x", "<//>x"},
+        // Runs of end tags after one '>'.
+        {"<a>x</a></b></c>", "<a>x</a></b></c>", "<a>#</a></b></c>"},
+    };
+    for (const MaskCase &c : cases) {
+        SCOPED_TRACE(c.input);
+        maskAsLoaded(c.input);
+        EXPECT_EQ(plain(), c.text);
+        EXPECT_EQ(marks(), c.marks);
+    }
+}
+
+TEST_F(MaskTest, EmptyTagNameLengthBound) {
+    const std::string longest(255, 'n');
+    maskAsLoaded("<r><" + longest + "/>x</r>");
+    EXPECT_EQ(plain(), "<r><" + longest + "></" + longest + ">x</r>");
+
+    const std::string tooLong(256, 'n');
+    maskAsLoaded("<r><" + tooLong + "/>x</r>");
+    EXPECT_EQ(plain(), "<r><" + tooLong + "/>x</r>");
+}
+
+TEST_F(MaskTest, RewriteShiftsLevelTableBehindIt) {
+    // As after a new root has been given its content: entries 0 and 1 set.
+    zqb::clearState();
+    zqb::LibraryState &s = zqb::state();
+    s.docText = "<r><a/>x</r>\n";
+    s.levelTable[0] = {0, 0, 1, 12, 12};
+    s.levelTable[1] = {0, 2, 0, 8, 12};
+    s.levelTable[2] = {3, 5, 0, 5, 6};  // fields at k + 1 and at j move
+    zqb::maskText();
+    EXPECT_EQ(plain(), "<r><a></a>x</r>\n");
+    EXPECT_EQ(st().levelTable[0], (zqb::LevelEntry{0, 0, 1, 15, 15}));
+    EXPECT_EQ(st().levelTable[1], (zqb::LevelEntry{0, 2, 0, 11, 15}));
+    EXPECT_EQ(st().levelTable[2], (zqb::LevelEntry{3, 8, 0, 8, 9}));
+}
+
+TEST_F(MaskTest, IncomingHighBytesStayAndTravelWithCopiedNames) {
+    const std::string e = "\xC3\xA9";  // é
+    maskAsLoaded("<r a=\"" + e + "\"><n" + e + "/>x<!--" + e + "--></r>");
+    const std::string expected = "<r a=\"" + e + "\"><n" + e + "></n" + e + ">x<!--" + e + "--></r>";
+    // Masking only sets bit 7; the incoming bytes are unchanged.
+    std::string raw = st().docText;
+    std::vector<int32_t> high;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        if (static_cast<unsigned char>(expected[i]) >= 0x80) high.push_back(static_cast<int32_t>(i));
+    EXPECT_EQ(st().highBytes, high);
+    std::string out(raw.size(), '\0');
+    zqb::copyUnmasked(0, static_cast<int32_t>(raw.size()), &out[0]);
+    EXPECT_EQ(out, expected);
+}
+
+// Texts built from the pieces that matter to the passes.
+std::string generatedText(std::mt19937 &rng) {
+    static const char *const pieces[] = {"<",   ">",   "/",  "/>",   "</",   "<!--", "-->", "\"",  " ",
+                                         "a",   "b",   "\n", "\xC3\xA9", "!",  "-",    "=",   "<a>", "</a>",
+                                         "<b ", "/>x", "\t", "<//",  "//>", "'",    "\x80"};
+    const std::size_t count = sizeof(pieces) / sizeof(pieces[0]);
+    std::string text;
+    const unsigned length = rng() % 60;
+    for (unsigned i = 0; i < length; ++i) {
+        if (rng() % 40 == 0) {
+            text.append(250 + rng() % 10, 'n');  // names about the length bound
+            continue;
+        }
+        text += pieces[rng() % count];
+    }
+    return text;
+}
+
+TEST_F(MaskTest, MatchesStepByStepPassesOnGeneratedTexts) {
+    std::mt19937 rng(20240611);
+    for (int round = 0; round < 4000; ++round) {
+        const std::string text = generatedText(rng);
+        SCOPED_TRACE(text);
+        oracle::MaskModel model;
+        model.text = text;
+        for (char c : text) model.high.push_back(static_cast<unsigned char>(c) >= 0x80);
+        // Every other round with a populated table, as after a new root got
+        // its content.
+        if (round % 2) {
+            const uint32_t bound = static_cast<uint32_t>(text.size()) + 1;
+            for (int e = 0; e < 4; ++e)
+                model.table[e] = {static_cast<int32_t>(rng() % bound), static_cast<int32_t>(rng() % bound), e,
+                                  static_cast<int32_t>(rng() % bound), static_cast<int32_t>(rng() % bound)};
+        }
+
+        zqb::clearState();
+        zqb::LibraryState &s = zqb::state();
+        s.docText = text;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (model.high[i]) s.highBytes.push_back(static_cast<int32_t>(i));
+        for (int e = 0; e < zqb::kLevelCount; ++e) s.levelTable[e] = model.table[e];
+
+        ASSERT_TRUE(oracle::maskText(model, 1 << 20));
+        zqb::maskText();
+
+        ASSERT_EQ(st().docText, model.text);
+        std::vector<int32_t> high;
+        for (std::size_t i = 0; i < model.high.size(); ++i)
+            if (model.high[i]) high.push_back(static_cast<int32_t>(i));
+        ASSERT_EQ(st().highBytes, high);
+        for (int e = 0; e < zqb::kLevelCount; ++e) ASSERT_EQ(st().levelTable[e], model.table[e]) << "entry " << e;
+    }
+}
+
+}  // namespace

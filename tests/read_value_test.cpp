@@ -1,0 +1,213 @@
+#include <cstring>
+#include <string>
+
+#include "navigation/select.h"
+#include "support/fixture.h"
+
+using namespace zqbtest;
+
+namespace {
+
+const char *const kNoDocumentMessage = "Execute, successfully, ZQB_readFile first. PLEASE!";
+
+std::string rooted(const std::string &body) { return "<?xml version=\"1.0\"?>\n<r>" + body + "</r>\n"; }
+
+class ReadValueTest : public LibraryTest {
+protected:
+    // Reads name from the current element; the value, or "<failed>".
+    std::string read(const char *name) {
+        std::memset(buffer_, 'Q', sizeof buffer_);
+        if (ZQB_getAttribute(name, buffer_) != 1) return "<failed>";
+        return buffer_;
+    }
+    static int32_t rawLength() { return st().valueEnd - st().valueStart; }
+
+    char buffer_[256];
+};
+
+}  // namespace
+
+TEST_F(ReadValueTest, ValuesOfTheCurrentElement) {
+    struct Case {
+        const char *body;
+        const char *group;  // selected at level 1; "" leaves the root current
+        const char *name;
+        const char *value;  // "<failed>" when the call fails
+        int32_t raw;        // valueEnd - valueStart, -1 when not checked
+    };
+    const Case cases[] = {
+        {"<item myid=\"1\" id=\"2\"></item>", "item", "id", "2", 1},
+        {"<item id = \"7\"></item>", "item", "id", "7", 1},
+        {"<item\tid=\"3\"></item>", "item", "id", "3", 1},
+        {"<item id=7 x=8></item>", "item", "id", "7", 1},
+        {"<item id=7></item>", "item", "id", "7", 1},
+        {"<item v='7 8'></item>", "item", "v", "'7", 2},
+        {"<item id=\"\"></item>", "item", "id", "", 0},
+        {"<item v=\"a b>c\" w=\"1\"></item>", "item", "v", "a b>c", 5},
+        {"<item a=\"x>y\" b=\"2\"></item>", "item", "b", "2", 1},
+        {"<item flag other=1></item>", "item", "flag", "1", 1},
+        {"<item x=></item>", "item", "x", "<failed>", -1},
+        {"<item a=\"x\"id=\"4\"></item>", "item", "id", "<failed>", -1},
+        {"<item><owner>Joe &amp; Co</owner></item>", "item", "owner", "Joe & Co", 12},
+        {"<item><owner lang=en>Joe</owner></item>", "item", "owner", "Joe", 3},
+        {"<item><owner><first>J</first>oe</owner></item>", "item", "owner", "oe", 2},
+        {"<item><owner>J<x>1</x></owner></item>", "item", "owner", "", 0},
+        {"<item><owner>Joe</item>", "item", "owner", "<failed>", -1},
+        {"<v>12</v>", "v", "v", "12", 2},
+        {"<item v=1><v>2</v></item>", "item", "v", "1", 1},
+        {"<item><x a=1>A</x><x>B</x></item>", "item", "x", "B", 1},
+        {"<item><sub><deep>d</deep></sub></item>", "item", "deep", "d", 1},
+        {"<item a=\"1\"></item>", "item", "zz", "<failed>", -1},
+        {"<item a=\"1\"></item>", "item", "", "<failed>", -1},
+        {"<a>x</a><b>y</b>", "", "b", "y", 1},
+        {"<item v=\"&amp;lt;\"></item>", "item", "v", "&lt;", 8},
+        {"<item v=\"&lt x &#65; &LT;\"></item>", "item", "v", "&lt x &#65; &LT;", 16},
+        {"<item v=\"&lt;&gt;&amp;&quot;&apos;\"></item>", "item", "v", "<>&\"'", 25},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.body) + " / " + c.name);
+        ASSERT_TRUE(load(rooted(c.body), "r"));
+        if (*c.group) ASSERT_EQ(ZQB_getFrstGroup(c.group, 1), 1);
+        EXPECT_EQ(read(c.name), c.value);
+        if (c.raw >= 0) EXPECT_EQ(rawLength(), c.raw);
+        if (std::strcmp(c.value, "<failed>") == 0) EXPECT_EQ(lastError(), std::string("Can't find attribute ") + c.name);
+    }
+}
+
+TEST_F(ReadValueTest, SpanOfAnEmptyQuotedValue) {
+    ASSERT_TRUE(load(rooted("<item id=\"\"></item>"), "r"));
+    ASSERT_EQ(ZQB_getFrstGroup("item", 1), 1);
+    ASSERT_EQ(read("id"), "");
+    const int32_t closingQuote = int32_t(st().docText.find("\">"));
+    EXPECT_EQ(st().valueStart, closingQuote);
+    EXPECT_EQ(st().valueEnd, closingQuote);
+}
+
+TEST_F(ReadValueTest, SpanOfChildTextIsRawAndMasked) {
+    ASSERT_TRUE(load(rooted("<item><owner>Joe &amp; Co</owner></item>"), "r"));
+    ASSERT_EQ(ZQB_getFrstGroup("item", 1), 1);
+    ASSERT_EQ(read("owner"), "Joe & Co");
+    EXPECT_EQ(st().valueStart, int32_t(st().docText.find("<owner>")) + 7);
+    EXPECT_EQ(st().valueEnd, int32_t(st().docText.find("</owner>")));
+    EXPECT_EQ(static_cast<unsigned char>(st().docText[size_t(st().valueStart)]), 'J' | 0x80);
+}
+
+TEST_F(ReadValueTest, LongValueIsCutBeforeDecoding) {
+    const std::string value = std::string(253, 'x') + "&amp;" + std::string(42, 'y');
+    ASSERT_EQ(value.size(), 300u);
+    ASSERT_TRUE(load(rooted("<item v=\"" + value + "\"></item>"), "r"));
+    ASSERT_EQ(ZQB_getFrstGroup("item", 1), 1);
+    EXPECT_EQ(read("v"), value.substr(0, 255));
+    EXPECT_EQ(rawLength(), 300);
+}
+
+TEST_F(ReadValueTest, FailureLeavesBufferAndSpan) {
+    ASSERT_TRUE(load(rooted("<item a=\"12\"><b>3</b></item>"), "r"));
+    ASSERT_EQ(ZQB_getFrstGroup("item", 1), 1);
+    ASSERT_EQ(read("a"), "12");
+    const int32_t start = st().valueStart;
+    const int32_t end = st().valueEnd;
+    char buffer[256];
+    std::memset(buffer, 'Q', sizeof buffer);
+    EXPECT_EQ(ZQB_getAttribute("nothing", buffer), 0);
+    EXPECT_EQ(lastError(), "Can't find attribute nothing");
+    for (char c : buffer) ASSERT_EQ(c, 'Q');
+    EXPECT_EQ(st().valueStart, start);
+    EXPECT_EQ(st().valueEnd, end);
+}
+
+TEST_F(ReadValueTest, ReadsFromTheDeepestSelection) {
+    ASSERT_TRUE(load(rooted("<a v=\"A\"><b v=\"B\"></b></a>"), "r"));
+    ASSERT_EQ(ZQB_getFrstGroup("a", 1), 1);
+    ASSERT_EQ(ZQB_getFrstGroup("b", 2), 1);
+    EXPECT_EQ(read("v"), "B");
+    ZQB_deProfundis();
+    EXPECT_EQ(read("v"), "A");
+}
+
+TEST_F(ReadValueTest, RootAttributesWithOnlyTheRootSelected) {
+    ASSERT_TRUE(load("<cfg version=\"2\">\n  <a>1</a>\n</cfg>\n", "cfg"));
+    EXPECT_EQ(read("version"), "2");
+    EXPECT_EQ(read("a"), "1");
+}
+
+TEST_F(ReadValueTest, RefusedCallsAndTheirOrder) {
+    char buffer[256];
+    const std::string longName(257, 'n');
+    EXPECT_EQ(ZQB_getAttribute("a", buffer), 0);
+    EXPECT_EQ(lastError(), kNoDocumentMessage);
+    EXPECT_EQ(ZQB_getAttribute(longName.c_str(), nullptr), 0);
+    EXPECT_EQ(lastError(), kNoDocumentMessage);
+
+    ASSERT_TRUE(load(rooted("<item a=\"1\"></item>"), "r"));
+    ASSERT_EQ(ZQB_getFrstGroup("item", 1), 1);
+    EXPECT_EQ(ZQB_getAttribute(longName.c_str(), nullptr), 0);
+    EXPECT_EQ(lastError(), "Name too long: more than 256 bytes");
+    EXPECT_EQ(ZQB_getAttribute("a", nullptr), 0);
+    EXPECT_EQ(lastError(), "Null buffer for attribute a");
+    EXPECT_EQ(ZQB_getAttribute(std::string(256, 'n').c_str(), buffer), 0);
+    EXPECT_EQ(lastError(), ("Can't find attribute " + std::string(256, 'n')).substr(0, 255));
+    EXPECT_EQ(ZQB_getAttribute(nullptr, buffer), 0);
+    EXPECT_EQ(lastError(), "Can't find attribute ");
+    EXPECT_EQ(st().valueStart, 0);
+
+    ZQB_reset();
+    EXPECT_EQ(ZQB_getAttribute("a", buffer), 0);
+    EXPECT_EQ(lastError(), kNoDocumentMessage);
+}
+
+TEST_F(ReadValueTest, NoCurrentElementAfterARootNotFound) {
+    char buffer[256];
+    ASSERT_FALSE(load(rooted("<a>1</a>"), "zz"));
+    EXPECT_EQ(ZQB_getAttribute("a", buffer), 0);
+    EXPECT_EQ(lastError(), kNoDocumentMessage);
+
+    // Only the start tag found: entries 0 and 1 partly filled, nothing read outside them.
+    ASSERT_FALSE(load("<?xml?>\n<r a=\"1\"><a>1</a>\n", "r"));
+    EXPECT_EQ(ZQB_getAttribute("a", buffer), 0);
+    EXPECT_EQ(lastError(), "Can't find attribute a");
+}
+
+// A deletion leaves its entry stale (staleEntry); set here as the group
+// deletion sets it.
+TEST_F(ReadValueTest, StaleCurrentElementIsNotRead) {
+    ASSERT_TRUE(load(rooted("<item a=\"1\"></item>"), "r"));
+    ASSERT_EQ(ZQB_getFrstGroup("item", 1), 1);
+    char buffer[256] = "untouched";
+    for (int stale : {2, 1}) {
+        zqb::state().staleEntry = stale;
+        if (stale == 1) ZQB_deProfundis();
+        EXPECT_EQ(ZQB_getAttribute("a", buffer), 0);
+        EXPECT_EQ(lastError(), "The current group was deleted: select a group first");
+        EXPECT_STREQ(buffer, "untouched");
+    }
+}
+
+TEST_F(ReadValueTest, BytesFromTheFileComeBackAsTheyCame) {
+    ASSERT_TRUE(load(rooted("<city name=\"Z\xC3\xBCrich\"><price>\xE2\x82\xAC 5 &amp; more</price></city>"), "r"));
+    ASSERT_EQ(ZQB_getFrstGroup("city", 1), 1);
+    EXPECT_EQ(read("name"), "Z\xC3\xBCrich");
+    EXPECT_EQ(read("price"), "\xE2\x82\xAC 5 & more");
+}
+
+TEST(DecodeEntities, OnePassInPlace) {
+    struct Case {
+        const char *in;
+        const char *out;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"plain", "plain"},
+        {"&lt;&gt;&amp;&quot;&apos;", "<>&\"'"},
+        {"&amp;lt;", "&lt;"},
+        {"&&lt;", "&<"},
+        {"a&amp", "a&amp"},
+        {"&#65;&nbsp;&Amp;", "&#65;&nbsp;&Amp;"},
+    };
+    for (const Case &c : cases) {
+        char text[64];
+        std::strcpy(text, c.in);
+        EXPECT_EQ(zqb::decodeEntities(text), int32_t(std::strlen(c.out))) << c.in;
+        EXPECT_STREQ(text, c.out);
+    }
+}

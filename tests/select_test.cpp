@@ -1,0 +1,552 @@
+#include <array>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "frame/document.h"
+#include "oracle/next_group_oracle.h"
+#include "support/fixture.h"
+
+using namespace zqbtest;
+
+namespace {
+
+const char *const kNoDocumentMessage = "Execute, successfully, ZQB_readFile first. PLEASE!";
+const char *const kStaleMessage = "The current group was deleted: select a group first";
+
+std::string withProlog(const std::string &root) { return "<?xml version=\"1.0\"?>\n" + root + "\n"; }
+
+struct TableCopy {
+    std::array<zqb::LevelEntry, zqb::kLevelCount> entries;
+    int32_t depth;
+    bool operator==(const TableCopy &o) const { return entries == o.entries && depth == o.depth; }
+};
+
+class SelectTest : public LibraryTest {
+protected:
+    static const zqb::LevelEntry &entry(int e) { return st().levelTable[e]; }
+
+    static TableCopy table() {
+        TableCopy copy;
+        for (int e = 0; e < zqb::kLevelCount; ++e) copy.entries[size_t(e)] = entry(e);
+        copy.depth = st().depth;
+        return copy;
+    }
+
+    // The element held in entry e, from its '<' to past its end tag, bit 7 cleared.
+    static std::string element(int e) {
+        std::string text = st().docText.substr(size_t(entry(e).openStart), size_t(entry(e).closeEnd - entry(e).openStart));
+        for (char &c : text) c = char(c & 0x7F);
+        return text;
+    }
+
+    static int32_t offsetOf(const std::string &needle, int nth = 1) {
+        size_t at = std::string::npos;
+        for (size_t from = 0; nth-- > 0; from = at + 1) at = st().docText.find(needle, from);
+        return at == std::string::npos ? -1 : int32_t(at);
+    }
+};
+
+using SelectCall = zqb_flag(ZQB_CALL *)(const char *, int32_t);
+
+}  // namespace
+
+TEST_F(SelectTest, MatchesAreCountedAcrossDescendants) {
+    ASSERT_TRUE(load(withProlog("<a><c><b>1</b></c><b>2</b></a>"), "a"));
+    ASSERT_EQ(ZQB_getFrstGroup("b", 1), 1);
+    EXPECT_EQ(element(2), "<b>1</b>");
+    EXPECT_EQ(entry(1).childOrdinal, 1);
+    ASSERT_EQ(ZQB_getNextGroup("b", 1), 1);
+    EXPECT_EQ(element(2), "<b>2</b>");
+    EXPECT_EQ(entry(2).openStart, offsetOf("<b>", 2));
+    EXPECT_EQ(entry(1).childOrdinal, 2);
+    EXPECT_EQ(st().depth, 2);
+}
+
+TEST_F(SelectTest, FirstEndTagOfTheNameClosesTheElement) {
+    ASSERT_TRUE(load(withProlog("<a><b><b>x</b></b></a>"), "a"));
+    ASSERT_EQ(ZQB_getFrstGroup("b", 1), 1);
+    const zqb::LevelEntry outer = entry(2);
+    EXPECT_EQ(outer.openStart, offsetOf("<b>"));
+    EXPECT_EQ(outer.nameEnd, outer.openStart + 2);
+    EXPECT_EQ(outer.childOrdinal, 0);
+    EXPECT_EQ(outer.closeStart, offsetOf("</b>"));
+    EXPECT_EQ(outer.closeEnd, outer.closeStart + 4);
+
+    ASSERT_EQ(ZQB_getNextGroup("b", 1), 1);
+    EXPECT_EQ(entry(2).openStart, offsetOf("<b>", 2));
+    EXPECT_EQ(entry(2).closeStart, outer.closeStart);
+
+    const TableCopy before = table();
+    EXPECT_EQ(ZQB_getNextGroup("b", 1), 0);
+    EXPECT_EQ(lastError(), "Can't find any more groups b");
+    EXPECT_TRUE(table() == before);
+}
+
+TEST_F(SelectTest, StartTagNeedsTheWholeNameAndADelimiter) {
+    struct Case {
+        const char *body;
+        bool found;
+    };
+    const Case cases[] = {
+        {"<items></items>", false},          {"<item2></item2>", false},
+        {"<item></item>", true},             {"<item id=\"1\"></item>", true},
+        {"<item\tid=\"1\"></item>", true},    {"<item\n></item>", true},
+        {"<Item></Item>", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.body);
+        ASSERT_TRUE(load(withProlog(std::string("<r>") + c.body + "</r>"), "r"));
+        EXPECT_EQ(ZQB_getFrstGroup("item", 1), c.found ? 1 : 0);
+        if (c.found) EXPECT_EQ(element(2), c.body);
+        else EXPECT_EQ(lastError(), "Can't find GROUP item");
+    }
+}
+
+TEST_F(SelectTest, MaskedTextNeverMatches) {
+    ASSERT_TRUE(load(withProlog("<r><!-- <b>c</b> --><x t=\"<b>q</b>\">b &lt;b&gt;</x><b>real</b></r>"), "r"));
+    ASSERT_EQ(ZQB_getFrstGroup("b", 1), 1);
+    EXPECT_EQ(element(2), "<b>real</b>");
+    EXPECT_EQ(ZQB_getNextGroup("b", 1), 0);
+    EXPECT_EQ(lastError(), "Can't find any more groups b");
+}
+
+TEST_F(SelectTest, LevelThirtyFillsTheLastEntry) {
+    std::string body = "x";
+    for (int k = 30; k >= 1; --k) body = "<g" + std::to_string(k) + ">" + body + "</g" + std::to_string(k) + ">";
+    ASSERT_TRUE(load(withProlog("<r>" + body + "</r>"), "r"));
+    for (int k = 1; k <= 30; ++k) ASSERT_EQ(ZQB_getFrstGroup(("g" + std::to_string(k)).c_str(), k), 1) << k;
+    EXPECT_EQ(element(31), "<g30>x</g30>");
+    EXPECT_EQ(st().depth, 31);
+
+    const TableCopy before = table();
+    for (int level : {31, -1, 1000, INT32_MIN}) {
+        for (SelectCall call : {&ZQB_getFrstGroup, &ZQB_getNextGroup, &ZQB_getLastGroup}) {
+            EXPECT_EQ(call("g1", level), 0);
+            EXPECT_EQ(lastError(), "Too deep! Limit 30");
+        }
+    }
+    EXPECT_TRUE(table() == before);
+    EXPECT_EQ(ZQB_deProfundis(), 29);
+    EXPECT_EQ(st().depth, 30);
+}
+
+TEST_F(SelectTest, ParentMustBeSelected) {
+    ASSERT_TRUE(load(withProlog("<r><a><b></b></a></r>"), "r"));
+    const TableCopy before = table();
+    for (SelectCall call : {&ZQB_getFrstGroup, &ZQB_getGroup, &ZQB_getNextGroup, &ZQB_getNextElement, &ZQB_getLastGroup}) {
+        EXPECT_EQ(call("b", 2), 0);
+        EXPECT_EQ(lastError(), "Higher group missing b");
+    }
+    EXPECT_TRUE(table() == before);
+}
+
+TEST_F(SelectTest, NextWithNothingSelectedTakesTheFirstMatch) {
+    ASSERT_TRUE(load(withProlog("<r><a>1</a><a>2</a></r>"), "r"));
+    ASSERT_EQ(ZQB_getNextGroup("a", 1), 1);
+    EXPECT_EQ(element(2), "<a>1</a>");
+    EXPECT_EQ(entry(1).childOrdinal, 1);
+
+    const TableCopy before = table();
+    EXPECT_EQ(ZQB_getNextElement("z", 0), 0);
+    EXPECT_EQ(lastError(), "Can't find any groups z");
+    EXPECT_TRUE(table() == before);
+}
+
+TEST_F(SelectTest, OrdinalCarriesOverToAnotherName) {
+    ASSERT_TRUE(load(withProlog("<r><y>1</y><x>0</x><y>2</y><y>3</y></r>"), "r"));
+    ASSERT_EQ(ZQB_getFrstGroup("x", 1), 1);
+    ASSERT_EQ(ZQB_getNextGroup("y", 1), 1);
+    EXPECT_EQ(element(2), "<y>2</y>");
+    EXPECT_EQ(entry(1).childOrdinal, 2);
+}
+
+TEST_F(SelectTest, SelectionReplacesTheDeeperPath) {
+    ASSERT_TRUE(load(withProlog("<r><a><b><c><d>1</d></c></b></a><e></e></r>"), "r"));
+    ASSERT_EQ(ZQB_getFrstGroup("a", 1), 1);
+    ASSERT_EQ(ZQB_getFrstGroup("b", 2), 1);
+    ASSERT_EQ(ZQB_getFrstGroup("c", 3), 1);
+    EXPECT_EQ(st().depth, 4);
+    EXPECT_EQ(zqb::currentLevel(), 4);
+
+    ASSERT_EQ(ZQB_getFrstGroup("e", 1), 1);
+    EXPECT_EQ(element(2), "<e></e>");
+    EXPECT_FALSE(entry(3).populated());
+    EXPECT_FALSE(entry(4).populated());
+    EXPECT_EQ(st().depth, 2);
+    EXPECT_EQ(entry(1).childOrdinal, 1);
+}
+
+TEST_F(SelectTest, LastGroupSucceedsWithTheSearchMessageLeft) {
+    ASSERT_TRUE(load(withProlog("<r><b>1</b><a></a><b>2</b><b>3</b></r>"), "r"));
+    ASSERT_EQ(ZQB_getLastGroup("b", 1), 1);
+    EXPECT_EQ(element(2), "<b>3</b>");
+    EXPECT_EQ(entry(1).childOrdinal, 3);
+    EXPECT_EQ(st().depth, 2);
+    EXPECT_EQ(lastError(), "Can't find any more groups b");
+
+    const TableCopy before = table();
+    EXPECT_EQ(ZQB_getLastGroup("z", 1), 0);
+    EXPECT_EQ(lastError(), "Can't find GROUP z");
+    EXPECT_TRUE(table() == before);
+}
+
+TEST_F(SelectTest, DeProfundisDropsOneLevelDownToTheRoot) {
+    ASSERT_TRUE(load(withProlog("<r><a><b></b></a></r>"), "r"));
+    TableCopy before = table();
+    EXPECT_EQ(ZQB_deProfundis(), 0);
+    EXPECT_TRUE(table() == before);
+
+    ASSERT_EQ(ZQB_getFrstGroup("a", 1), 1);
+    ASSERT_EQ(ZQB_getFrstGroup("b", 2), 1);
+    EXPECT_EQ(entry(2).childOrdinal, 1);
+    EXPECT_EQ(ZQB_deProfundis(), 1);
+    EXPECT_FALSE(entry(3).populated());
+    EXPECT_EQ(entry(2).childOrdinal, 0);
+    EXPECT_EQ(st().depth, 2);
+
+    EXPECT_EQ(ZQB_deProfundis(), 0);
+    EXPECT_FALSE(entry(2).populated());
+    EXPECT_EQ(entry(1).childOrdinal, 0);
+    EXPECT_EQ(st().depth, 1);
+
+    before = table();
+    EXPECT_EQ(ZQB_deProfundis(), 0);
+    EXPECT_TRUE(table() == before);
+}
+
+TEST_F(SelectTest, DeProfundisResultContinuesAtTheRightLevel) {
+    ASSERT_TRUE(load(withProlog("<r><a><b>1</b><b>2</b></a><a><b>3</b></a></r>"), "r"));
+    ASSERT_EQ(ZQB_getFrstGroup("a", 1), 1);
+    ASSERT_EQ(ZQB_getFrstGroup("b", 2), 1);
+    const int32_t level = ZQB_deProfundis();
+    EXPECT_EQ(level, 1);
+    // The ordinal of the dropped level is gone, so this is the first a again.
+    ASSERT_EQ(ZQB_getNextGroup("a", level), 1);
+    EXPECT_EQ(element(2), "<a><b>1</b><b>2</b></a>");
+    ASSERT_EQ(ZQB_getNextGroup("a", level), 1);
+    EXPECT_EQ(element(2), "<a><b>3</b></a>");
+}
+
+TEST_F(SelectTest, LevelZeroSearchesTheWholeRoot) {
+    ASSERT_TRUE(load(withProlog("<r><a><b>1</b></a></r>"), "r"));
+    ASSERT_EQ(ZQB_getFrstGroup("a", 1), 1);
+    ASSERT_EQ(ZQB_getFrstGroup("b", 2), 1);
+    const zqb::LevelEntry root = entry(1);
+
+    ASSERT_EQ(ZQB_getFrstGroup("r", 0), 1);
+    EXPECT_EQ(entry(1).openStart, root.openStart);
+    EXPECT_EQ(entry(1).nameEnd, root.nameEnd);
+    EXPECT_EQ(entry(1).closeStart, root.closeStart);
+    EXPECT_EQ(entry(1).closeEnd, root.closeEnd);
+    for (int e = 2; e < zqb::kLevelCount; ++e) EXPECT_FALSE(entry(e).populated()) << e;
+    EXPECT_EQ(st().depth, 1);
+    EXPECT_EQ(entry(0).childOrdinal, 1);
+
+    ASSERT_EQ(ZQB_getFrstGroup("b", 0), 1);
+    EXPECT_EQ(element(1), "<b>1</b>");
+    EXPECT_EQ(st().depth, 1);
+}
+
+TEST_F(SelectTest, RootAtOffsetZeroHasNoLevelZero) {
+    ASSERT_TRUE(load("<r><a></a></r>", "r"));
+    EXPECT_EQ(ZQB_getFrstGroup("r", 0), 0);
+    EXPECT_EQ(lastError(), "Higher group missing r");
+    EXPECT_EQ(ZQB_getFrstGroup("a", 1), 1);
+}
+
+TEST_F(SelectTest, EveryCallNeedsADocument) {
+    auto expectRefused = [] {
+        for (SelectCall call : {&ZQB_getFrstGroup, &ZQB_getGroup, &ZQB_getNextGroup, &ZQB_getNextElement, &ZQB_getLastGroup}) {
+            EXPECT_EQ(call("a", 40), 0);
+            EXPECT_EQ(lastError(), kNoDocumentMessage);
+        }
+    };
+    expectRefused();
+    EXPECT_EQ(ZQB_deProfundis(), 0);
+
+    ASSERT_TRUE(load(withProlog("<r><a><b></b></a></r>"), "r"));
+    ASSERT_EQ(ZQB_getFrstGroup("a", 1), 1);
+    ASSERT_EQ(ZQB_getFrstGroup("b", 2), 1);
+    ZQB_reset();
+    expectRefused();
+    // The table keeps what it held, and deProfundis makes no document test.
+    EXPECT_EQ(ZQB_deProfundis(), 1);
+    EXPECT_EQ(st().depth, 2);
+}
+
+TEST_F(SelectTest, AliasesForwardUnchanged) {
+    ASSERT_TRUE(load(withProlog("<r><a>1</a><a>2</a></r>"), "r"));
+    ASSERT_EQ(ZQB_getGroup("a", 1), 1);
+    EXPECT_EQ(element(2), "<a>1</a>");
+    ASSERT_EQ(ZQB_getNextElement("a", 1), 1);
+    EXPECT_EQ(element(2), "<a>2</a>");
+    EXPECT_EQ(ZQB_getNextElement("a", 1), 0);
+    EXPECT_EQ(lastError(), "Can't find any more groups a");
+    EXPECT_EQ(ZQB_getGroup("z", 1), 0);
+    EXPECT_EQ(lastError(), "Can't find GROUP z");
+}
+
+TEST_F(SelectTest, StartTagWithoutEndTagFails) {
+    ASSERT_TRUE(load(withProlog("<r><a x=\"1\"><b></b></r>"), "r"));
+    const TableCopy before = table();
+    EXPECT_EQ(ZQB_getFrstGroup("a", 1), 0);
+    EXPECT_EQ(lastError(), "Can't find GROUP a");
+    EXPECT_EQ(ZQB_getNextGroup("a", 1), 0);
+    EXPECT_EQ(lastError(), "Can't find any groups a");
+    EXPECT_TRUE(table() == before);
+}
+
+TEST_F(SelectTest, LongNamesAreRefusedAfterTheOwnChecks) {
+    const std::string longName(257, 'n');
+    const std::string longest(256, 'n');
+    EXPECT_EQ(ZQB_getFrstGroup(longName.c_str(), 1), 0);
+    EXPECT_EQ(lastError(), kNoDocumentMessage);
+
+    ASSERT_TRUE(load(withProlog("<r><" + longest + ">v</" + longest + "></r>"), "r"));
+    const TableCopy before = table();
+    EXPECT_EQ(ZQB_getFrstGroup(longName.c_str(), 31), 0);
+    EXPECT_EQ(lastError(), "Too deep! Limit 30");
+    EXPECT_EQ(ZQB_getFrstGroup(longName.c_str(), 2), 0);
+    EXPECT_EQ(lastError(), ("Higher group missing " + longName).substr(0, 255));
+    for (SelectCall call : {&ZQB_getFrstGroup, &ZQB_getNextGroup, &ZQB_getLastGroup}) {
+        EXPECT_EQ(call(longName.c_str(), 1), 0);
+        EXPECT_EQ(lastError(), "Name too long: more than 256 bytes");
+    }
+    EXPECT_TRUE(table() == before);
+
+    ASSERT_EQ(ZQB_getFrstGroup(longest.c_str(), 1), 1);
+    EXPECT_EQ(entry(2).closeEnd - entry(2).closeStart, 259);
+}
+
+TEST_F(SelectTest, NullNameReadsAsEmpty) {
+    ASSERT_TRUE(load(withProlog("<r><a></a></r>"), "r"));
+    EXPECT_EQ(ZQB_getFrstGroup(nullptr, 1), 0);
+    EXPECT_EQ(lastError(), "Can't find GROUP ");
+    EXPECT_EQ(ZQB_getNextGroup(nullptr, 1), 0);
+    EXPECT_EQ(lastError(), "Can't find any groups ");
+}
+
+TEST_F(SelectTest, RootNotFoundLeavesNothingToSelectIn) {
+    // Start tag without end tag, end tag without start tag, neither.
+    for (const char *text : {"<?xml?>\n<r><a></a>\n", "<?xml?>\n</r><a></a>\n", "<?xml?>\n<a></a>\n"}) {
+        SCOPED_TRACE(text);
+        ASSERT_FALSE(load(text, "r"));
+        for (int level : {0, 1}) {
+            EXPECT_EQ(ZQB_getFrstGroup("a", level), 0);
+            EXPECT_EQ(lastError(), "Higher group missing a");
+            EXPECT_EQ(ZQB_getLastGroup("a", level), 0);
+            EXPECT_EQ(lastError(), "Higher group missing a");
+        }
+        EXPECT_EQ(ZQB_deProfundis(), 0);
+    }
+}
+
+// A deletion leaves its entry stale (staleEntry); set here as the group
+// deletion sets it.
+TEST_F(SelectTest, StaleEntryIsNoParentUntilReplaced) {
+    ASSERT_TRUE(load(withProlog("<r><a><b>1</b></a><a><b>2</b></a></r>"), "r"));
+    ASSERT_EQ(ZQB_getFrstGroup("a", 1), 1);
+    zqb::state().staleEntry = 2;
+    const TableCopy before = table();
+    EXPECT_EQ(ZQB_getFrstGroup("b", 2), 0);
+    EXPECT_EQ(lastError(), kStaleMessage);
+    EXPECT_EQ(ZQB_getNextGroup("b", 2), 0);
+    EXPECT_EQ(lastError(), kStaleMessage);
+    EXPECT_EQ(ZQB_getFrstGroup("b", 3), 0);
+    EXPECT_EQ(lastError(), "Higher group missing b");
+    EXPECT_TRUE(table() == before);
+    EXPECT_EQ(st().staleEntry, 2);
+
+    // A failed selection that would replace it leaves it stale.
+    EXPECT_EQ(ZQB_getFrstGroup("z", 1), 0);
+    EXPECT_EQ(st().staleEntry, 2);
+    ASSERT_EQ(ZQB_getNextGroup("a", 1), 1);
+    EXPECT_EQ(st().staleEntry, -1);
+    ASSERT_EQ(ZQB_getFrstGroup("b", 2), 1);
+    EXPECT_EQ(element(3), "<b>2</b>");
+}
+
+TEST_F(SelectTest, StaleEntryEndsWhenASelectionAboveClearsIt) {
+    ASSERT_TRUE(load(withProlog("<r><a><b><c></c></b></a></r>"), "r"));
+    ASSERT_EQ(ZQB_getFrstGroup("a", 1), 1);
+    ASSERT_EQ(ZQB_getFrstGroup("b", 2), 1);
+    zqb::state().staleEntry = 3;
+    ASSERT_EQ(ZQB_getFrstGroup("a", 1), 1);
+    EXPECT_EQ(st().staleEntry, -1);
+    EXPECT_FALSE(entry(3).populated());
+
+    ASSERT_EQ(ZQB_getFrstGroup("b", 2), 1);
+    zqb::state().staleEntry = 3;
+    EXPECT_EQ(ZQB_deProfundis(), 1);
+    EXPECT_EQ(st().staleEntry, -1);
+    EXPECT_EQ(ZQB_getFrstGroup("b", 2), 1);
+}
+
+TEST_F(SelectTest, DeletedRootRefusesEverySelection) {
+    ASSERT_TRUE(load(withProlog("<r><a></a></r>"), "r"));
+    zqb::state().staleEntry = 1;
+    for (int level : {0, 1}) {
+        for (SelectCall call : {&ZQB_getFrstGroup, &ZQB_getNextGroup, &ZQB_getLastGroup}) {
+            EXPECT_EQ(call("r", level), 0);
+            EXPECT_EQ(lastError(), kStaleMessage);
+        }
+    }
+    EXPECT_EQ(ZQB_deProfundis(), 0);
+    EXPECT_EQ(st().staleEntry, 1);
+    ASSERT_TRUE(load(withProlog("<r><a></a></r>"), "r"));
+    EXPECT_EQ(ZQB_getFrstGroup("a", 1), 1);
+}
+
+// The next-sibling search continues behind the match recorded for its level;
+// these are the cases where that record must not be used.
+TEST_F(SelectTest, ContinuationFollowsChangesOfTheTextAndTheParent) {
+    ASSERT_TRUE(load(withProlog("<r><b>1</b><b>2</b><b>3</b><b>4</b><b>5</b></r>"), "r"));
+    ASSERT_EQ(ZQB_getFrstGroup("b", 1), 1);
+    ASSERT_EQ(ZQB_getNextGroup("b", 1), 1);
+    EXPECT_EQ(element(2), "<b>2</b>");
+
+    // The first start tag renamed in place: the table does not change, the count does.
+    zqb::writeInPlace(offsetOf("<b>") + 1, "c");
+    ASSERT_EQ(ZQB_getNextGroup("b", 1), 1);
+    EXPECT_EQ(element(2), "<b>4</b>");
+
+    // The parent's ordinal lowered, as a re-selection does.
+    zqb::state().levelTable[1].childOrdinal -= 1;
+    ASSERT_EQ(ZQB_getNextGroup("b", 1), 1);
+    EXPECT_EQ(element(2), "<b>4</b>");
+    EXPECT_EQ(entry(1).childOrdinal, 3);
+
+    // Another name at the same level counts from the start; its failure
+    // leaves the place of b as it was.
+    ASSERT_EQ(ZQB_getNextGroup("c", 1), 0);
+    EXPECT_EQ(lastError(), "Can't find any more groups c");
+    ASSERT_EQ(ZQB_getNextGroup("b", 1), 1);
+    EXPECT_EQ(element(2), "<b>5</b>");
+    EXPECT_EQ(ZQB_getNextGroup("b", 1), 0);
+    EXPECT_EQ(lastError(), "Can't find any more groups b");
+}
+
+TEST_F(SelectTest, NestedLoopsKeepEachLevelsPlace) {
+    ASSERT_TRUE(load(withProlog("<r><a><b>1</b><b>2</b></a><a><b>3</b></a><a><b>4</b><b>5</b></a></r>"), "r"));
+    std::string seen;
+    for (zqb_flag a = ZQB_getFrstGroup("a", 1); a; a = ZQB_getNextGroup("a", 1)) {
+        seen += '[';
+        for (zqb_flag b = ZQB_getFrstGroup("b", 2); b; b = ZQB_getNextGroup("b", 2)) seen += element(3).substr(3, 1);
+        seen += ']';
+    }
+    EXPECT_EQ(seen, "[12][3][45]");
+}
+
+namespace {
+
+// A random document of a few names, nested, with comments, quoted values and
+// element text that hold tags, and some elements without end tag.
+std::string randomDocument(std::mt19937 &rng) {
+    const char *names[] = {"a", "b", "ab", "c"};
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    std::function<std::string(int)> group = [&](int depthLeft) {
+        const std::string name = names[pick(4)];
+        std::string out = "<" + name;
+        switch (pick(5)) {
+        case 0: out += " id=\"" + std::to_string(pick(9)) + "\""; break;
+        case 1: out += " t=\"<b>x</b>\""; break;
+        case 2: out += "\n"; break;
+        default: break;
+        }
+        out += ">";
+        const int children = depthLeft > 0 ? pick(4) : 0;
+        for (int k = 0; k < children; ++k) {
+            switch (pick(8)) {
+            case 0: out += "<!--<a></a>-->"; break;
+            case 1: out += "\n  "; break;
+            case 2: out += "<a/>"; break;
+            default: break;
+            }
+            out += group(depthLeft - 1);
+        }
+        if (children == 0) out += pick(2) ? "text" : "";
+        if (pick(25) != 0) out += "</" + name + ">";
+        return out;
+    };
+    std::string body;
+    const int top = 1 + pick(6);
+    for (int k = 0; k < top; ++k) body += group(4);
+    return withProlog("<r>" + body + "</r>");
+}
+
+}  // namespace
+
+// Random call sequences compared with the literal ordinal count after every
+// call: result, level table, depth and message.
+TEST_F(SelectTest, AgreesWithTheOrdinalCount) {
+    std::mt19937 rng(20070301);
+    const char *names[] = {"a", "b", "ab", "c", "r"};
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    for (int round = 0; round < 60; ++round) {
+        ASSERT_TRUE(load(randomDocument(rng), "r")) << round;
+        for (int step = 0; step < 300; ++step) {
+            const std::string name = names[pick(5)];
+            const int current = zqb::currentLevel();
+            int32_t level = pick(10) == 0 ? pick(34) - 2 : pick(current + 2);
+            oracle::Selection model = oracle::snapshot(zqb::state());
+            int32_t expected = 0;
+            int32_t actual = 0;
+            std::string what;
+            switch (pick(9)) {
+            case 0:
+            case 1:
+                what = "first";
+                expected = oracle::getFrstGroup(model, name, level);
+                actual = ZQB_getFrstGroup(name.c_str(), level);
+                break;
+            case 2:
+            case 3:
+            case 4:
+                what = "next";
+                expected = oracle::getNextGroup(model, name, level);
+                actual = ZQB_getNextGroup(name.c_str(), level);
+                break;
+            case 5:
+                what = "last";
+                expected = oracle::getLastGroup(model, name, level);
+                actual = ZQB_getLastGroup(name.c_str(), level);
+                break;
+            case 6:
+                what = "up";
+                expected = oracle::deProfundis(model);
+                actual = ZQB_deProfundis();
+                break;
+            case 7: {
+                // Re-selection of the current element, as a deletion does it.
+                what = "again";
+                if (current < 1) continue;
+                level = current - 1;
+                model.table[level].childOrdinal -= 1;
+                expected = oracle::getNextGroup(model, name, level);
+                if (!expected) model.table[level].childOrdinal += 1;
+                zqb::state().levelTable[level].childOrdinal -= 1;
+                actual = ZQB_getNextGroup(name.c_str(), level);
+                if (!actual) zqb::state().levelTable[level].childOrdinal += 1;
+                break;
+            }
+            default: {
+                // A same-length change of a tag name somewhere in the text.
+                what = "rename";
+                const std::string &text = st().docText;
+                const size_t at = text.find('<', size_t(pick(int(text.size()))));
+                if (at == std::string::npos || at + 1 >= text.size() || text[at + 1] != 'a' ) continue;
+                zqb::writeInPlace(int32_t(at + 1), "b");
+                continue;
+            }
+            }
+            SCOPED_TRACE("round " + std::to_string(round) + " step " + std::to_string(step) + " " + what + " " +
+                         name + " " + std::to_string(level));
+            ASSERT_EQ(actual, expected);
+            for (int e = 0; e < zqb::kLevelCount; ++e) ASSERT_TRUE(entry(e) == model.table[e]) << "entry " << e;
+            ASSERT_EQ(st().depth, model.depth);
+            ASSERT_EQ(lastError(), model.error);
+        }
+    }
+}
