@@ -12,6 +12,20 @@ const char *const kNoDocumentMessage = "Execute, successfully, ZQB_readFile firs
 
 class OutputTest : public LibraryTest {};
 
+// A text as a saved file holds it: with CR LF line ends on Windows.
+std::string onDisk(const std::string &text) {
+#ifdef _WIN32
+    std::string file;
+    for (char c : text) {
+        if (c == '\n') file += '\r';
+        file += c;
+    }
+    return file;
+#else
+    return text;
+#endif
+}
+
 TEST_F(OutputTest, StreamStartsBehindThePrologue) {
     struct StreamCase {
         const char *file;
@@ -57,10 +71,10 @@ TEST_F(OutputTest, WritesTheWholeTextPlainToTheChosenTarget) {
     ASSERT_EQ(ZQB_readFile(original.c_str(), "r"), 1);
 
     EXPECT_EQ(ZQB_writeFile(path("copy.xml").c_str()), 1);
-    EXPECT_EQ(readBytes(path("copy.xml")), text);
+    EXPECT_EQ(readBytes(path("copy.xml")), onDisk(text));
     // A named target does not become the default one.
     EXPECT_EQ(ZQB_writeFile(""), 1);
-    EXPECT_EQ(readBytes(original), text);
+    EXPECT_EQ(readBytes(original), onDisk(text));
     EXPECT_EQ(ZQB_writeFile(nullptr), 1);
     EXPECT_EQ(st().fileName, original);
     // Saving changes nothing of the document.
@@ -76,7 +90,7 @@ TEST_F(OutputTest, DefaultTargetWithoutAFileReadIsEmptyXml) {
     const zqb_flag written = ZQB_writeFile("");
     std::filesystem::current_path(before);
     EXPECT_EQ(written, 1);
-    EXPECT_EQ(readBytes(path("Empty.xml")), "<r></r>\n");
+    EXPECT_EQ(readBytes(path("Empty.xml")), onDisk("<r></r>\n"));
 }
 
 TEST_F(OutputTest, WriteFailures) {
@@ -97,7 +111,7 @@ TEST_F(OutputTest, WriteFailures) {
     EXPECT_FALSE(std::filesystem::exists(tooLong));
     const std::string longest = tooLong.substr(0, 255);
     EXPECT_EQ(ZQB_writeFile(longest.c_str()), 1);
-    EXPECT_EQ(readBytes(longest), "<r></r>\n");
+    EXPECT_EQ(readBytes(longest), onDisk("<r></r>\n"));
 }
 
 TEST_F(OutputTest, LargeTextIsWrittenWhole) {
@@ -106,7 +120,7 @@ TEST_F(OutputTest, LargeTextIsWrittenWhole) {
     file += "</r>\n";
     ASSERT_TRUE(load(file, "r"));
     ASSERT_EQ(ZQB_writeFile(path("big.xml").c_str()), 1);
-    EXPECT_EQ(readBytes(path("big.xml")), file);
+    EXPECT_EQ(readBytes(path("big.xml")), onDisk(file));
 }
 
 TEST_F(OutputTest, FileLineEndsForCrLfPlatforms) {
@@ -138,13 +152,13 @@ TEST_F(OutputTest, NonAsciiTextRoundTripsByteForByte) {
     const std::string p = writeTemp("utf8.xml", file);
     ASSERT_EQ(ZQB_readFile(p.c_str(), "cfg"), 1);
     ASSERT_EQ(ZQB_writeFile(path("out.xml").c_str()), 1);
-    EXPECT_EQ(readBytes(path("out.xml")), text);
+    EXPECT_EQ(readBytes(path("out.xml")), onDisk(text));
     EXPECT_EQ(stream(), text.substr(text.find("-->") + 4));
 
     // The saved file loads to the same text again.
     ASSERT_EQ(ZQB_readFile(path("out.xml").c_str(), "cfg"), 1);
     ASSERT_EQ(ZQB_writeFile(""), 1);
-    EXPECT_EQ(readBytes(path("out.xml")), text);
+    EXPECT_EQ(readBytes(path("out.xml")), onDisk(text));
 }
 
 }  // namespace
