@@ -144,14 +144,16 @@ TEST_F(SelectTest, ParentMustBeSelected) {
 
 TEST_F(SelectTest, NextWithNothingSelectedTakesTheFirstMatch) {
     ASSERT_TRUE(load(withProlog("<r><a>1</a><a>2</a></r>"), "r"));
+    const TableCopy before = table();
+    EXPECT_EQ(ZQB_getNextElement("z", 1), 0);
+    EXPECT_EQ(lastError(), "Can't find any groups z");
+    EXPECT_TRUE(table() == before);
+
     ASSERT_EQ(ZQB_getNextGroup("a", 1), 1);
     EXPECT_EQ(element(2), "<a>1</a>");
     EXPECT_EQ(entry(1).childOrdinal, 1);
-
-    const TableCopy before = table();
-    EXPECT_EQ(ZQB_getNextElement("z", 0), 0);
-    EXPECT_EQ(lastError(), "Can't find any groups z");
-    EXPECT_TRUE(table() == before);
+    EXPECT_EQ(ZQB_getNextGroup("z", 1), 0);
+    EXPECT_EQ(lastError(), "Can't find any more groups z");
 }
 
 TEST_F(SelectTest, OrdinalCarriesOverToAnotherName) {
@@ -222,9 +224,11 @@ TEST_F(SelectTest, DeProfundisResultContinuesAtTheRightLevel) {
     ASSERT_EQ(ZQB_getFrstGroup("b", 2), 1);
     const int32_t level = ZQB_deProfundis();
     EXPECT_EQ(level, 1);
-    // The ordinal of the dropped level is gone, so this is the first a again.
-    ASSERT_EQ(ZQB_getNextGroup("a", level), 1);
     EXPECT_EQ(element(2), "<a><b>1</b><b>2</b></a>");
+    // The dropped level's ordinal is gone: b starts again inside this a.
+    ASSERT_EQ(ZQB_getNextGroup("b", 2), 1);
+    EXPECT_EQ(element(3), "<b>1</b>");
+    ZQB_deProfundis();
     ASSERT_EQ(ZQB_getNextGroup("a", level), 1);
     EXPECT_EQ(element(2), "<a><b>3</b></a>");
 }
@@ -478,6 +482,18 @@ std::string randomDocument(std::mt19937 &rng) {
 
 }  // namespace
 
+struct SelectCase {
+    const char *what;
+    uint8_t (*model)(oracle::Selection &, const std::string &, int32_t);
+    SelectCall library;
+};
+// Weighted: next twice as often as first, last rarely.
+const SelectCase kSelectCalls[] = {
+    {"first", oracle::getFrstGroup, &ZQB_getFrstGroup}, {"first", oracle::getFrstGroup, &ZQB_getFrstGroup},
+    {"next", oracle::getNextGroup, &ZQB_getNextGroup},   {"next", oracle::getNextGroup, &ZQB_getNextGroup},
+    {"next", oracle::getNextGroup, &ZQB_getNextGroup},   {"last", oracle::getLastGroup, &ZQB_getLastGroup},
+};
+
 // Random call sequences compared with the literal ordinal count after every
 // call: result, level table, depth and message.
 TEST_F(SelectTest, AgreesWithTheOrdinalCount) {
@@ -494,31 +510,17 @@ TEST_F(SelectTest, AgreesWithTheOrdinalCount) {
             int32_t expected = 0;
             int32_t actual = 0;
             std::string what;
-            switch (pick(9)) {
-            case 0:
-            case 1:
-                what = "first";
-                expected = oracle::getFrstGroup(model, name, level);
-                actual = ZQB_getFrstGroup(name.c_str(), level);
-                break;
-            case 2:
-            case 3:
-            case 4:
-                what = "next";
-                expected = oracle::getNextGroup(model, name, level);
-                actual = ZQB_getNextGroup(name.c_str(), level);
-                break;
-            case 5:
-                what = "last";
-                expected = oracle::getLastGroup(model, name, level);
-                actual = ZQB_getLastGroup(name.c_str(), level);
-                break;
-            case 6:
+            const int op = pick(9);
+            if (op < 6) {
+                const SelectCase &call = kSelectCalls[op];
+                what = call.what;
+                expected = call.model(model, name, level);
+                actual = call.library(name.c_str(), level);
+            } else if (op == 6) {
                 what = "up";
                 expected = oracle::deProfundis(model);
                 actual = ZQB_deProfundis();
-                break;
-            case 7: {
+            } else if (op == 7) {
                 // Re-selection of the current element, as a deletion does it.
                 what = "again";
                 if (current < 1) continue;
@@ -529,17 +531,13 @@ TEST_F(SelectTest, AgreesWithTheOrdinalCount) {
                 zqb::state().levelTable[level].childOrdinal -= 1;
                 actual = ZQB_getNextGroup(name.c_str(), level);
                 if (!actual) zqb::state().levelTable[level].childOrdinal += 1;
-                break;
-            }
-            default: {
+            } else {
                 // A same-length change of a tag name somewhere in the text.
-                what = "rename";
                 const std::string &text = st().docText;
                 const size_t at = text.find('<', size_t(pick(int(text.size()))));
-                if (at == std::string::npos || at + 1 >= text.size() || text[at + 1] != 'a' ) continue;
-                zqb::writeInPlace(int32_t(at + 1), "b");
+                if (at != std::string::npos && at + 1 < text.size() && text[at + 1] == 'a')
+                    zqb::writeInPlace(int32_t(at + 1), "b");
                 continue;
-            }
             }
             SCOPED_TRACE("round " + std::to_string(round) + " step " + std::to_string(step) + " " + what + " " +
                          name + " " + std::to_string(level));
