@@ -1,0 +1,133 @@
+// New documents: the declaration, a header comment line with the version and
+// the local date and time, and the root. Every check runs before the state
+// clear, so a refused start leaves the loaded document as it was.
+#include "document/new_document.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "document/local_clock.h"
+#include "document/mask.h"
+#include "document/root.h"
+#include "editing/current_element.h"
+#include "editing/edit.h"
+#include "frame/document.h"
+#include "frame/errors.h"
+#include "zqbdll.h"
+
+namespace zqb {
+namespace {
+
+bool rootNameAccepted(const std::string &name) {
+    for (const char ch : name) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c <= 0x20 || c >= 0x80) {
+            reportError("ROOT %s chars not all printable", name.c_str());
+            return false;
+        }
+        if (c == '<' || c == '>') {
+            reportError("ROOT %s contains < or >", name.c_str());
+            return false;
+        }
+    }
+    if (name.size() > kMaxNameLength) {
+        reportError("ROOT name too long: more than 256 bytes");
+        return false;
+    }
+    return true;
+}
+
+bool startAccepted(const std::string &rootName) {
+    if (hasDocument()) {
+        reportError("Execute, successfully, ZQB_writeFile first. PLEASE!");
+        return false;
+    }
+    return rootNameAccepted(rootName);
+}
+
+void startNewDocument(const std::string &rootName) {
+    clearState();
+    spliceText(0, 0, "<?xml version=\"1.0\"?>\n<" + rootName + "></" + rootName + ">");
+    findRoot(rootName.c_str());
+
+    const LocalTime t = localClock();
+    char header[128];
+    std::snprintf(header, sizeof header, "Made by ZQBDLL version %s, on %02d/%02d/%02d, at %02d:%02d:%02d",
+                  ZQB_getVersion(), t.day, t.month, t.year - 2000, t.hour, t.minute, t.second);
+    newComment(header);
+}
+
+// The first '>' from `from` on, passing over double-quoted text (the caller's
+// text is not masked); npos when none.
+std::size_t startTagClose(std::string_view text, std::size_t from) {
+    for (std::size_t i = from; i < text.size(); ++i) {
+        if (text[i] == '"') {
+            i = text.find('"', i + 1);
+            if (i == std::string_view::npos) break;
+        } else if (text[i] == '>') {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+void insertCopied(int32_t at, std::string_view bytes, int32_t openMin) {
+    const std::vector<int32_t> high = incomingHighBytes(bytes);
+    spliceText(at, at, bytes, &high);
+    shiftLevels(openMin, at, static_cast<int32_t>(bytes.size()));
+}
+
+}  // namespace
+
+uint8_t newFile(const char *rootName) {
+    const std::string name(rootName);
+    if (!startAccepted(name)) return 0;
+    startNewDocument(name);
+    return 1;
+}
+
+uint8_t newStream(const char *text, int32_t length) {
+    if (length < 0) return reportError("Stream length is too small [%d]", length);
+    // Never past the caller's NUL.
+    const std::size_t available = std::strlen(text);
+    const std::size_t n =
+        length == 0 || static_cast<std::size_t>(length) > available ? available : static_cast<std::size_t>(length);
+    if (n <= 7) return reportError("Stream length is too small [%d]", static_cast<int>(n));
+    if (text[0] != '<') return reportError("Stream does not begin with a <");
+
+    const std::string_view source(text, n);
+    std::size_t nameEnd = 1;
+    while (nameEnd < n && source[nameEnd] != '>' && source[nameEnd] != ' ') ++nameEnd;
+    const std::string rootName(source.substr(1, nameEnd - 1));
+    if (!startAccepted(rootName)) return 0;
+
+    // The root's attributes go into the new start tag; "/>" makes the root empty.
+    std::string_view attributes;
+    bool emptyRoot = false;
+    std::size_t contentStart = nameEnd < n && source[nameEnd] == '>' ? nameEnd + 1 : nameEnd;
+    if (nameEnd < n && source[nameEnd] == ' ') {
+        const std::size_t close = startTagClose(source, nameEnd);
+        if (close != std::string_view::npos) {
+            emptyRoot = source[close - 1] == '/';
+            attributes = source.substr(nameEnd, close - nameEnd - (emptyRoot ? 1 : 0));
+            contentStart = close + 1;
+        }
+    }
+    std::string_view content;
+    if (!emptyRoot) {
+        std::size_t contentEnd = source.find("</" + rootName + ">", contentStart);
+        if (contentEnd == std::string_view::npos) contentEnd = n;
+        content = source.substr(contentStart, contentEnd - contentStart);
+    }
+
+    startNewDocument(rootName);
+    const LevelEntry &root = state().levelTable[1];
+    if (!attributes.empty()) insertCopied(root.nameEnd, attributes, root.nameEnd + 1);
+    if (!content.empty()) insertCopied(root.closeStart, content, root.closeStart);
+    maskText();
+    return 1;
+}
+
+}  // namespace zqb

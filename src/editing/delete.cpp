@@ -1,0 +1,105 @@
+// Removing the current group, one of its attributes, or the comment lines
+// above it: each one cut out of the text and one shift of the level table.
+#include <cstring>
+#include <string>
+
+#include "editing/current_element.h"
+#include "editing/edit.h"
+#include "frame/document.h"
+#include "frame/errors.h"
+#include "navigation/select.h"
+
+namespace zqb {
+namespace {
+
+// Selects the current element again at its own ordinal among the matches of
+// name inside its parent, which refreshes its offsets (or picks the element
+// of that ordinal under another name). Returns its entry, or -1.
+int reselectCurrent(const char *name) {
+    const int level = currentLevel();
+    if (level < 1) {
+        reportError("%s", kNoDocument);
+        return -1;
+    }
+    if (isStaleEntry(level - 1)) {
+        reportError("%s", kStaleGroup);
+        return -1;
+    }
+    int32_t &ordinal = state().levelTable[level - 1].childOrdinal;
+    --ordinal;
+    if (!getNextGroup(name, level - 1)) {
+        ++ordinal;
+        return -1;
+    }
+    return level;
+}
+
+// Just past the nearest plain '>' before pos; masked comments in between are
+// passed over. With none before pos, the text's start.
+int32_t previousTagEnd(int32_t pos) {
+    const std::string &text = state().docText;
+    while (pos > 0 && text[static_cast<std::size_t>(pos)] != '>') --pos;
+    return text[static_cast<std::size_t>(pos)] == '>' ? pos + 1 : 0;
+}
+
+// A cut at the text's start must leave the zero fields of unpopulated entries alone.
+void removeText(int32_t cut, int32_t cutEnd, int32_t shiftFrom) {
+    spliceText(cut, cutEnd, {});
+    shiftLevels(shiftFrom, shiftFrom, cut - cutEnd, cut == 0);
+}
+
+}  // namespace
+
+uint8_t delGroup(const char *name) {
+    const int level = reselectCurrent(name);
+    if (level < 0) return 0;
+    const LevelEntry &e = state().levelTable[level];
+    const int32_t cut = previousTagEnd(e.openStart);
+    removeText(cut, e.closeEnd, cut);
+    state().staleEntry = level;
+    return 1;
+}
+
+uint8_t delComment(const char *name) {
+    const int level = reselectCurrent(name);
+    if (level < 0) return 0;
+    const std::string &text = state().docText;
+    const int32_t open = state().levelTable[level].openStart;
+    const int32_t cut = previousTagEnd(open);
+    int32_t lastLineFeed = open;
+    while (lastLineFeed > 0 && text[static_cast<std::size_t>(lastLineFeed)] != '\n') --lastLineFeed;
+    // The element on the same line as the tag before it: no comment line to remove.
+    if (lastLineFeed > cut) removeText(cut, lastLineFeed, cut);
+    return 1;
+}
+
+uint8_t delAttribute(const char *name) {
+    const int level = editableLevel();
+    if (level < 0) return 0;
+    char scratch[kTextBufferSize];
+    if (!getAttribute(name, scratch)) return 0;
+
+    const LibraryState &s = state();
+    const std::string &text = s.docText;
+    const int32_t length = static_cast<int32_t>(std::strlen(name));
+    // The attribute's own name ends in front of the byte before its value (the
+    // '=', a blank or the opening quote); an unquoted value that begins with
+    // the name is stepped over as the masking steps over a quoted one.
+    int32_t p = s.valueStart - 1 - length;
+    while (p >= 1 && text.compare(static_cast<std::size_t>(p), static_cast<std::size_t>(length), name) != 0) --p;
+    if (p < 1) return reportError("Can't find start of attribute %s", name);
+    if (text[static_cast<std::size_t>(p - 1)] == '<') return reportError("The attribute \"%s\" is a group, use ZQB_delGroup", name);
+
+    // A quoted value goes with its closing quote; an unquoted one leaves the
+    // byte that ended it, so the tag keeps its '>'.
+    const int32_t cut = p - 1;
+    const int32_t cutEnd = text[static_cast<std::size_t>(s.valueEnd)] == '"' ? s.valueEnd + 1 : s.valueEnd;
+    const LevelEntry &e = s.levelTable[level];
+    const bool blankBefore = static_cast<signed char>(text[static_cast<std::size_t>(cut)]) <= 0x20;
+    if (!blankBefore || cut < e.nameEnd || cutEnd > startTagEnd(e))
+        return reportError("Can't find start of attribute %s", name);
+    removeText(cut, cutEnd, cut + 1);
+    return 1;
+}
+
+}  // namespace zqb

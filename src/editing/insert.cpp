@@ -1,0 +1,93 @@
+// Inserting an empty group on its own line, or an attribute with an empty
+// value, into the current element.
+#include <cstring>
+#include <string>
+
+#include "editing/current_element.h"
+#include "editing/edit.h"
+#include "frame/document.h"
+#include "frame/guard.h"
+#include "navigation/select.h"
+
+namespace zqb {
+namespace {
+
+bool nameAccepted(const char *name, const char *kind) {
+    for (const char *p = name; *p; ++p) {
+        if (unwritableByte(*p)) {
+            reportError("%s %s chars not all printable", kind, name);
+            return false;
+        }
+        if (*p == '<' || *p == '>') {
+            reportError("%s %s contains < or >", kind, name);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The insertion point comes from entry `depth`, the indentation from the
+// current level; an edit needs both to name the same sound element.
+int insertionLevel() {
+    const int level = editableLevel();
+    if (level >= 0 && state().depth != level) {
+        reportError("%s", kNoDocument);
+        return -1;
+    }
+    return level;
+}
+
+std::string indentation(int units) { return std::string(2 * static_cast<std::size_t>(units), ' '); }
+
+// The group goes right after the last real tag inside the element; when the
+// element's end tag follows directly, that end tag moves to a line of its own.
+void insertGroup(const char *name, int level, int32_t *groupStart) {
+    const LevelEntry &e = state().levelTable[level];
+    const std::string &text = state().docText;
+    int32_t p = e.closeStart;
+    while (p > 0 && text[static_cast<std::size_t>(p)] != '>') --p;
+    const int32_t at = p + 1;
+
+    std::string line = "\n" + indentation(level) + "<" + name + "></" + name + ">";
+    if (text[static_cast<std::size_t>(at)] == '<') line += "\n" + indentation(level - 1);
+    spliceText(at, at, line);
+    shiftLevels(at, at, static_cast<int32_t>(line.size()));
+    if (groupStart) *groupStart = at + 1 + 2 * level;
+}
+
+// The attribute goes just before the '>' of the start tag; an element name
+// ending right there keeps its nameEnd.
+void insertAttribute(const char *name, int level) {
+    const int32_t at = startTagEnd(state().levelTable[level]);
+    const std::string attribute = std::string(" ") + name + "=\"\"";
+    spliceText(at, at, attribute);
+    shiftLevels(at + 1, at, static_cast<int32_t>(attribute.size()));
+}
+
+}  // namespace
+
+uint8_t insertItem(const char *name, const char *kind, int32_t *groupStart) {
+    const bool group = std::strcmp(kind, "Grp") == 0;
+    if (group && state().depth < 1) return reportError("Too shallow! Limit 1");
+
+    // An attribute is not inserted where a value of that name exists; then
+    // even the name check is skipped. An over-long name finds no value and is
+    // refused after the name check.
+    int level = -1;
+    if (!group) {
+        if ((level = insertionLevel()) < 0) return 0;
+        char scratch[kTextBufferSize];
+        if (getAttribute(name, scratch)) return 1;
+    }
+    if (!nameAccepted(name, kind)) return 0;
+    if (nameTooLong(name)) return reportError("%s", kNameTooLong);
+    if (level < 0 && (level = insertionLevel()) < 0) return 0;
+
+    if (group)
+        insertGroup(name, level, groupStart);
+    else
+        insertAttribute(name, level);
+    return 1;
+}
+
+}  // namespace zqb

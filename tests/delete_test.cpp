@@ -1,0 +1,271 @@
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "edit_fixture.h"
+
+using namespace zqbtest;
+
+namespace {
+
+class DeleteTest : public EditTest {
+protected:
+    static std::string prolog(const std::string &body) { return kDeclaration + body + "\n"; }
+
+    // Every call that would use the deleted entry is refused and changes nothing.
+    void expectStaleRefusals(int level) {
+        const Snapshot before = Snapshot::take();
+        char value[256];
+        const std::function<zqb_flag()> calls[] = {
+            [&] { return ZQB_getAttribute("v", value); },
+            [] { return ZQB_putAttribute("v", "1"); },
+            [] { return ZQB_putGroup("v", "1"); },
+            [] { return ZQB_newGroup("n"); },
+            [] { return ZQB_newAttribute("n"); },
+            [] { return ZQB_newAttPutVal("n", "1"); },
+            [] { return ZQB_newGrpPutVal("n", "1"); },
+            [] { return ZQB_pokeNewGrpPutVal("n", "1"); },
+            [] { return ZQB_newComment("c"); },
+            [] { return ZQB_delAttribute("v"); },
+            [&] { return ZQB_getFrstGroup("x", level); },
+            [&] { return ZQB_getNextGroup("x", level); },
+        };
+        for (size_t i = 0; i < std::size(calls); ++i) {
+            EXPECT_EQ(calls[i](), 0) << "call " << i;
+            EXPECT_EQ(lastError(), kStaleMessage) << "call " << i;
+            EXPECT_TRUE(Snapshot::take() == before) << "call " << i;
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(DeleteTest, GroupGoesWithItsLineBreakAndIndentation) {
+    for (auto del : {&ZQB_delGroup, &ZQB_delElement}) {
+        zqb::resetLibraryState();
+        ASSERT_TRUE(load(prolog("<root>\n  <a>1</a>\n  <b>2</b>\n</root>"), "root"));
+        ASSERT_EQ(ZQB_getFrstGroup("b", 1), 1);
+        ASSERT_EQ(del("b"), 1);
+        EXPECT_EQ(saved(), prolog("<root>\n  <a>1</a>\n</root>"));
+        EXPECT_EQ(st().depth, 2);
+        EXPECT_EQ(st().staleEntry, 2);
+        EXPECT_EQ(entry(2).closeEnd, int32_t(st().docText.find("</root>")) - 1);
+        EXPECT_EQ(element(1), "<root>\n  <a>1</a>\n</root>");
+    }
+}
+
+TEST_F(DeleteTest, CommentLinesAboveGoWithTheGroup) {
+    ASSERT_TRUE(load(prolog("<root v=\"x>y\">\n  <!--a>b-->\n  <a></a>\n  <!--keep-->\n  <b></b>\n</root>"), "root"));
+    ASSERT_EQ(ZQB_getFrstGroup("a", 1), 1);
+    ASSERT_EQ(ZQB_delGroup("a"), 1);
+    EXPECT_EQ(saved(), prolog("<root v=\"x>y\">\n  <!--keep-->\n  <b></b>\n</root>"));
+}
+
+TEST_F(DeleteTest, DeletedGroupIsRefusedUntilReplaced) {
+    const std::string body = "<root>\n  <b v=\"1\"></b>\n  <b v=\"2\"></b>\n  <b v=\"3\"></b>\n</root>";
+    ASSERT_TRUE(load(prolog(body), "root"));
+    ASSERT_EQ(ZQB_getFrstGroup("b", 1), 1);
+    ASSERT_EQ(ZQB_getNextGroup("b", 1), 1);
+    ASSERT_EQ(ZQB_delGroup("b"), 1);
+    const std::string after = prolog("<root>\n  <b v=\"1\"></b>\n  <b v=\"3\"></b>\n</root>");
+    EXPECT_EQ(saved(), after);
+    EXPECT_EQ(entry(1).childOrdinal, 2);
+    expectStaleRefusals(2);
+    EXPECT_EQ(stream(), after.substr(22));
+
+    // The ordinal stays at the deleted group's: the next search passes over the b behind it.
+    EXPECT_EQ(ZQB_getNextGroup("b", 1), 0);
+    EXPECT_EQ(lastError(), "Can't find any more groups b");
+    ASSERT_EQ(ZQB_getFrstGroup("b", 1), 1);
+    EXPECT_EQ(st().staleEntry, -1);
+    EXPECT_EQ(element(2), "<b v=\"1\"></b>");
+    EXPECT_TRUE(pathNamesItsTags());
+}
+
+TEST_F(DeleteTest, ProfundisAndAnotherDeleteReplaceTheDeletedGroup) {
+    const std::string body = "<root>\n  <b>1</b>\n  <b>2</b>\n  <b>3</b>\n</root>";
+    ASSERT_TRUE(load(prolog(body), "root"));
+    ASSERT_EQ(ZQB_getFrstGroup("b", 1), 1);
+    ASSERT_EQ(ZQB_delGroup("b"), 1);
+    // Deleting again deletes the b that followed (now the first).
+    ASSERT_EQ(ZQB_delGroup("b"), 1);
+    EXPECT_EQ(saved(), prolog("<root>\n  <b>3</b>\n</root>"));
+    ASSERT_EQ(ZQB_deProfundis(), 0);
+    EXPECT_EQ(st().staleEntry, -1);
+    char value[256];
+    ASSERT_EQ(ZQB_getAttribute("b", value), 1);
+    EXPECT_STREQ(value, "3");
+    ASSERT_EQ(ZQB_getFrstGroup("b", 1), 1);
+    ASSERT_EQ(ZQB_delGroup("b"), 1);
+    // No b left at that ordinal: refused, nothing changed.
+    const Snapshot before = Snapshot::take();
+    EXPECT_EQ(ZQB_delGroup("b"), 0);
+    EXPECT_EQ(lastError(), "Can't find any groups b");
+    EXPECT_TRUE(Snapshot::take() == before);
+    EXPECT_EQ(saved(), prolog("<root>\n</root>"));
+}
+
+TEST_F(DeleteTest, AnotherNameDeletesTheElementOfTheSameOrdinal) {
+    ASSERT_TRUE(load(prolog("<root>\n  <b></b>\n  <b></b>\n  <c></c>\n  <c></c>\n</root>"), "root"));
+    ASSERT_EQ(ZQB_getFrstGroup("b", 1), 1);
+    ASSERT_EQ(ZQB_getNextGroup("b", 1), 1);
+    ASSERT_EQ(ZQB_delGroup("c"), 1);
+    EXPECT_EQ(saved(), prolog("<root>\n  <b></b>\n  <b></b>\n  <c></c>\n</root>"));
+    ASSERT_EQ(ZQB_getFrstGroup("b", 1), 1);
+    const Snapshot before = Snapshot::take();
+    EXPECT_EQ(ZQB_delGroup("x"), 0);
+    EXPECT_EQ(lastError(), "Can't find any groups x");
+    EXPECT_TRUE(Snapshot::take() == before);
+}
+
+TEST_F(DeleteTest, DeletingTheRootLeavesOnlyOutput) {
+    ASSERT_TRUE(load(prolog("<root>\n  <a v=\"1\"></a>\n</root>"), "root"));
+    ASSERT_EQ(ZQB_delGroup("root"), 1);
+    EXPECT_EQ(saved(), std::string("<?xml version=\"1.0\"?>\n"));
+    EXPECT_EQ(st().staleEntry, 1);
+    expectStaleRefusals(0);
+    EXPECT_EQ(ZQB_delGroup("root"), 0);
+    EXPECT_EQ(lastError(), kStaleMessage);
+    EXPECT_EQ(ZQB_delComment("root"), 0);
+    EXPECT_EQ(lastError(), kStaleMessage);
+    EXPECT_EQ(ZQB_getFrstGroup("root", 0), 0);
+    EXPECT_EQ(lastError(), kStaleMessage);
+    EXPECT_EQ(ZQB_deProfundis(), 0);
+    EXPECT_EQ(ZQB_getFrstGroup("root", 0), 0);
+    EXPECT_EQ(stream(), "");
+    ZQB_reset();
+    ASSERT_TRUE(madeNow("R"));
+    EXPECT_EQ(st().staleEntry, -1);
+    EXPECT_EQ(ZQB_newGroup("a"), 1);
+}
+
+TEST_F(DeleteTest, WithTheRootCurrentAnotherNameDeletesItsFirstMatch) {
+    ASSERT_TRUE(load(prolog("<root>\n  <x><a>1</a></x>\n  <a>2</a>\n</root>"), "root"));
+    ASSERT_EQ(ZQB_delGroup("a"), 1);
+    EXPECT_EQ(saved(), prolog("<root>\n  <x></x>\n  <a>2</a>\n</root>"));
+}
+
+TEST_F(DeleteTest, RootAtTheTextsStartCannotBeReselected) {
+    ASSERT_TRUE(load("<root><a></a></root>", "root"));
+    const Snapshot before = Snapshot::take();
+    EXPECT_EQ(ZQB_delGroup("root"), 0);
+    EXPECT_EQ(lastError(), "Higher group missing root");
+    EXPECT_TRUE(Snapshot::take() == before);
+}
+
+TEST_F(DeleteTest, ScanReachingTheTextsStartCutsFromThere) {
+    // Only a comment stands before the root: no '>' in front of it.
+    ASSERT_TRUE(load("<!--c-->\n<root><a></a></root>\n", "root"));
+    ASSERT_EQ(ZQB_delComment("root"), 1);
+    EXPECT_EQ(saved(), "\n<root><a></a></root>\n");
+    for (int e = 2; e < zqb::kLevelCount; ++e) EXPECT_TRUE(entry(e) == zqb::LevelEntry()) << e;
+    EXPECT_EQ(entry(1).openStart, 1);
+    EXPECT_TRUE(pathNamesItsTags());
+
+    zqb::resetLibraryState();
+    ASSERT_TRUE(load("<!--c-->\n<root><a></a></root>\n", "root"));
+    ASSERT_EQ(ZQB_delGroup("root"), 1);
+    EXPECT_EQ(saved(), "\n");
+    for (int e = 2; e < zqb::kLevelCount; ++e) EXPECT_TRUE(entry(e) == zqb::LevelEntry()) << e;
+}
+
+TEST_F(DeleteTest, AttributeGoesWithTheByteBeforeItsName) {
+    struct Case {
+        const char *tag;
+        const char *name;
+        const char *left;
+    };
+    const Case cases[] = {
+        {"<item id=\"7\" a=\"1\">", "a", "<item id=\"7\">"},
+        {"<item id=\"7\" a=\"1\">", "id", "<item a=\"1\">"},
+        {"<item id = \"7\" a=\"1\">", "id", "<item a=\"1\">"},
+        {"<item id=7 a=\"1\">", "id", "<item a=\"1\">"},
+        {"<item a=\"1\" id=7>", "id", "<item a=\"1\">"},
+        {"<item id=id>", "id", "<item>"},
+        {"<item\tmyid=\"2\" id=\"\">", "myid", "<item id=\"\">"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + " " + c.name);
+        zqb::resetLibraryState();
+        ASSERT_TRUE(load(prolog(std::string("<root>") + c.tag + "</item></root>"), "root"));
+        ASSERT_EQ(ZQB_getFrstGroup("item", 1), 1);
+        const int32_t nameEnd = entry(2).nameEnd;
+        ASSERT_EQ(ZQB_delAttribute(c.name), 1);
+        EXPECT_EQ(element(2), std::string(c.left) + "</item>");
+        EXPECT_EQ(entry(2).nameEnd, nameEnd);
+        EXPECT_TRUE(pathNamesItsTags());
+    }
+    // What is left reads back.
+    char value[256];
+    ASSERT_EQ(ZQB_getAttribute("id", value), 1);
+    EXPECT_STREQ(value, "");
+}
+
+TEST_F(DeleteTest, AttributeRefusalsChangeNothing) {
+    struct Case {
+        const char *element;
+        const char *name;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"<item><owner>Joe</owner></item>", "owner", "The attribute \"owner\" is a group, use ZQB_delGroup"},
+        {"<item v=\"1\"></item>", "x", "Can't find attribute x"},
+        {"<item flag xflag=1></item>", "flag", "Can't find start of attribute flag"},
+        {"<item><owner><x owner=\"1\"></x>Joe</owner></item>", "owner", "Can't find start of attribute owner"},
+        {"<item x item2=\"1\">12</item>", "item", "Can't find start of attribute item"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.element);
+        zqb::resetLibraryState();
+        ASSERT_TRUE(load(prolog(std::string("<root>") + c.element + "</root>"), "root"));
+        ASSERT_EQ(ZQB_getFrstGroup("item", 1), 1);
+        const std::string text = st().docText;
+        EXPECT_EQ(ZQB_delAttribute(c.name), 0);
+        EXPECT_EQ(lastError(), c.message);
+        EXPECT_EQ(st().docText, text);
+        EXPECT_TRUE(pathNamesItsTags());
+    }
+}
+
+TEST_F(DeleteTest, CommentLinesAboveTheElementAreRemoved) {
+    ASSERT_TRUE(load(prolog("<root>\n  <!--one-->\n\n  <!--two-->\n  <a>1</a>\n  <!--b's-->\n  <b></b>\n</root>"), "root"));
+    ASSERT_EQ(ZQB_getFrstGroup("a", 1), 1);
+    ASSERT_EQ(ZQB_delComment("a"), 1);
+    EXPECT_EQ(saved(), prolog("<root>\n  <a>1</a>\n  <!--b's-->\n  <b></b>\n</root>"));
+    EXPECT_EQ(element(2), "<a>1</a>");
+    EXPECT_EQ(st().depth, 2);
+    // Nothing left above it: nothing removed.
+    const std::string text = st().docText;
+    ASSERT_EQ(ZQB_delComment("a"), 1);
+    EXPECT_EQ(st().docText, text);
+    EXPECT_TRUE(pathNamesItsTags());
+}
+
+TEST_F(DeleteTest, CommentWrittenByNewCommentIsRemovedAgain) {
+    ASSERT_TRUE(load(prolog("<root>\n  <a>1</a>\n</root>"), "root"));
+    const std::string before = saved();
+    ASSERT_EQ(ZQB_getFrstGroup("a", 1), 1);
+    ASSERT_EQ(ZQB_newComment("first"), 1);
+    ASSERT_EQ(ZQB_newComment("second"), 1);
+    ASSERT_EQ(ZQB_delComment("a"), 1);
+    EXPECT_EQ(saved(), before);
+    EXPECT_TRUE(pathNamesItsTags());
+}
+
+TEST_F(DeleteTest, ElementOnThePreviousTagsLineKeepsEverything) {
+    ASSERT_TRUE(load(prolog("<root><a>1</a>\n</root>"), "root"));
+    ASSERT_EQ(ZQB_getFrstGroup("a", 1), 1);
+    const std::string text = st().docText;
+    EXPECT_EQ(ZQB_delComment("a"), 1);
+    EXPECT_EQ(st().docText, text);
+}
+
+TEST_F(DeleteTest, RefusedWithoutADocument) {
+    for (auto del : {&ZQB_delGroup, &ZQB_delElement, &ZQB_delAttribute, &ZQB_delComment}) {
+        EXPECT_EQ(del("a"), 0);
+        EXPECT_EQ(lastError(), kNoDocumentMessage);
+    }
+    EXPECT_FALSE(load("\n<R><a></a>\n", "R"));
+    EXPECT_EQ(ZQB_delAttribute("a"), 0);
+    EXPECT_EQ(lastError(), kNoDocumentMessage);
+}

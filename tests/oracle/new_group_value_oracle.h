@@ -1,0 +1,43 @@
+// The combined group calls as their definition reads: append the group, then
+// run the next-sibling search again and again until it fails, which leaves
+// the last match (the new group) selected; write its value; for the poke form
+// drop that selection again.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/errors.h"
+#include "frame/state.h"
+#include "navigation/select.h"
+#include "zqbdll.h"
+
+namespace oracle {
+
+inline int populatedRun() {
+    const zqb::LibraryState &s = zqb::state();
+    int n = 0;
+    while (n < zqb::kLevelCount && s.levelTable[n].populated()) ++n;
+    return n;
+}
+
+inline uint8_t newGrpPutVal(const char *name, const char *value) {
+    const int n = populatedRun();
+    if (n == 0 || n == zqb::kLevelCount) return zqb::reportError("Too deep! Limit %d", zqb::kMaxLevel);
+    if (!ZQB_newGroup(name)) return 0;
+    const int m = n - 1;
+    while (zqb::findNextGroup(name, m)) {
+    }
+    return ZQB_putGroup(name, value);
+}
+
+inline uint8_t pokeNewGrpPutVal(const char *name, const char *value) {
+    if (!newGrpPutVal(name, value)) return 0;
+    zqb::LibraryState &s = zqb::state();
+    const int n = populatedRun();
+    s.levelTable[n - 1] = zqb::LevelEntry();
+    s.levelTable[n - 2].childOrdinal = 0;
+    --s.depth;
+    return 1;
+}
+
+}  // namespace oracle
