@@ -12,20 +12,6 @@ const char *const kNoDocumentMessage = "Execute, successfully, ZQB_readFile firs
 
 class OutputTest : public LibraryTest {};
 
-// A text as a saved file holds it: with CR LF line ends on Windows.
-std::string onDisk(const std::string &text) {
-#ifdef _WIN32
-    std::string file;
-    for (char c : text) {
-        if (c == '\n') file += '\r';
-        file += c;
-    }
-    return file;
-#else
-    return text;
-#endif
-}
-
 TEST_F(OutputTest, StreamStartsBehindThePrologue) {
     struct StreamCase {
         const char *file;
@@ -71,10 +57,10 @@ TEST_F(OutputTest, WritesTheWholeTextPlainToTheChosenTarget) {
     ASSERT_EQ(ZQB_readFile(original.c_str(), "r"), 1);
 
     EXPECT_EQ(ZQB_writeFile(path("copy.xml").c_str()), 1);
-    EXPECT_EQ(readBytes(path("copy.xml")), onDisk(text));
+    EXPECT_EQ(fileText(readBytes(path("copy.xml"))), text);
     // A named target does not become the default one.
     EXPECT_EQ(ZQB_writeFile(""), 1);
-    EXPECT_EQ(readBytes(original), onDisk(text));
+    EXPECT_EQ(fileText(readBytes(original)), text);
     EXPECT_EQ(ZQB_writeFile(nullptr), 1);
     EXPECT_EQ(st().fileName, original);
     // Saving changes nothing of the document.
@@ -90,7 +76,7 @@ TEST_F(OutputTest, DefaultTargetWithoutAFileReadIsEmptyXml) {
     const zqb_flag written = ZQB_writeFile("");
     std::filesystem::current_path(before);
     EXPECT_EQ(written, 1);
-    EXPECT_EQ(readBytes(path("Empty.xml")), onDisk("<r></r>\n"));
+    EXPECT_EQ(fileText(readBytes(path("Empty.xml"))), "<r></r>\n");
 }
 
 TEST_F(OutputTest, WriteFailures) {
@@ -111,7 +97,7 @@ TEST_F(OutputTest, WriteFailures) {
     EXPECT_FALSE(std::filesystem::exists(tooLong));
     const std::string longest = tooLong.substr(0, 255);
     EXPECT_EQ(ZQB_writeFile(longest.c_str()), 1);
-    EXPECT_EQ(readBytes(longest), onDisk("<r></r>\n"));
+    EXPECT_EQ(fileText(readBytes(longest)), "<r></r>\n");
 }
 
 TEST_F(OutputTest, LargeTextIsWrittenWhole) {
@@ -120,7 +106,7 @@ TEST_F(OutputTest, LargeTextIsWrittenWhole) {
     file += "</r>\n";
     ASSERT_TRUE(load(file, "r"));
     ASSERT_EQ(ZQB_writeFile(path("big.xml").c_str()), 1);
-    EXPECT_EQ(readBytes(path("big.xml")), onDisk(file));
+    EXPECT_EQ(fileText(readBytes(path("big.xml"))), file);
 }
 
 TEST_F(OutputTest, FileLineEndsForCrLfPlatforms) {
@@ -152,13 +138,13 @@ TEST_F(OutputTest, NonAsciiTextRoundTripsByteForByte) {
     const std::string p = writeTemp("utf8.xml", file);
     ASSERT_EQ(ZQB_readFile(p.c_str(), "cfg"), 1);
     ASSERT_EQ(ZQB_writeFile(path("out.xml").c_str()), 1);
-    EXPECT_EQ(readBytes(path("out.xml")), onDisk(text));
+    EXPECT_EQ(fileText(readBytes(path("out.xml"))), text);
     EXPECT_EQ(stream(), text.substr(text.find("-->") + 4));
 
     // The saved file loads to the same text again.
     ASSERT_EQ(ZQB_readFile(path("out.xml").c_str(), "cfg"), 1);
     ASSERT_EQ(ZQB_writeFile(""), 1);
-    EXPECT_EQ(readBytes(path("out.xml")), onDisk(text));
+    EXPECT_EQ(fileText(readBytes(path("out.xml"))), text);
 }
 
 }  // namespace
