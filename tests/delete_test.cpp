@@ -122,7 +122,7 @@ TEST_F(DeleteTest, DeletingTheRootLeavesOnlyOutput) {
     ASSERT_TRUE(load(prolog("<root>\n  <a v=\"1\"></a>\n</root>"), "root"));
     ASSERT_EQ(ZQB_delGroup("root"), 1);
     EXPECT_EQ(saved(), std::string("<?xml version=\"1.0\"?>\n"));
-    EXPECT_EQ(st().staleEntry, 1);
+    EXPECT_EQ(st().staleEntry, 0);
     expectStaleRefusals(0);
     EXPECT_EQ(ZQB_delGroup("root"), 0);
     EXPECT_EQ(lastError(), kStaleMessage);
@@ -143,6 +143,15 @@ TEST_F(DeleteTest, WithTheRootCurrentAnotherNameDeletesItsFirstMatch) {
     ASSERT_TRUE(load(prolog("<root>\n  <x><a>1</a></x>\n  <a>2</a>\n</root>"), "root"));
     ASSERT_EQ(ZQB_delGroup("a"), 1);
     EXPECT_EQ(saved(), prolog("<root>\n  <x></x>\n  <a>2</a>\n</root>"));
+    // Only entry 1 is stale: the root's span in entry 0 still serves as a parent.
+    EXPECT_EQ(st().staleEntry, 1);
+    char value[256];
+    EXPECT_EQ(ZQB_getAttribute("a", value), 0);
+    EXPECT_EQ(lastError(), kStaleMessage);
+    ASSERT_EQ(ZQB_getFrstGroup("root", 0), 1);
+    EXPECT_EQ(st().staleEntry, -1);
+    ASSERT_EQ(ZQB_getAttribute("a", value), 1);
+    EXPECT_STREQ(value, "2");
 }
 
 TEST_F(DeleteTest, RootAtTheTextsStartCannotBeReselected) {

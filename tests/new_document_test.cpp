@@ -151,6 +151,11 @@ TEST_F(NewDocumentTest, StreamRootAttributesAreCarriedOver) {
     EXPECT_EQ(stream(), "<cfg a=\"1\"></cfg>");
     EXPECT_EQ(readValue("a"), "1");
     EXPECT_TRUE(pathNamesItsTags());
+
+    ZQB_reset();
+    ASSERT_TRUE(fromStream("<cfg/>   "));
+    EXPECT_EQ(stream(), "<cfg></cfg>");
+    EXPECT_TRUE(pathNamesItsTags());
 }
 
 TEST_F(NewDocumentTest, StreamLengthAndStartChecks) {

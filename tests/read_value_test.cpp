@@ -168,15 +168,12 @@ TEST_F(ReadValueTest, NoCurrentElementAfterARootNotFound) {
     EXPECT_EQ(lastError(), "Can't find attribute a");
 }
 
-// A deletion leaves its entry stale (staleEntry); set here as the group
-// deletion sets it.
 TEST_F(ReadValueTest, StaleCurrentElementIsNotRead) {
-    ASSERT_TRUE(load(rooted("<item a=\"1\"></item>"), "r"));
-    ASSERT_EQ(ZQB_getFrstGroup("item", 1), 1);
     char buffer[256] = "untouched";
-    for (int stale : {2, 1}) {
-        zqb::state().staleEntry = stale;
-        if (stale == 1) ZQB_deProfundis();
+    for (const char *deleted : {"item", "r"}) {
+        ASSERT_TRUE(load(rooted("<item a=\"1\"></item>"), "r"));
+        if (std::string(deleted) == "item") ASSERT_EQ(ZQB_getFrstGroup("item", 1), 1);
+        ASSERT_EQ(ZQB_delGroup(deleted), 1);
         EXPECT_EQ(ZQB_getAttribute("a", buffer), 0);
         EXPECT_EQ(lastError(), "The current group was deleted: select a group first");
         EXPECT_STREQ(buffer, "untouched");

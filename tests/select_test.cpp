@@ -347,12 +347,11 @@ TEST_F(SelectTest, RootNotFoundLeavesNothingToSelectIn) {
     }
 }
 
-// A deletion leaves its entry stale (staleEntry); set here as the group
-// deletion sets it.
 TEST_F(SelectTest, StaleEntryIsNoParentUntilReplaced) {
     ASSERT_TRUE(load(withProlog("<r><a><b>1</b></a><a><b>2</b></a></r>"), "r"));
     ASSERT_EQ(ZQB_getFrstGroup("a", 1), 1);
-    zqb::state().staleEntry = 2;
+    ASSERT_EQ(ZQB_delGroup("a"), 1);
+    EXPECT_EQ(st().staleEntry, 2);
     const TableCopy before = table();
     EXPECT_EQ(ZQB_getFrstGroup("b", 2), 0);
     EXPECT_EQ(lastError(), kStaleMessage);
@@ -366,7 +365,7 @@ TEST_F(SelectTest, StaleEntryIsNoParentUntilReplaced) {
     // A failed selection that would replace it leaves it stale.
     EXPECT_EQ(ZQB_getFrstGroup("z", 1), 0);
     EXPECT_EQ(st().staleEntry, 2);
-    ASSERT_EQ(ZQB_getNextGroup("a", 1), 1);
+    ASSERT_EQ(ZQB_getFrstGroup("a", 1), 1);
     EXPECT_EQ(st().staleEntry, -1);
     ASSERT_EQ(ZQB_getFrstGroup("b", 2), 1);
     EXPECT_EQ(element(3), "<b>2</b>");
@@ -376,13 +375,16 @@ TEST_F(SelectTest, StaleEntryEndsWhenASelectionAboveClearsIt) {
     ASSERT_TRUE(load(withProlog("<r><a><b><c></c></b></a></r>"), "r"));
     ASSERT_EQ(ZQB_getFrstGroup("a", 1), 1);
     ASSERT_EQ(ZQB_getFrstGroup("b", 2), 1);
-    zqb::state().staleEntry = 3;
+    ASSERT_EQ(ZQB_delGroup("b"), 1);
+    EXPECT_EQ(st().staleEntry, 3);
     ASSERT_EQ(ZQB_getFrstGroup("a", 1), 1);
     EXPECT_EQ(st().staleEntry, -1);
     EXPECT_FALSE(entry(3).populated());
 
+    ASSERT_TRUE(load(withProlog("<r><a><b><c></c></b><b></b></a></r>"), "r"));
+    ASSERT_EQ(ZQB_getFrstGroup("a", 1), 1);
     ASSERT_EQ(ZQB_getFrstGroup("b", 2), 1);
-    zqb::state().staleEntry = 3;
+    ASSERT_EQ(ZQB_delGroup("b"), 1);
     EXPECT_EQ(ZQB_deProfundis(), 1);
     EXPECT_EQ(st().staleEntry, -1);
     EXPECT_EQ(ZQB_getFrstGroup("b", 2), 1);
@@ -390,7 +392,7 @@ TEST_F(SelectTest, StaleEntryEndsWhenASelectionAboveClearsIt) {
 
 TEST_F(SelectTest, DeletedRootRefusesEverySelection) {
     ASSERT_TRUE(load(withProlog("<r><a></a></r>"), "r"));
-    zqb::state().staleEntry = 1;
+    ASSERT_EQ(ZQB_delGroup("r"), 1);
     for (int level : {0, 1}) {
         for (SelectCall call : {&ZQB_getFrstGroup, &ZQB_getNextGroup, &ZQB_getLastGroup}) {
             EXPECT_EQ(call("r", level), 0);
@@ -398,7 +400,7 @@ TEST_F(SelectTest, DeletedRootRefusesEverySelection) {
         }
     }
     EXPECT_EQ(ZQB_deProfundis(), 0);
-    EXPECT_EQ(st().staleEntry, 1);
+    EXPECT_EQ(st().staleEntry, 0);
     ASSERT_TRUE(load(withProlog("<r><a></a></r>"), "r"));
     EXPECT_EQ(ZQB_getFrstGroup("a", 1), 1);
 }

@@ -93,7 +93,7 @@ void maskText() {
     maskQuotedText(s.docText);
     expandEmptyTags();
     maskElementText(s.docText);
-    ++s.textGeneration;
+    dropMatchesFrom(0);
 }
 
 }  // namespace zqb

@@ -100,12 +100,13 @@ uint8_t newStream(const char *text, int32_t length) {
     const std::string_view source(text, n);
     std::size_t nameEnd = 1;
     while (nameEnd < n && source[nameEnd] != '>' && source[nameEnd] != ' ') ++nameEnd;
-    const std::string rootName(source.substr(1, nameEnd - 1));
+    // The root's attributes go into the new start tag; "/>" makes the root
+    // empty, also right behind the name (`<cfg/>`).
+    bool emptyRoot = nameEnd < n && nameEnd > 1 && source[nameEnd] == '>' && source[nameEnd - 1] == '/';
+    const std::string rootName(source.substr(1, nameEnd - 1 - (emptyRoot ? 1 : 0)));
     if (!startAccepted(rootName)) return 0;
 
-    // The root's attributes go into the new start tag; "/>" makes the root empty.
     std::string_view attributes;
-    bool emptyRoot = false;
     std::size_t contentStart = nameEnd < n && source[nameEnd] == '>' ? nameEnd + 1 : nameEnd;
     if (nameEnd < n && source[nameEnd] == ' ') {
         const std::size_t close = startTagClose(source, nameEnd);

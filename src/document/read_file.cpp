@@ -79,7 +79,7 @@ uint8_t readFile(const char *path, const char *rootName) {
     fileBytesToText(bytes);
     s.highBytes = highByteOffsets(bytes);
     s.docText.swap(bytes);
-    ++s.textGeneration;
+    dropMatchesFrom(0);
     s.fileName = path;
 
     maskText();

@@ -53,10 +53,13 @@ void removeText(int32_t cut, int32_t cutEnd, int32_t shiftFrom) {
 uint8_t delGroup(const char *name) {
     const int level = reselectCurrent(name);
     if (level < 0) return 0;
-    const LevelEntry &e = state().levelTable[level];
+    LibraryState &s = state();
+    const LevelEntry &e = s.levelTable[level];
+    const LevelEntry &span = s.levelTable[0];
+    const bool rootDeleted = level == 1 && e.openStart == span.openStart && e.closeEnd == span.closeEnd;
     const int32_t cut = previousTagEnd(e.openStart);
     removeText(cut, e.closeEnd, cut);
-    state().staleEntry = level;
+    s.staleEntry = rootDeleted ? 0 : level;
     return 1;
 }
 

@@ -19,12 +19,11 @@ void clearState() {
     s.docLoaded = true;
     s.docText.clear();
     s.highBytes.clear();
-    ++s.textGeneration;
     s.errorText.text()[0] = '\0';
     for (LevelEntry &e : s.levelTable) e = LevelEntry();
     s.valueEnd = s.valueStart = s.depth = 0;
     s.staleEntry = -1;
-    s.nextGroupCache.valid = false;
+    dropMatchesFrom(0);
 }
 
 int currentLevel() {
@@ -44,7 +43,7 @@ void spliceText(int32_t cut, int32_t cutEnd, std::string_view bytes, const std::
     LibraryState &s = state();
     s.docText.replace(static_cast<std::size_t>(cut), static_cast<std::size_t>(cutEnd - cut), bytes.data(),
                       bytes.size());
-    ++s.textGeneration;
+    dropMatchesFrom(cut);
 
     const int32_t delta = static_cast<int32_t>(bytes.size()) - (cutEnd - cut);
     std::vector<int32_t> &high = s.highBytes;
@@ -62,7 +61,7 @@ void spliceText(int32_t cut, int32_t cutEnd, std::string_view bytes, const std::
 void writeInPlace(int32_t pos, std::string_view bytes) {
     LibraryState &s = state();
     std::memcpy(&s.docText[static_cast<std::size_t>(pos)], bytes.data(), bytes.size());
-    ++s.textGeneration;
+    dropMatchesFrom(pos);
     std::vector<int32_t> &high = s.highBytes;
     auto first = std::lower_bound(high.begin(), high.end(), pos);
     auto last = std::lower_bound(first, high.end(), pos + static_cast<int32_t>(bytes.size()));
@@ -77,6 +76,18 @@ void shiftLevels(int32_t openMin, int32_t closeMin, int32_t delta, bool populate
         if (e.closeStart >= closeMin) e.closeStart += delta;
         if (e.closeEnd >= closeMin) e.closeEnd += delta;
     }
+}
+
+void dropMatchesFrom(int32_t pos) {
+    NextGroupCache &cache = state().nextGroupCache;
+    if (pos <= 0) {
+        cache.valid = false;
+        return;
+    }
+    // A start-tag match at p reads the bytes p to p + name length + 1: matches
+    // up to a recorded one read nothing at or behind pos when it lies further on.
+    for (NextGroupCache::Record &r : cache.atLevel)
+        if (r.recorded && int64_t(pos) < int64_t(r.matchPos) + int64_t(r.name.size()) + 2) r.recorded = false;
 }
 
 void copyUnmasked(int32_t from, int32_t to, char *out) {

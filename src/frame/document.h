@@ -41,6 +41,10 @@ void writeInPlace(int32_t pos, std::string_view bytes);
 // the populated ones. childOrdinal never moves.
 void shiftLevels(int32_t openMin, int32_t closeMin, int32_t delta, bool populatedOnly = false);
 
+// Forgets the recorded selections whose count of matches depends on text at
+// or behind pos; every change of docText calls it with the first changed offset.
+void dropMatchesFrom(int32_t pos);
+
 // Copies docText[from, to) with bit 7 cleared except on bytes that came in
 // with it set: the text as the host sees it.
 void copyUnmasked(int32_t from, int32_t to, char *out);
@@ -49,11 +53,11 @@ void copyUnmasked(int32_t from, int32_t to, char *out);
 
 namespace zqb {
 
-// True when entry is the one a group deletion left without an element (after
-// deleting the root, entries 0 and 1 both).
+// True when entry is the one a group deletion left without an element
+// (staleEntry 0: the root was deleted, and entries 0 and 1 both are).
 inline bool isStaleEntry(int entry) {
     const int32_t stale = state().staleEntry;
-    return stale >= 0 && (entry == stale || (stale == 1 && entry == 0));
+    return stale >= 0 && (entry == stale || (stale == 0 && entry == 1));
 }
 
 }  // namespace zqb

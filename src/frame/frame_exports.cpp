@@ -34,8 +34,7 @@ zqb_flag ZQB_CALL ZQB_reset(void) {
         std::string().swap(s.docText);
         std::vector<int32_t>().swap(s.highBytes);
         std::vector<unsigned char>().swap(s.streamText);
-        ++s.textGeneration;
-        s.nextGroupCache.valid = false;
+        zqb::dropMatchesFrom(0);
     }
     return 1;
 }

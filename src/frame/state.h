@@ -49,9 +49,8 @@ struct NextGroupCache {
     struct Record {
         bool recorded = false;
         std::string name;
-        LevelEntry parent;        // the entry of that level right after the selection
-        int32_t matchPos = 0;     // offset of the selected start tag
-        uint64_t generation = 0;  // textGeneration when recorded
+        LevelEntry parent;     // the entry of that level right after the selection
+        int32_t matchPos = 0;  // offset of the selected start tag
     };
     bool valid = false;  // false drops every record
     Record atLevel[kMaxLevel + 1];
@@ -67,7 +66,6 @@ struct LibraryState {
     // text cannot tell them apart from masked bytes; this record gives them
     // back on output.
     std::vector<int32_t> highBytes;
-    uint64_t textGeneration = 0;  // bumped by every change of docText
 
     std::string fileName;  // last path read, at most 255 bytes
     CountedBuffer<kTextBufferSize> errorText;
@@ -78,7 +76,7 @@ struct LibraryState {
     int32_t valueStart = 0;
     int32_t valueEnd = 0;
     // Entry left by a group deletion that no longer describes an element, or
-    // -1. When it is 1 (the root was deleted), entry 0 is stale as well.
+    // -1; 0 when the root itself was deleted (entries 0 and 1 are both stale).
     int32_t staleEntry = -1;
 
     NextGroupCache nextGroupCache;

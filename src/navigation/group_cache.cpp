@@ -8,7 +8,11 @@ int32_t cachedMatch(int32_t level, std::string_view name) {
     const LibraryState &s = state();
     if (!s.nextGroupCache.valid) return -1;
     const NextGroupCache::Record &r = s.nextGroupCache.atLevel[level];
-    if (!r.recorded || r.generation != s.textGeneration || !(r.parent == s.levelTable[level]) || r.name != name)
+    // Edits behind the match move the parent's end tag but keep the record
+    // (see dropMatchesFrom); its start and ordinal must be as recorded.
+    const LevelEntry &parent = s.levelTable[level];
+    if (!r.recorded || r.parent.openStart != parent.openStart || r.parent.nameEnd != parent.nameEnd ||
+        r.parent.childOrdinal != parent.childOrdinal || r.name != name)
         return -1;
     return r.matchPos;
 }
@@ -25,7 +29,6 @@ void recordMatch(int32_t level, std::string_view name, int32_t matchPos) {
     r.name.assign(name.data(), name.size());
     r.parent = s.levelTable[level];
     r.matchPos = matchPos;
-    r.generation = s.textGeneration;
 }
 
 }  // namespace zqb

@@ -9,8 +9,8 @@
 namespace zqb {
 
 // Offset of the start tag whose ordinal entry level holds now, when the last
-// selection at level recorded it under name and neither the text nor that
-// entry (its childOrdinal included) has changed since; otherwise -1.
+// selection at level recorded it under name, no text up to it has changed
+// since and the entry's start and childOrdinal are as they were; otherwise -1.
 int32_t cachedMatch(int32_t level, std::string_view name);
 
 // Records matchPos as the start tag whose ordinal entry level holds now.

@@ -16,10 +16,11 @@ namespace {
 bool selectionAllowed(const char *name, int32_t level) {
     if (!hasDocument()) return reportError("%s", kNoDocument);
     if (level < 0 || level > kMaxLevel) return reportError("Too deep! Limit %d", kMaxLevel);
+    // A deleted group refuses before its offsets are looked at.
+    if (isStaleEntry(level)) return reportError("%s", kStaleGroup);
     const LevelEntry &parent = state().levelTable[level];
     if (parent.nameEnd == 0 || parent.closeStart == 0) return reportError("Higher group missing %s", name);
     if (nameTooLong(name)) return reportError("%s", kNameTooLong);
-    if (isStaleEntry(level)) return reportError("%s", kStaleGroup);
     if (!entryInText(parent)) return reportError("%s", kNoDocument);
     return true;
 }

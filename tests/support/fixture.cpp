@@ -6,6 +6,13 @@
 #include <fstream>
 #include <sstream>
 
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
+#include <unistd.h>
+#endif
+
 namespace zqbtest {
 
 uint32_t countOf(const char *p) {
@@ -25,7 +32,8 @@ void LibraryTest::SetUp() {
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     for (char &c : name)
         if (c == '/') c = '_';
-    dir_ = (std::filesystem::temp_directory_path() / ("zqbdll-test-" + name)).string();
+    // The process id keeps suites that run at the same time (other build folders) apart.
+    dir_ = (std::filesystem::temp_directory_path() / ("zqbdll-test-" + std::to_string(getpid()) + "-" + name)).string();
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
 }
