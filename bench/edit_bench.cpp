@@ -1,12 +1,11 @@
 #include "edit_bench.h"
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 
+#include "bench.h"
 #include "zqbdll.h"
 
 namespace bench {
@@ -14,20 +13,7 @@ namespace {
 
 constexpr double kMegabyte = 1024.0 * 1024.0;
 
-double bestOf(int runs, const std::function<void()> &body) {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        body();
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        if (took.count() < best) best = took.count();
-    }
-    return best;
-}
-
-std::string tempPath(const std::string &name) {
-    return (std::filesystem::temp_directory_path() / ("zqbdll-edit-bench-" + name)).string();
-}
+std::string tempPath(const std::string &name) { return (std::filesystem::path(workDir()) / name).string(); }
 
 void check(bool ok, const char *what) {
     if (!ok) std::fprintf(stderr, "%s failed: %s\n", what, ZQB_getLastError());
@@ -74,7 +60,7 @@ void buildBenchmarks() {
     double seconds[2] = {};
     const int sizes[2] = {10000, 100000};
     for (int i = 0; i < 2; ++i) {
-        seconds[i] = bestOf(3, [&] { buildAndSave(sizes[i], path); });
+        seconds[i] = bestSeconds(3, [&] { buildAndSave(sizes[i], path); });
         std::printf("  %-34s %9d %10.2f %10.3f\n", ("build + save " + std::to_string(sizes[i])).c_str(), sizes[i],
                     seconds[i] * 1e3, seconds[i] * 1e6 / sizes[i]);
     }
@@ -94,7 +80,7 @@ void valueChangeBenchmarks() {
         std::ofstream(source, std::ios::binary) << text;
         const double megabytes = static_cast<double>(text.size()) / kMegabyte;
         int changed = 0;
-        const double seconds = bestOf(size < 5 ? 3 : 1, [&] {
+        const double seconds = bestSeconds(size < 5 ? 3 : 1, [&] {
             check(ZQB_readFile(source.c_str(), "config"), "ZQB_readFile");
             changed = changeEveryTenthName();
             check(ZQB_writeFile(target.c_str()), "ZQB_writeFile");

@@ -134,9 +134,9 @@ TEST_F(MaskTest, IncomingHighBytesStayAndTravelWithCopiedNames) {
 
 // Texts built from the pieces that matter to the passes.
 std::string generatedText(std::mt19937 &rng) {
-    static const char *const pieces[] = {"<",   ">",   "/",  "/>",   "</",   "<!--", "-->", "\"",  " ",
-                                         "a",   "b",   "\n", "\xC3\xA9", "!",  "-",    "=",   "<a>", "</a>",
-                                         "<b ", "/>x", "\t", "<//",  "//>", "'",    "\x80"};
+    static const char *const pieces[] = {"<",   ">",   "/",    "/>",   "</",  "<!--", "-->", "\"",      " ",
+                                         "a",   "b",   "\n",   "\xC3\xA9", "!",  "-",    "=",   "<a>",     "</a>",
+                                         "<b ", "/>x", "\t",   "<//",  "//>", "'",    "< ",  "/>/>/>/>", "\x80"};
     const std::size_t count = sizeof(pieces) / sizeof(pieces[0]);
     std::string text;
     const unsigned length = rng() % 60;
@@ -150,10 +150,34 @@ std::string generatedText(std::mt19937 &rng) {
     return text;
 }
 
+// Texts at the edges of the rewrite: names about 255 bytes, runs of slashes,
+// names that start with '>' or a blank, long runs of "/>".
+std::vector<std::string> edgeTexts() {
+    const std::string slashes(253, '/');
+    std::vector<std::string> texts = {
+        "<" + slashes + "/> a/>x",
+        "<" + std::string(254, 'n') + "/>/>/> x/>\n",
+        "<" + std::string(255, 'n') + " a/>/>x",
+        "<r><>/>x</r>\n",
+        "<r><>a/>x</r>\n",
+        "<a//>/>//>/>x",
+        "< a/>/><b/>x",
+    };
+    // Long runs of the patterns that once made the passes rescan.
+    for (const char *piece : {"/>", "<!--", "</", "-->", "\""}) {
+        std::string run = "<config>\n";
+        for (int i = 0; i < 300; ++i) run += piece;
+        texts.push_back(run + "\n</config>\n");
+    }
+    return texts;
+}
+
 TEST_F(MaskTest, MatchesStepByStepPassesOnGeneratedTexts) {
     std::mt19937 rng(20240611);
+    const std::vector<std::string> edges = edgeTexts();
     for (int round = 0; round < 4000; ++round) {
-        const std::string text = generatedText(rng);
+        const std::string text = round < static_cast<int>(edges.size()) ? edges[static_cast<std::size_t>(round)]
+                                                                         : generatedText(rng);
         SCOPED_TRACE(text);
         oracle::MaskModel model;
         model.text = text;

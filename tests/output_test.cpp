@@ -28,6 +28,8 @@ TEST_F(OutputTest, StreamStartsBehindThePrologue) {
         // A start in the first four bytes still has its count in front.
         {"-->\n<r></r>\n", "<r></r>\n"},
         {"?><r></r>\n", "<r></r>\n"},
+        // A byte that came in with bit 7 set is never part of a marker.
+        {"<?xml?>\n<r>\xC2\xAD-></r>\n", "<r>\xC2\xAD-></r>\n"},
     };
     for (const StreamCase &c : cases) {
         SCOPED_TRACE(c.file);

@@ -14,7 +14,7 @@ zqb_flag ZQB_CALL ZQB_readFile(const char *path, const char *rootName) {
     rootName = zqb::textArg(rootName);
     if (std::strlen(path) > zqb::kMaxPathLength) return zqb::reportError("Path too long: more than 255 bytes");
     if (std::strlen(rootName) > zqb::kMaxNameLength)
-        return zqb::reportError("ROOT name too long: more than 256 bytes");
+        return zqb::reportError("%s", zqb::kRootNameTooLong);
     return zqb::guardedFlag([&] { return zqb::readFile(path, rootName); });
 }
 

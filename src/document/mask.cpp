@@ -4,11 +4,11 @@
 #include "document/mask.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "document/empty_tags.h"
+#include "document/text_search.h"
 #include "frame/document.h"
 
 namespace zqb {
@@ -21,16 +21,25 @@ void maskRange(std::string &text, int32_t from, int32_t to) {
     for (int32_t i = from; i < to; ++i) bytes[i] = static_cast<char>(static_cast<unsigned char>(bytes[i]) | kMaskBit);
 }
 
+// First position at or after from where "-->" stands, or npos. Keyed on the
+// '>', which comment text rarely holds.
+std::size_t findCommentClose(std::string_view text, std::size_t from) {
+    for (std::size_t g = findByte(text, from + 2, '>'); g != std::string_view::npos; g = findByte(text, g + 1, '>'))
+        if (text[g - 1] == '-' && text[g - 2] == '-') return g - 2;
+    return std::string_view::npos;
+}
+
 // "<!--" up to the first "-->" that has at least one byte behind it.
 void maskComments(std::string &text) {
     const std::string_view view(text);
     const int32_t n = static_cast<int32_t>(text.size());
     // '!' is rare outside comments, so it leads the search.
-    for (std::size_t bang = view.find('!', 1); bang != std::string_view::npos; bang = view.find('!', bang + 1)) {
+    for (std::size_t bang = findByte(view, 1, '!'); bang != std::string_view::npos;
+         bang = findByte(view, bang + 1, '!')) {
         const int32_t i = static_cast<int32_t>(bang) - 1;
         if (i >= n - 7) return;
         if (view.compare(static_cast<std::size_t>(i), 4, "<!--") != 0) continue;
-        const std::size_t close = view.find("-->", static_cast<std::size_t>(i) + 4);
+        const std::size_t close = findCommentClose(view, static_cast<std::size_t>(i) + 4);
         // The end bound is the same for every later comment: once no closing
         // "-->" is found, none will be.
         if (close == std::string_view::npos || static_cast<int32_t>(close) >= n - 3) return;
@@ -41,19 +50,13 @@ void maskComments(std::string &text) {
 
 // Bytes between paired double quotes, paired left to right over the whole text.
 void maskQuotedText(std::string &text) {
-    const int32_t n = static_cast<int32_t>(text.size());
-    const char *bytes = text.data();
-    int32_t j = 0;
-    while (j < n - 1) {
-        const void *open = std::memchr(bytes + j, '"', static_cast<std::size_t>(n - 1 - j));
-        if (!open) return;
-        const int32_t first = static_cast<int32_t>(static_cast<const char *>(open) - bytes);
-        const void *close = std::memchr(bytes + first + 1, '"', static_cast<std::size_t>(n - first - 1));
-        if (!close) return;
-        const int32_t second = static_cast<int32_t>(static_cast<const char *>(close) - bytes);
-        maskRange(text, first + 1, second);
-        bytes = text.data();
-        j = second + 1;
+    const std::string_view view(text);
+    const std::size_t n = text.size();
+    for (std::size_t open = findByte(view, 0, '"'); open != std::string_view::npos && open + 1 < n;) {
+        const std::size_t close = findByte(view, open + 1, '"');
+        if (close == std::string_view::npos) return;
+        maskRange(text, static_cast<int32_t>(open) + 1, static_cast<int32_t>(close));
+        open = findByte(view, close + 1, '"');
     }
 }
 
@@ -68,7 +71,7 @@ void maskElementText(std::string &text) {
     int32_t maskedTo = 0;
     int32_t j = 0;
     while (j < n - 4) {
-        const std::size_t found = view.find("</", static_cast<std::size_t>(j));
+        const std::size_t found = findEndTagOpen(view, static_cast<std::size_t>(j));
         if (found == std::string_view::npos || static_cast<int32_t>(found) >= n - 4) return;
         const int32_t end = static_cast<int32_t>(found);
         for (int32_t p = end - 1; p >= scannedTo; --p)

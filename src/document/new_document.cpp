@@ -33,7 +33,7 @@ bool rootNameAccepted(const std::string &name) {
         }
     }
     if (name.size() > kMaxNameLength) {
-        reportError("ROOT name too long: more than 256 bytes");
+        reportError("%s", kRootNameTooLong);
         return false;
     }
     return true;
@@ -74,7 +74,7 @@ std::size_t startTagClose(std::string_view text, std::size_t from) {
 }
 
 void insertCopied(int32_t at, std::string_view bytes, int32_t openMin) {
-    const std::vector<int32_t> high = incomingHighBytes(bytes);
+    const std::vector<int32_t> high = highByteOffsets(bytes);
     spliceText(at, at, bytes, &high);
     shiftLevels(openMin, at, static_cast<int32_t>(bytes.size()));
 }

@@ -29,6 +29,9 @@ bool readWholeFile(const char *path, std::string &bytes) {
     std::error_code ignored;
     const std::uintmax_t size = std::filesystem::file_size(path, ignored);
     std::size_t room = ignored || size >= kMaxText ? 0 : static_cast<std::size_t>(size);
+    // Headroom for the rewrite of empty tags, so the text usually grows in
+    // its own block; pages not written are never touched.
+    bytes.reserve(room + room / 2 + 16);
     std::size_t got = 0;
     bool ok = true;
     for (room += 1;; room = bytes.size()) {
@@ -47,24 +50,6 @@ bool readWholeFile(const char *path, std::string &bytes) {
     std::fclose(file);
     bytes.resize(got);
     return ok;
-}
-
-std::vector<int32_t> highByteOffsets(const std::string &text) {
-    std::vector<int32_t> offsets;
-    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text.data());
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    // Eight bytes at a time: most texts hold none.
-    for (; i + 8 <= n; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes + i, 8);
-        if (!(word & 0x8080808080808080ULL)) continue;
-        for (std::size_t k = i; k < i + 8; ++k)
-            if (bytes[k] & 0x80) offsets.push_back(static_cast<int32_t>(k));
-    }
-    for (; i < n; ++i)
-        if (bytes[i] & 0x80) offsets.push_back(static_cast<int32_t>(i));
-    return offsets;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "document/text_search.h"
 #include "frame/document.h"
 
 namespace zqb {
@@ -33,7 +34,9 @@ void findRoot(const char *rootName) {
     }
 
     const std::string close = std::string("</") + rootName + ">";
-    const std::size_t p = text.find(close, static_cast<std::size_t>(from));
+    std::size_t p = findEndTagOpen(text, static_cast<std::size_t>(from));
+    while (p != std::string_view::npos && text.compare(p, close.size(), close) != 0)
+        p = findEndTagOpen(text, p + 1);
     if (p != std::string_view::npos) {
         const int32_t end = static_cast<int32_t>(p + close.size());
         root.closeStart = static_cast<int32_t>(p);

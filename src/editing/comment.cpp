@@ -32,7 +32,7 @@ uint8_t newComment(const char *text) {
 
     // The record keeps the text's own non-ASCII bytes; they sit behind the
     // indentation and the "<!--".
-    std::vector<int32_t> high = incomingHighBytes(std::string_view(text, textLength));
+    std::vector<int32_t> high = highByteOffsets(std::string_view(text, textLength));
     for (int32_t &offset : high) offset += static_cast<int32_t>(indent + 4);
 
     std::string line;

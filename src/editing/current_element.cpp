@@ -29,13 +29,6 @@ int32_t startTagEnd(const LevelEntry &e) {
     return p;
 }
 
-std::vector<int32_t> incomingHighBytes(std::string_view bytes) {
-    std::vector<int32_t> high;
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        if (static_cast<unsigned char>(bytes[i]) >= 0x80) high.push_back(static_cast<int32_t>(i));
-    return high;
-}
-
 void appendMasked(std::string &out, std::string_view bytes) {
     for (const char c : bytes) out.push_back(static_cast<char>(c | 0x80));
 }

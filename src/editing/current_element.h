@@ -23,10 +23,6 @@ int editableLevel();
 // its nameEnd on, below its closeStart; closeStart when there is none.
 int32_t startTagEnd(const LevelEntry &entry);
 
-// Offsets of the bytes in bytes that carry bit 7, for spliceText's record of
-// incoming bytes.
-std::vector<int32_t> incomingHighBytes(std::string_view bytes);
-
 // The bytes names and values may not hold: controls other than the tab, and
 // bytes from 0x80 up (below 0x20 read as signed).
 inline bool unwritableByte(char c) {

@@ -90,6 +90,24 @@ void dropMatchesFrom(int32_t pos) {
         if (r.recorded && int64_t(pos) < int64_t(r.matchPos) + int64_t(r.name.size()) + 2) r.recorded = false;
 }
 
+std::vector<int32_t> highByteOffsets(std::string_view text) {
+    std::vector<int32_t> offsets;
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text.data());
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    // Eight bytes at a time: most texts hold none.
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        if (!(word & 0x8080808080808080ULL)) continue;
+        for (std::size_t k = i; k < i + 8; ++k)
+            if (bytes[k] & 0x80) offsets.push_back(static_cast<int32_t>(k));
+    }
+    for (; i < n; ++i)
+        if (bytes[i] & 0x80) offsets.push_back(static_cast<int32_t>(i));
+    return offsets;
+}
+
 void copyUnmasked(int32_t from, int32_t to, char *out) {
     const LibraryState &s = state();
     const char *text = s.docText.data();

@@ -45,6 +45,10 @@ void shiftLevels(int32_t openMin, int32_t closeMin, int32_t delta, bool populate
 // or behind pos; every change of docText calls it with the first changed offset.
 void dropMatchesFrom(int32_t pos);
 
+// Offsets of the bytes of text that carry bit 7: the record of incoming
+// non-ASCII bytes for spliceText.
+std::vector<int32_t> highByteOffsets(std::string_view text);
+
 // Copies docText[from, to) with bit 7 cleared except on bytes that came in
 // with it set: the text as the host sees it.
 void copyUnmasked(int32_t from, int32_t to, char *out);

@@ -10,6 +10,7 @@ namespace zqb {
 const char *const kNoDocument = "Execute, successfully, ZQB_readFile first. PLEASE!";
 const char *const kStaleGroup = "The current group was deleted: select a group first";
 const char *const kNameTooLong = "Name too long: more than 256 bytes";
+const char *const kRootNameTooLong = "ROOT name too long: more than 256 bytes";
 
 uint8_t reportError(const char *format, ...) {
     char *text = state().errorText.text();

@@ -8,6 +8,7 @@ namespace zqb {
 extern const char *const kNoDocument;     // "Execute, successfully, ZQB_readFile first. PLEASE!"
 extern const char *const kStaleGroup;     // the current group was deleted
 extern const char *const kNameTooLong;    // group or attribute name over 256 bytes
+extern const char *const kRootNameTooLong;  // root name over 256 bytes
 
 constexpr std::size_t kMaxNameLength = 256;
 constexpr std::size_t kMaxPathLength = 255;

@@ -17,7 +17,9 @@ struct MaskModel {
     zqb::LevelEntry table[zqb::kLevelCount];
 };
 
-inline bool standsAt(const std::string &t, int p, const char *pattern) { return t.compare(p, std::char_traits<char>::length(pattern), pattern) == 0; }
+inline bool standsAt(const std::string &t, int p, const char *pattern) {
+    return t.compare(static_cast<std::size_t>(p), std::char_traits<char>::length(pattern), pattern) == 0;
+}
 
 inline void mask(std::string &t, int from, int to) {
     for (int p = from; p <= to; ++p) t[p] = static_cast<char>(t[p] | 0x80);

@@ -81,7 +81,8 @@ inline std::string windowText(const std::string &raw) {
     TextModeFile file(raw);
     char window[501];
     int length = 0;
-    while (readChunk(window, length, 500, file)) text.append(window, static_cast<std::size_t>(pieceLength(window, length)));
+    while (readChunk(window, length, 500, file))
+        text.append(window, static_cast<std::size_t>(pieceLength(window, length)));
     return text.size() == count ? text : std::string("<passes differ>");
 }
 
