@@ -55,7 +55,7 @@ protected:
     std::string saved() {
         const std::string file = path("saved.xml");
         EXPECT_EQ(ZQB_writeFile(file.c_str()), 1) << lastError();
-        return readBytes(file);
+        return fileText(readBytes(file));
     }
 
     bool loadWithProlog(const std::string &body, const std::string &root) {

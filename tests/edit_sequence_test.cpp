@@ -186,8 +186,10 @@ TEST_F(EditSequenceTest, GroupValueCallsMatchTheRepeatedSiblingSearch) {
             std::mt19937 rng(seed);
             ASSERT_TRUE(load(DocumentMaker(rng).document(), "root"));
             CallMaker calls(rng);
-            const CallMaker::GroupValueCall grp = literal ? oracle::newGrpPutVal : ZQB_newGrpPutVal;
-            const CallMaker::GroupValueCall poke = literal ? oracle::pokeNewGrpPutVal : ZQB_pokeNewGrpPutVal;
+            // Wrapped apart: the exports' calling convention differs from the oracle's on 32-bit Windows.
+            using Call = CallMaker::GroupValueCall;
+            const Call grp = literal ? Call(oracle::newGrpPutVal) : Call(ZQB_newGrpPutVal);
+            const Call poke = literal ? Call(oracle::pokeNewGrpPutVal) : Call(ZQB_pokeNewGrpPutVal);
             for (size_t step = 0; step < 120; ++step) {
                 const std::string call = calls.next(grp, poke);
                 if (!literal) {
@@ -251,7 +253,7 @@ TEST_F(EditSequenceTest, ConfigurationReadEditSaveRead) {
                                  "  <logging level=\"debug\"></logging>\n"
                                  "  <feature>on</feature>\n"
                                  "</config>\n";
-    EXPECT_EQ(readBytes(file), expected);
+    EXPECT_EQ(fileText(readBytes(file)), expected);
 
     ZQB_reset();
     ASSERT_EQ(ZQB_readFile(file.c_str(), "config"), 1) << lastError();
@@ -269,5 +271,5 @@ TEST_F(EditSequenceTest, ConfigurationReadEditSaveRead) {
     ASSERT_EQ(ZQB_getAttribute("feature", value), 1);
     EXPECT_STREQ(value, "on");
     ASSERT_EQ(ZQB_writeFile(""), 1);
-    EXPECT_EQ(readBytes(file), expected);
+    EXPECT_EQ(fileText(readBytes(file)), expected);
 }

@@ -100,7 +100,7 @@ TEST_F(NewDocumentTest, RefusedStartLeavesTheLoadedDocument) {
     EXPECT_EQ(st().fileName, fileName);
     EXPECT_EQ(readValue("v"), "1");
     ASSERT_EQ(ZQB_writeFile(""), 1);
-    EXPECT_EQ(readBytes(fileName), text);
+    EXPECT_EQ(fileText(readBytes(fileName)), text);
 
     ZQB_reset();
     EXPECT_TRUE(madeNow("R"));

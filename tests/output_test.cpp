@@ -59,10 +59,10 @@ TEST_F(OutputTest, WritesTheWholeTextPlainToTheChosenTarget) {
     ASSERT_EQ(ZQB_readFile(original.c_str(), "r"), 1);
 
     EXPECT_EQ(ZQB_writeFile(path("copy.xml").c_str()), 1);
-    EXPECT_EQ(readBytes(path("copy.xml")), text);
+    EXPECT_EQ(fileText(readBytes(path("copy.xml"))), text);
     // A named target does not become the default one.
     EXPECT_EQ(ZQB_writeFile(""), 1);
-    EXPECT_EQ(readBytes(original), text);
+    EXPECT_EQ(fileText(readBytes(original)), text);
     EXPECT_EQ(ZQB_writeFile(nullptr), 1);
     EXPECT_EQ(st().fileName, original);
     // Saving changes nothing of the document.
@@ -78,7 +78,7 @@ TEST_F(OutputTest, DefaultTargetWithoutAFileReadIsEmptyXml) {
     const zqb_flag written = ZQB_writeFile("");
     std::filesystem::current_path(before);
     EXPECT_EQ(written, 1);
-    EXPECT_EQ(readBytes(path("Empty.xml")), "<r></r>\n");
+    EXPECT_EQ(fileText(readBytes(path("Empty.xml"))), "<r></r>\n");
 }
 
 TEST_F(OutputTest, WriteFailures) {
@@ -99,7 +99,7 @@ TEST_F(OutputTest, WriteFailures) {
     EXPECT_FALSE(std::filesystem::exists(tooLong));
     const std::string longest = tooLong.substr(0, 255);
     EXPECT_EQ(ZQB_writeFile(longest.c_str()), 1);
-    EXPECT_EQ(readBytes(longest), "<r></r>\n");
+    EXPECT_EQ(fileText(readBytes(longest)), "<r></r>\n");
 }
 
 TEST_F(OutputTest, LargeTextIsWrittenWhole) {
@@ -108,7 +108,7 @@ TEST_F(OutputTest, LargeTextIsWrittenWhole) {
     file += "</r>\n";
     ASSERT_TRUE(load(file, "r"));
     ASSERT_EQ(ZQB_writeFile(path("big.xml").c_str()), 1);
-    EXPECT_EQ(readBytes(path("big.xml")), file);
+    EXPECT_EQ(fileText(readBytes(path("big.xml"))), file);
 }
 
 TEST_F(OutputTest, FileLineEndsForCrLfPlatforms) {
@@ -140,13 +140,13 @@ TEST_F(OutputTest, NonAsciiTextRoundTripsByteForByte) {
     const std::string p = writeTemp("utf8.xml", file);
     ASSERT_EQ(ZQB_readFile(p.c_str(), "cfg"), 1);
     ASSERT_EQ(ZQB_writeFile(path("out.xml").c_str()), 1);
-    EXPECT_EQ(readBytes(path("out.xml")), text);
+    EXPECT_EQ(fileText(readBytes(path("out.xml"))), text);
     EXPECT_EQ(stream(), text.substr(text.find("-->") + 4));
 
     // The saved file loads to the same text again.
     ASSERT_EQ(ZQB_readFile(path("out.xml").c_str(), "cfg"), 1);
     ASSERT_EQ(ZQB_writeFile(""), 1);
-    EXPECT_EQ(readBytes(path("out.xml")), text);
+    EXPECT_EQ(fileText(readBytes(path("out.xml"))), text);
 }
 
 }  // namespace

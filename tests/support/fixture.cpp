@@ -62,6 +62,20 @@ std::string LibraryTest::readBytes(const std::string &p) {
     return all.str();
 }
 
+std::string LibraryTest::fileText(const std::string &bytes) {
+#ifdef _WIN32
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) return "<LF without CR>" + bytes;
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+        text += bytes[i];
+    }
+    return text;
+#else
+    return bytes;
+#endif
+}
+
 bool LibraryTest::load(const std::string &bytes, const std::string &root) {
     return ZQB_readFile(writeTemp("doc.xml", bytes).c_str(), root.c_str()) == 1;
 }

@@ -33,6 +33,10 @@ protected:
     // Writes bytes to a file in the temporary folder and returns its path.
     std::string writeTemp(const std::string &name, const std::string &bytes) const;
     static std::string readBytes(const std::string &path);
+    // The text of a saved file's bytes: on Windows, where each LF is saved as
+    // CR LF, those CRs taken out again (a LF saved without its CR shows as a
+    // marker in front, so no comparison with a text can pass).
+    static std::string fileText(const std::string &bytes);
     // Loads bytes as a file with the given root name.
     bool load(const std::string &bytes, const std::string &root);
 
