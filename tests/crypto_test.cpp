@@ -343,4 +343,26 @@ TEST_F(CryptoTest, TokenStoredInADocumentReadsBack) {
     EXPECT_EQ(ZQB_getFrstGroup(nameToken.c_str(), 1), 1) << lastError();
 }
 
+TEST_F(CryptoTest, TokenWrittenWithPutCallsReadsBack) {
+    std::mt19937 random(11);
+    const std::string text = randomText(random, 188);
+    const std::string token = encrypt(text);
+    const std::string nameToken = encrypt("group");
+    ASSERT_EQ(ZQB_newFile("root"), 1);
+    ASSERT_EQ(ZQB_newAttPutVal("code", token.c_str()), 1) << lastError();
+    ASSERT_EQ(ZQB_pokeNewGrpPutVal(nameToken.c_str(), token.c_str()), 1) << lastError();
+
+    // Saved and loaded again, both values still decrypt to the text.
+    const std::string file = path("tokens.xml");
+    ASSERT_EQ(ZQB_writeFile(file.c_str()), 1);
+    ZQB_reset();
+    ASSERT_EQ(ZQB_readFile(file.c_str(), "root"), 1) << lastError();
+    char value[256];
+    ASSERT_EQ(ZQB_getAttribute("code", value), 1) << lastError();
+    EXPECT_EQ(decrypt(value), padded(text));
+    ASSERT_EQ(ZQB_getFrstGroup(nameToken.c_str(), 1), 1) << lastError();
+    ASSERT_EQ(ZQB_getAttribute(nameToken.c_str(), value), 1) << lastError();
+    EXPECT_EQ(decrypt(value), padded(text));
+}
+
 }  // namespace
