@@ -27,14 +27,29 @@ void buildAndSave(int n, const std::string &path) {
     check(ZQB_writeFile(path.c_str()), "ZQB_writeFile");
 }
 
+// The words a generated configuration is made of.
+struct Vocabulary {
+    const char *comment;
+    const char *service;
+    const char *node;
+    const char *domain;
+    const char *enabled;
+};
+
+constexpr Vocabulary kLatin = {"generated configuration", "service-", "node-", ".example.net", "true"};
+// Mostly two-byte UTF-8 letters: about every other byte of the text is one
+// that came in with bit 7 set.
+constexpr Vocabulary kCyrillic = {"сгенерированная конфигурация", "служба-обработки-", "узел-", ".пример.рф",
+                                  "включено"};
+
 // A configuration of about `bytes` bytes: groups with three attributes each
 // and two children.
-std::string configDocument(std::size_t bytes, int &groups) {
-    std::string text = "<?xml version=\"1.0\"?>\n<!-- generated configuration -->\n<config version=\"3\">\n";
+std::string configDocument(std::size_t bytes, const Vocabulary &words, int &groups) {
+    std::string text = "<?xml version=\"1.0\"?>\n<!-- " + std::string(words.comment) + " -->\n<config version=\"3\">\n";
     for (groups = 0; text.size() < bytes; ++groups) {
         const std::string n = std::to_string(groups);
-        text += "  <group name=\"service-" + n + "\" id=\"" + n + "\" enabled=\"true\">\n";
-        text += "    <host>node-" + n + ".example.net</host>\n";
+        text += "  <group name=\"" + (words.service + n) + "\" id=\"" + n + "\" enabled=\"" + words.enabled + "\">\n";
+        text += "    <host>" + (words.node + n) + words.domain + "</host>\n";
         text += "    <port>" + std::to_string(8000 + groups % 1000) + "</port>\n";
         text += "  </group>\n";
     }
@@ -69,14 +84,14 @@ void buildBenchmarks() {
     ZQB_reset();
 }
 
-void valueChangeBenchmarks() {
-    std::printf("\nChanging every tenth group's name to a value of another length, then saving\n");
+void valueChangeBenchmarks(const char *title, const Vocabulary &words) {
+    std::printf("\nChanging every tenth group's name to a value of another length, then saving (%s)\n", title);
     std::printf("  %-34s %9s %10s %9s %9s\n", "workload", "MB", "ms", "ms/MB", "changed");
     const std::string source = tempPath("config.xml");
     const std::string target = tempPath("config-saved.xml");
     for (const int size : {1, 10}) {
         int groups = 0;
-        const std::string text = configDocument(static_cast<std::size_t>(size) * 1024 * 1024, groups);
+        const std::string text = configDocument(static_cast<std::size_t>(size) * 1024 * 1024, words, groups);
         std::ofstream(source, std::ios::binary) << text;
         const double megabytes = static_cast<double>(text.size()) / kMegabyte;
         int changed = 0;
@@ -97,7 +112,8 @@ void valueChangeBenchmarks() {
 
 void runEditBenchmarks() {
     buildBenchmarks();
-    valueChangeBenchmarks();
+    valueChangeBenchmarks("ASCII text", kLatin);
+    valueChangeBenchmarks("text mostly in two-byte UTF-8 letters", kCyrillic);
 }
 
 }  // namespace bench

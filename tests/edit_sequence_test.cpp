@@ -128,7 +128,7 @@ struct FullState {
     std::vector<int32_t> highBytes;
     std::string error;
 
-    static FullState take() { return {Snapshot::take(), zqb::state().highBytes, zqb::state().errorText.text()}; }
+    static FullState take() { return {Snapshot::take(), zqb::state().highBytes.offsets(), zqb::state().errorText.text()}; }
     bool operator==(const FullState &o) const { return shot == o.shot && highBytes == o.highBytes && error == o.error; }
 };
 

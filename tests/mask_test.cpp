@@ -1,5 +1,6 @@
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/mask.h"
@@ -19,8 +20,10 @@ protected:
         zqb::clearState();
         zqb::LibraryState &s = zqb::state();
         s.docText.assign(text);
+        std::vector<int32_t> high;
         for (std::size_t i = 0; i < text.size(); ++i)
-            if (static_cast<unsigned char>(text[i]) >= 0x80) s.highBytes.push_back(static_cast<int32_t>(i));
+            if (static_cast<unsigned char>(text[i]) >= 0x80) high.push_back(static_cast<int32_t>(i));
+        s.highBytes.install(std::move(high), static_cast<int32_t>(text.size()));
         zqb::maskText();
     }
     // The text with bit 7 cleared.
@@ -126,7 +129,7 @@ TEST_F(MaskTest, IncomingHighBytesStayAndTravelWithCopiedNames) {
     std::vector<int32_t> high;
     for (std::size_t i = 0; i < expected.size(); ++i)
         if (static_cast<unsigned char>(expected[i]) >= 0x80) high.push_back(static_cast<int32_t>(i));
-    EXPECT_EQ(st().highBytes, high);
+    EXPECT_EQ(st().highBytes.offsets(), high);
     std::string out(raw.size(), '\0');
     zqb::copyUnmasked(0, static_cast<int32_t>(raw.size()), &out[0]);
     EXPECT_EQ(out, expected);
@@ -194,8 +197,10 @@ TEST_F(MaskTest, MatchesStepByStepPassesOnGeneratedTexts) {
         zqb::clearState();
         zqb::LibraryState &s = zqb::state();
         s.docText.assign(text);
+        std::vector<int32_t> incoming;
         for (std::size_t i = 0; i < text.size(); ++i)
-            if (model.high[i]) s.highBytes.push_back(static_cast<int32_t>(i));
+            if (model.high[i]) incoming.push_back(static_cast<int32_t>(i));
+        s.highBytes.install(std::move(incoming), static_cast<int32_t>(text.size()));
         for (int e = 0; e < zqb::kLevelCount; ++e) s.levelTable[e] = model.table[e];
 
         ASSERT_TRUE(oracle::maskText(model, 1 << 20));
@@ -205,7 +210,7 @@ TEST_F(MaskTest, MatchesStepByStepPassesOnGeneratedTexts) {
         std::vector<int32_t> high;
         for (std::size_t i = 0; i < model.high.size(); ++i)
             if (model.high[i]) high.push_back(static_cast<int32_t>(i));
-        ASSERT_EQ(st().highBytes, high);
+        ASSERT_EQ(st().highBytes.offsets(), high);
         for (int e = 0; e < zqb::kLevelCount; ++e) ASSERT_EQ(st().levelTable[e], model.table[e]) << "entry " << e;
     }
 }

@@ -48,7 +48,7 @@ std::size_t nextEmptyTagEnd(std::string_view text, std::size_t from) {
 
 class TagExpander {
 public:
-    TagExpander(std::string_view text, const std::vector<int32_t> &high, bool shiftTable)
+    TagExpander(std::string_view text, const HighByteRecord &high, bool shiftTable)
         : in_(text), inHigh_(high), shiftTable_(shiftTable) {
         out_.reserve(text.size() + text.size() / 2);
     }
@@ -129,8 +129,8 @@ private:
 
     void copyInputUpTo(std::size_t end) {
         const int32_t shift = length() - static_cast<int32_t>(next_);
-        for (; nextHigh_ < inHigh_.size() && inHigh_[nextHigh_] < static_cast<int32_t>(end); ++nextHigh_)
-            outHigh_.push_back(inHigh_[nextHigh_] + shift);
+        inHigh_.forEachIn(static_cast<int32_t>(next_), static_cast<int32_t>(end),
+                          [&](int32_t offset) { outHigh_.push_back(offset + shift); });
         out_.append(in_, next_, end - next_);
         next_ = end;
     }
@@ -233,10 +233,9 @@ private:
     }
 
     const std::string_view in_;
-    const std::vector<int32_t> &inHigh_;
+    const HighByteRecord &inHigh_;
     const bool shiftTable_;
     std::size_t next_ = 0;      // next input byte not yet copied
-    std::size_t nextHigh_ = 0;  // first entry of inHigh_ at or after next_
     std::string pending_;       // end-tag bytes not yet scanned, the next one last
     std::vector<bool> pendingHigh_;
 

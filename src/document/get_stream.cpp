@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <string_view>
 
 #include "document/output.h"
@@ -9,7 +8,7 @@ namespace zqb {
 namespace {
 
 // True when the byte at i came in with bit 7 set.
-bool cameInHigh(int32_t i) { return std::binary_search(state().highBytes.begin(), state().highBytes.end(), i); }
+bool cameInHigh(int32_t i) { return state().highBytes.contains(i); }
 
 // The byte at i as the host gets it back.
 char hostByte(int32_t i) {

@@ -42,26 +42,18 @@ bool entryInText(const LevelEntry &e) {
 
 void spliceText(int32_t cut, int32_t cutEnd, std::string_view bytes, const std::vector<int32_t> *highInBytes) {
     LibraryState &s = state();
+    // The record grows first: once the text has changed, nothing throws.
+    s.highBytes.reserve(highInBytes ? highInBytes->size() : 0);
     s.docText.replace(static_cast<std::size_t>(cut), static_cast<std::size_t>(cutEnd), bytes);
     dropMatchesFrom(cut);
-
-    const int32_t delta = static_cast<int32_t>(bytes.size()) - (cutEnd - cut);
-    std::vector<int32_t> &high = s.highBytes;
-    auto first = std::lower_bound(high.begin(), high.end(), cut);
-    auto last = std::lower_bound(first, high.end(), cutEnd);
-    for (auto it = last; it != high.end(); ++it) *it += delta;
-    first = high.erase(first, last);
-    if (highInBytes && !highInBytes->empty()) {
-        const std::size_t at = static_cast<std::size_t>(first - high.begin());
-        high.insert(first, highInBytes->begin(), highInBytes->end());
-        for (std::size_t i = 0; i < highInBytes->size(); ++i) high[at + i] += cut;
-    }
+    s.highBytes.splice(cut, cutEnd, static_cast<int32_t>(bytes.size()), highInBytes);
 }
 
 void installText(std::string text, std::vector<int32_t> high) {
     LibraryState &s = state();
+    const int32_t length = static_cast<int32_t>(text.size());
     s.docText.assign(std::move(text));
-    s.highBytes = std::move(high);
+    s.highBytes.install(std::move(high), length);
     dropMatchesFrom(0);
 }
 
@@ -69,10 +61,7 @@ void writeInPlace(int32_t pos, std::string_view bytes) {
     LibraryState &s = state();
     s.docText.overwrite(static_cast<std::size_t>(pos), bytes);
     dropMatchesFrom(pos);
-    std::vector<int32_t> &high = s.highBytes;
-    auto first = std::lower_bound(high.begin(), high.end(), pos);
-    auto last = std::lower_bound(first, high.end(), pos + static_cast<int32_t>(bytes.size()));
-    high.erase(first, last);
+    s.highBytes.overwrite(pos, static_cast<int32_t>(bytes.size()));
 }
 
 void shiftLevels(int32_t openMin, int32_t closeMin, int32_t delta, bool populatedOnly) {
@@ -121,8 +110,7 @@ void copyUnmasked(int32_t from, int32_t to, char *out) {
     const std::size_t count = static_cast<std::size_t>(to - from);
     s.docText.copyOut(static_cast<std::size_t>(from), static_cast<std::size_t>(to), out);
     for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<char>(out[i] & 0x7F);
-    auto it = std::lower_bound(s.highBytes.begin(), s.highBytes.end(), from);
-    for (; it != s.highBytes.end() && *it < to; ++it) out[*it - from] |= static_cast<char>(0x80);
+    s.highBytes.forEachIn(from, to, [&](int32_t offset) { out[offset - from] |= static_cast<char>(0x80); });
 }
 
 }  // namespace zqb

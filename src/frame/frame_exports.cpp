@@ -32,7 +32,7 @@ zqb_flag ZQB_CALL ZQB_reset(void) {
     if (s.docLoaded) {
         s.docLoaded = false;
         s.docText = zqb::DocText();
-        std::vector<int32_t>().swap(s.highBytes);
+        s.highBytes = zqb::HighByteRecord();
         std::vector<unsigned char>().swap(s.streamText);
         zqb::dropMatchesFrom(0);
     }

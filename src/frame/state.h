@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/high_byte_record.h"
 #include "frame/text_buffer.h"
 
 namespace zqb {
@@ -64,10 +65,9 @@ struct LibraryState {
     // document test (docText.size() is docLength, the test pads with zeros).
     bool docLoaded = false;
     DocText docText;
-    // Offsets of the bytes that arrived with bit 7 set, ascending. The masked
-    // text cannot tell them apart from masked bytes; this record gives them
-    // back on output.
-    std::vector<int32_t> highBytes;
+    // The bytes that arrived with bit 7 set. The masked text cannot tell them
+    // apart from masked bytes; this record gives them back on output.
+    HighByteRecord highBytes;
 
     std::string fileName;  // last path read, at most 255 bytes
     CountedBuffer<kTextBufferSize> errorText;
