@@ -68,4 +68,29 @@ TEST_F(HostTest, CountedStringsThroughTheLoadedLibrary) {
     EXPECT_EQ(countOf(fn<Text>("ZQB_getLastError")()), 0u);
 }
 
+TEST_F(HostTest, ADocumentThroughTheLoadedLibrary) {
+    ASSERT_NE(handle_, nullptr);
+    using Text = const char *(*)();
+    using FromText = unsigned char (*)(const char *, int32_t);
+    using Select = unsigned char (*)(const char *, int32_t);
+    using Read = unsigned char (*)(const char *, char *);
+    using Reset = unsigned char (*)();
+    const std::string stream = "<cfg><item id=\"7\">caf\xC3\xA9</item></cfg>";
+    ASSERT_EQ(fn<Reset>("ZQB_reset")(), 1);
+    ASSERT_EQ(fn<FromText>("ZQB_newStream")(stream.c_str(), 0), 1);
+    const char *text = fn<Text>("ZQB_getStream")();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text, countOf(text)), stream);
+    ASSERT_EQ(fn<Select>("ZQB_getFrstGroup")("item", 1), 1);
+    char value[256];
+    ASSERT_EQ(fn<Read>("ZQB_getAttribute")("id", value), 1);
+    EXPECT_STREQ(value, "7");
+    ASSERT_EQ(fn<Read>("ZQB_getAttribute")("item", value), 1);
+    EXPECT_STREQ(value, "caf\xC3\xA9");
+    EXPECT_EQ(fn<Read>("ZQB_getAttribute")("none", value), 0);
+    const char *error = fn<Text>("ZQB_getLastError")();
+    EXPECT_EQ(std::string(error, countOf(error)), "Can't find attribute none");
+    EXPECT_EQ(fn<Reset>("ZQB_reset")(), 1);
+}
+
 }  // namespace
