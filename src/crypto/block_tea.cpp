@@ -46,12 +46,7 @@ void wordsFromBytes(const unsigned char *bytes, int32_t n, uint32_t *words) noex
 }
 
 void bytesFromWords(const uint32_t *words, int32_t n, unsigned char *bytes) noexcept {
-    for (int32_t i = 0; i < n; ++i, bytes += 4) {
-        bytes[0] = static_cast<unsigned char>(words[i]);
-        bytes[1] = static_cast<unsigned char>(words[i] >> 8);
-        bytes[2] = static_cast<unsigned char>(words[i] >> 16);
-        bytes[3] = static_cast<unsigned char>(words[i] >> 24);
-    }
+    for (int32_t i = 0; i < n; ++i, bytes += 4) storeLittleEndian32(bytes, words[i]);
 }
 
 }  // namespace zqb

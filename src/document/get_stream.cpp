@@ -62,7 +62,7 @@ const char *getStream() {
     // Four count bytes, the text, its NUL: the count lies inside the block.
     std::vector<unsigned char> &block = s.streamText;
     block.assign(4 + static_cast<std::size_t>(count) + 1, 0);
-    for (int b = 0; b < 4; ++b) block[static_cast<std::size_t>(b)] = static_cast<unsigned char>(count >> (8 * b));
+    storeLittleEndian32(block.data(), count);
     char *text = reinterpret_cast<char *>(block.data() + 4);
     copyUnmasked(start, length, text);
     return text;

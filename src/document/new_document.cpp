@@ -20,18 +20,14 @@
 namespace zqb {
 namespace {
 
+// A root name holds no blank, control or non-ASCII byte.
+bool unprintableInRoot(char c) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    return b <= 0x20 || b >= 0x80;
+}
+
 bool rootNameAccepted(const std::string &name) {
-    for (const char ch : name) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c <= 0x20 || c >= 0x80) {
-            reportError("ROOT %s chars not all printable", name.c_str());
-            return false;
-        }
-        if (c == '<' || c == '>') {
-            reportError("ROOT %s contains < or >", name.c_str());
-            return false;
-        }
-    }
+    if (!nameAccepted(name.c_str(), "ROOT", unprintableInRoot)) return false;
     if (name.size() > kMaxNameLength) {
         reportError("%s", kRootNameTooLong);
         return false;

@@ -27,9 +27,9 @@ bool readWholeFile(const char *path, std::string &bytes) {
     if (!file) return false;
     // The size is a hint for the first read; the reads themselves say where
     // the file ends.
-    std::error_code ignored;
-    const std::uintmax_t size = std::filesystem::file_size(path, ignored);
-    std::size_t room = ignored || size >= kMaxText ? 0 : static_cast<std::size_t>(size);
+    std::error_code sizeUnknown;
+    const std::uintmax_t size = std::filesystem::file_size(path, sizeUnknown);
+    std::size_t room = sizeUnknown || size >= kMaxText ? 0 : static_cast<std::size_t>(size);
     // Headroom for the gap of the first edits, so the text usually grows in
     // its own block; pages not written are never touched.
     bytes.reserve(room + room / 2 + 16);

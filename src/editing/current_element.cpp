@@ -1,10 +1,7 @@
 #include "editing/current_element.h"
 
-#include <algorithm>
-
 #include "frame/document.h"
 #include "frame/errors.h"
-#include "frame/text_scan.h"
 
 namespace zqb {
 
@@ -25,9 +22,12 @@ int editableLevel() {
     return level;
 }
 
-int32_t startTagEnd(const LevelEntry &e) {
-    const int32_t p = findByte('>', e.nameEnd, e.closeStart);
-    return p >= 0 ? p : std::max(e.nameEnd, e.closeStart);
+bool nameAccepted(const char *name, const char *kind, bool (*refused)(char)) {
+    for (const char *p = name; *p; ++p) {
+        if (refused(*p)) return reportError("%s %s chars not all printable", kind, name);
+        if (*p == '<' || *p == '>') return reportError("%s %s contains < or >", kind, name);
+    }
+    return true;
 }
 
 void appendMasked(std::string &out, std::string_view bytes) {

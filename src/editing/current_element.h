@@ -19,16 +19,17 @@ bool describesElement(const LevelEntry &entry);
 // returns -1.
 int editableLevel();
 
-// Offset of the '>' that ends the entry's start tag: the first plain '>' from
-// its nameEnd on, below its closeStart; closeStart when there is none.
-int32_t startTagEnd(const LevelEntry &entry);
-
 // The bytes names and values may not hold: controls other than the tab, and
 // bytes from 0x80 up (below 0x20 read as signed).
 inline bool unwritableByte(char c) {
     const signed char b = static_cast<signed char>(c);
     return b < 0x20 && b != '\t';
 }
+
+// Checks a name byte by byte, the first offending byte deciding: one that
+// refused() rejects gives "<kind> <name> chars not all printable", a '<' or
+// '>' gives "<kind> <name> contains < or >". False with the message reported.
+bool nameAccepted(const char *name, const char *kind, bool (*refused)(char));
 
 // Appends bytes with bit 7 set: text that the searches must pass over.
 void appendMasked(std::string &out, std::string_view bytes);

@@ -14,20 +14,6 @@
 namespace zqb {
 namespace {
 
-bool nameAccepted(const char *name, const char *kind) {
-    for (const char *p = name; *p; ++p) {
-        if (unwritableByte(*p)) {
-            reportError("%s %s chars not all printable", kind, name);
-            return false;
-        }
-        if (*p == '<' || *p == '>') {
-            reportError("%s %s contains < or >", kind, name);
-            return false;
-        }
-    }
-    return true;
-}
-
 // The insertion point comes from entry `depth`, the indentation from the
 // current level; an edit needs both to name the same sound element.
 int insertionLevel() {
@@ -79,7 +65,7 @@ uint8_t insertItem(const char *name, const char *kind, int32_t *groupStart) {
         char scratch[kTextBufferSize];
         if (getAttribute(name, scratch)) return 1;
     }
-    if (!nameAccepted(name, kind)) return 0;
+    if (!nameAccepted(name, kind, unwritableByte)) return 0;
     if (nameTooLong(name)) return reportError("%s", kNameTooLong);
     if (level < 0 && (level = insertionLevel()) < 0) return 0;
 

@@ -75,14 +75,9 @@ void shiftLevels(int32_t openMin, int32_t closeMin, int32_t delta, bool populate
 }
 
 void dropMatchesFrom(int32_t pos) {
-    NextGroupCache &cache = state().nextGroupCache;
-    if (pos <= 0) {
-        cache.valid = false;
-        return;
-    }
     // A start-tag match at p reads the bytes p to p + name length + 1: matches
     // up to a recorded one read nothing at or behind pos when it lies further on.
-    for (NextGroupCache::Record &r : cache.atLevel)
+    for (NextGroupCache::Record &r : state().nextGroupCache.atLevel)
         if (r.recorded && int64_t(pos) < int64_t(r.matchPos) + int64_t(r.name.size()) + 2) r.recorded = false;
 }
 

@@ -27,10 +27,11 @@ int currentLevel();
 // searches that start from them stay inside the text.
 bool entryInText(const LevelEntry &entry);
 
-// Replaces [cut, cutEnd) of docText by bytes (never a view of docText itself),
-// at the cost of the distance from the previous edit and the new bytes. highInBytes lists offsets inside
-// bytes that carry an incoming bit 7 (ascending); without it the new bytes
-// are plain. The caller shifts the level table by its own rule afterwards.
+// Replaces [cut, cutEnd) of docText by bytes (never a view of docText
+// itself), at the cost of the distance from the previous edit and the new
+// bytes. highInBytes lists offsets inside bytes that carry an incoming bit 7
+// (ascending); without it the new bytes are plain. The caller shifts the
+// level table by its own rule afterwards.
 void spliceText(int32_t cut, int32_t cutEnd, std::string_view bytes,
                 const std::vector<int32_t> *highInBytes = nullptr);
 

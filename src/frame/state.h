@@ -30,6 +30,12 @@ struct LevelEntry {
     }
 };
 
+// Stores value as four little-endian bytes at `at`: the count in front of a
+// counted string, and the words of a cipher block.
+inline void storeLittleEndian32(unsigned char *at, uint32_t value) {
+    for (int b = 0; b < 4; ++b) at[b] = static_cast<unsigned char>(value >> (8 * b));
+}
+
 // A NUL-terminated text whose little-endian byte count stands in the four
 // bytes before its first character, all inside this one object.
 template <std::size_t N>
@@ -38,10 +44,7 @@ struct CountedBuffer {
 
     char *text() { return reinterpret_cast<char *>(bytes + 4); }
     const char *publish(uint32_t count) {
-        bytes[0] = static_cast<unsigned char>(count);
-        bytes[1] = static_cast<unsigned char>(count >> 8);
-        bytes[2] = static_cast<unsigned char>(count >> 16);
-        bytes[3] = static_cast<unsigned char>(count >> 24);
+        storeLittleEndian32(bytes, count);
         return text();
     }
 };
@@ -55,7 +58,6 @@ struct NextGroupCache {
         LevelEntry parent;     // the entry of that level right after the selection
         int32_t matchPos = 0;  // offset of the selected start tag
     };
-    bool valid = false;  // false drops every record
     Record atLevel[kMaxLevel + 1];
 };
 

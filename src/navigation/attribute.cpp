@@ -57,7 +57,7 @@ bool attributeValue(std::string_view name, int32_t nameEnd, int32_t tagEnd, Span
 bool childText(std::string_view name, const LevelEntry &e, Span &value) {
     const int32_t n = static_cast<int32_t>(name.size());
     std::string pattern;
-    pattern.reserve(name.size() + 3);
+    pattern.reserve(name.size() + 2);
     pattern.append("<").append(name.data(), name.size()).push_back('>');
     int32_t textStart = 0;
     int32_t searchFrom = findBytes(pattern, e.openStart, e.closeStart);
@@ -72,8 +72,7 @@ bool childText(std::string_view name, const LevelEntry &e, Span &value) {
         if (searchFrom < 0) return false;
         textStart = searchFrom + 1;
     }
-    pattern.insert(1, "/");
-    const int32_t endTag = findBytes(pattern, searchFrom, e.closeStart + 1);
+    const int32_t endTag = findEndTag(name, searchFrom, e.closeStart + 1);
     if (endTag < 0) return false;
     int32_t start = textStart;
     for (int32_t q = endTag - 1; q >= textStart; --q) {
@@ -89,6 +88,11 @@ bool childText(std::string_view name, const LevelEntry &e, Span &value) {
 
 }  // namespace
 
+int32_t startTagEnd(const LevelEntry &e) {
+    const int32_t p = findByte('>', e.nameEnd, e.closeStart);
+    return p >= 0 ? p : std::max(e.nameEnd, e.closeStart);
+}
+
 uint8_t getAttribute(const char *name, char *buffer) {
     LibraryState &s = state();
     if (!hasDocument()) return reportError("%s", kNoDocument);
@@ -99,10 +103,8 @@ uint8_t getAttribute(const char *name, char *buffer) {
     if (current < 0 || !entryInText(s.levelTable[current])) return reportError("%s", kNoDocument);
 
     const LevelEntry &e = s.levelTable[current];
-    int32_t tagEnd = findByte('>', e.nameEnd, e.closeStart);
-    if (tagEnd < 0) tagEnd = e.closeStart;
     Span value;
-    if (!attributeValue(name, e.nameEnd, tagEnd, value) && !childText(name, e, value))
+    if (!attributeValue(name, e.nameEnd, startTagEnd(e), value) && !childText(name, e, value))
         return reportError("Can't find attribute %s", name);
 
     const int32_t length = std::min(value.end - value.start, kMaxValueLength);

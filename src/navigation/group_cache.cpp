@@ -6,7 +6,6 @@ namespace zqb {
 
 int32_t cachedMatch(int32_t level, std::string_view name) {
     const LibraryState &s = state();
-    if (!s.nextGroupCache.valid) return -1;
     const NextGroupCache::Record &r = s.nextGroupCache.atLevel[level];
     // Edits behind the match move the parent's end tag but keep the record
     // (see dropMatchesFrom); its start and ordinal must be as recorded.
@@ -19,12 +18,7 @@ int32_t cachedMatch(int32_t level, std::string_view name) {
 
 void recordMatch(int32_t level, std::string_view name, int32_t matchPos) {
     LibraryState &s = state();
-    NextGroupCache &cache = s.nextGroupCache;
-    if (!cache.valid) {
-        for (NextGroupCache::Record &r : cache.atLevel) r.recorded = false;
-        cache.valid = true;
-    }
-    NextGroupCache::Record &r = cache.atLevel[level];
+    NextGroupCache::Record &r = s.nextGroupCache.atLevel[level];
     r.recorded = true;
     r.name.assign(name.data(), name.size());
     r.parent = s.levelTable[level];

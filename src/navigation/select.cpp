@@ -25,16 +25,14 @@ bool selectionAllowed(const char *name, int32_t level) {
     return true;
 }
 
-// The first "</name>" at or after from and below limit: nesting is not
-// counted, the first end tag of that name closes the element.
+}  // namespace
+
 int32_t findEndTag(std::string_view name, int32_t from, int32_t limit) {
     std::string pattern;
     pattern.reserve(name.size() + 3);
     pattern.append("</").append(name.data(), name.size()).push_back('>');
     return findBytes(pattern, from, limit);
 }
-
-}  // namespace
 
 bool startTagAt(int32_t pos, std::string_view name) {
     if (byteAt(pos) != '<' || !bytesAt(pos + 1, name)) return false;

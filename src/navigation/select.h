@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "frame/state.h"
+
 namespace zqb {
 
 uint8_t getFrstGroup(const char *name, int32_t level);
@@ -26,6 +28,13 @@ int32_t decodeEntities(char *text);
 bool startTagAt(int32_t pos, std::string_view name);
 // Offset of the first start tag of name at or after from and below limit, or -1.
 int32_t findStartTag(std::string_view name, int32_t from, int32_t limit);
+// Offset of the first "</name>" at or after from and below limit, or -1:
+// nesting is not counted, the first end tag of that name closes the element.
+int32_t findEndTag(std::string_view name, int32_t from, int32_t limit);
+// Offset of the '>' that ends the entry's start tag: the first plain '>' from
+// its nameEnd on, below its closeStart; closeStart when there is none (never
+// less than nameEnd).
+int32_t startTagEnd(const LevelEntry &entry);
 
 // Selects the start tag of name at matchPos inside entry level: finds its end
 // tag (the first "</name>" from matchPos below the parent's closeStart), fills
