@@ -25,17 +25,31 @@ int insertionLevel() {
     return level;
 }
 
-std::string indentation(int units) { return std::string(2 * static_cast<std::size_t>(units), ' '); }
-
 // The group goes right after the last real tag inside the element; when the
 // element's end tag follows directly, that end tag moves to a line of its own.
-void insertGroup(const char *name, int level, int32_t *groupStart) {
+// content (masked bytes) goes between the new group's tags.
+void insertGroup(const char *name, int level, int32_t *groupStart, std::string_view content) {
     const LevelEntry &e = state().levelTable[level];
     // With no '>' in front, the group goes in behind the text's first byte.
     const int32_t at = std::max(findLastByte('>', 0, e.closeStart + 1), 0) + 1;
 
-    std::string line = "\n" + indentation(level) + "<" + name + "></" + name + ">";
-    if (byteAt(at) == '<') line += "\n" + indentation(level - 1);
+    // Built in one buffer kept from call to call: no temporaries per group.
+    static std::string line;
+    const std::size_t n = std::strlen(name);
+    line.clear();
+    line.push_back('\n');
+    line.append(2 * static_cast<std::size_t>(level), ' ');
+    line.push_back('<');
+    line.append(name, n);
+    line.push_back('>');
+    line.append(content.data(), content.size());
+    line.append("</", 2);
+    line.append(name, n);
+    line.push_back('>');
+    if (byteAt(at) == '<') {
+        line.push_back('\n');
+        line.append(2 * static_cast<std::size_t>(level - 1), ' ');
+    }
     spliceText(at, at, line);
     shiftLevels(at, at, static_cast<int32_t>(line.size()));
     if (groupStart) *groupStart = at + 1 + 2 * level;
@@ -52,7 +66,7 @@ void insertAttribute(const char *name, int level) {
 
 }  // namespace
 
-uint8_t insertItem(const char *name, const char *kind, int32_t *groupStart) {
+uint8_t insertItem(const char *name, const char *kind, int32_t *groupStart, std::string_view groupContent) {
     const bool group = std::strcmp(kind, "Grp") == 0;
     if (group && state().depth < 1) return reportError("Too shallow! Limit 1");
 
@@ -70,7 +84,7 @@ uint8_t insertItem(const char *name, const char *kind, int32_t *groupStart) {
     if (level < 0 && (level = insertionLevel()) < 0) return 0;
 
     if (group)
-        insertGroup(name, level, groupStart);
+        insertGroup(name, level, groupStart, groupContent);
     else
         insertAttribute(name, level);
     return 1;

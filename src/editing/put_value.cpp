@@ -25,13 +25,9 @@ const char *entityFor(char c) {
 }
 
 bool valueAccepted(const char *encoded, int32_t length, const char *name, const char *value, const char *kind) {
-    for (int32_t i = 0; i < length; ++i) {
-        if (unwritableByte(encoded[i])) {
-            reportError("%s %s value %s chars not all printable", kind, name, value);
-            return false;
-        }
-    }
-    return true;
+    if (valueWritable(encoded, length)) return true;
+    reportError("%s %s value %s chars not all printable", kind, name, value);
+    return false;
 }
 
 // An attribute value lies inside the start tag; a quoted one has its opening
@@ -41,6 +37,12 @@ bool unquotedAttributeValue(const LevelEntry &element, int32_t valueStart, int32
 }
 
 }  // namespace
+
+bool valueWritable(const char *encoded, int32_t length) {
+    for (int32_t i = 0; i < length; ++i)
+        if (unwritableByte(encoded[i])) return false;
+    return true;
+}
 
 int32_t encodeEntities(const char *value, char *buffer) {
     std::size_t length = 0;

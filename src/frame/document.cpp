@@ -76,9 +76,17 @@ void shiftLevels(int32_t openMin, int32_t closeMin, int32_t delta, bool populate
 
 void dropMatchesFrom(int32_t pos) {
     // A start-tag match at p reads the bytes p to p + name length + 1: matches
-    // up to a recorded one read nothing at or behind pos when it lies further on.
-    for (NextGroupCache::Record &r : state().nextGroupCache.atLevel)
-        if (r.recorded && int64_t(pos) < int64_t(r.matchPos) + int64_t(r.name.size()) + 2) r.recorded = false;
+    // up to a recorded one read nothing at or behind pos when it lies further
+    // on. A change between the match and where the next search goes on only
+    // takes that shortcut away.
+    for (NextGroupCache::Record &r : state().nextGroupCache.atLevel) {
+        if (!r.recorded) continue;
+        const int64_t reach = int64_t(r.name.size()) + 2;
+        if (int64_t(pos) < int64_t(r.matchPos) + reach)
+            r.recorded = false;
+        else if (int64_t(pos) < int64_t(r.resumeAt) + reach)
+            r.resumeAt = r.matchPos + 1;
+    }
 }
 
 std::vector<int32_t> highByteOffsets(std::string_view text) {

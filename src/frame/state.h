@@ -57,6 +57,7 @@ struct NextGroupCache {
         std::string name;
         LevelEntry parent;     // the entry of that level right after the selection
         int32_t matchPos = 0;  // offset of the selected start tag
+        int32_t resumeAt = 0;  // where the next search goes on: no start tag of name lies before it behind matchPos
     };
     Record atLevel[kMaxLevel + 1];
 };
@@ -94,7 +95,11 @@ struct LibraryState {
     LibraryState();
 };
 
-LibraryState &state();
+// Inline, so the tight loops over the text reach it without a call.
+inline LibraryState &state() {
+    static LibraryState instance;
+    return instance;
+}
 
 // Back to the values the library has right after it is loaded (tests only).
 void resetLibraryState();

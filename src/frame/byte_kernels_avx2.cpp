@@ -1,0 +1,45 @@
+// The AVX2 forms of the byte kernels; the build compiles this file for AVX2
+// on x86, and the kernels are only chosen where the CPU has it.
+#include "frame/byte_kernels.h"
+
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
+
+namespace zqb {
+namespace avx2 {
+
+#if defined(__AVX2__)
+
+bool available() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+std::size_t findTagCandidate(const char *s, std::size_t n, char c) {
+    const __m256i open = _mm256_set1_epi8('<');
+    const __m256i slash = _mm256_set1_epi8('/');
+    const __m256i first = _mm256_set1_epi8(c);
+    std::size_t p = 0;
+    for (; p + 34 <= n; p += 32) {
+        const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + p));
+        const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + p + 1));
+        const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + p + 2));
+        const __m256i follows = _mm256_or_si256(
+            _mm256_cmpeq_epi8(v1, first), _mm256_and_si256(_mm256_cmpeq_epi8(v1, slash), _mm256_cmpeq_epi8(v2, first)));
+        const unsigned hits =
+            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(v0, open), follows)));
+        if (hits) return p + static_cast<std::size_t>(__builtin_ctz(hits));
+    }
+    return p + scalar::findTagCandidate(s + p, n - p, c);
+}
+
+#else
+
+bool available() { return false; }
+std::size_t findTagCandidate(const char *s, std::size_t n, char c) { return scalar::findTagCandidate(s, n, c); }
+
+#endif
+
+}  // namespace avx2
+}  // namespace zqb
