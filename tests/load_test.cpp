@@ -158,7 +158,8 @@ public:
         if (file.empty()) return;
         const unsigned where = rng_() % 4;
         if (where >= 2) return;
-        const std::size_t at = where == 0 ? rng_() % file.size() : file.size() - 1 - rng_() % std::min<std::size_t>(600, file.size());
+        const std::size_t at = where == 0 ? rng_() % file.size()
+                                          : file.size() - 1 - rng_() % std::min<std::size_t>(600, file.size());
         file[at] = rng_() % 2 ? '\0' : '\x03';
     }
     unsigned pick(unsigned n) { return rng_() % n; }
