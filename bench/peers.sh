@@ -12,6 +12,10 @@ install_prerequisites cmake g++ make libpugixml-dev libtinyxml2-dev libxml2-dev
 
 cmake --preset peers -Wno-dev >/dev/null
 cmake --build --preset peers -j "$(( $(nproc) < 8 ? $(nproc) : 8 ))" >/dev/null
-work=$(mktemp -d "${TMPDIR:-/tmp}/zqbdll-peers.XXXXXX")
+# Documents and outputs live in memory where the machine has a tmpfs, so that
+# the floor and every save measure the copy, not the disk's write-back.
+base=${TMPDIR:-/tmp}
+[ -d /dev/shm ] && [ -w /dev/shm ] && base=/dev/shm
+work=$(mktemp -d "$base/zqbdll-peers.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 build/peers/bench/peers/peers_runner "$@" build/peers/bench/peers "$work"

@@ -85,6 +85,20 @@ char *DocText::flat() {
     return &block_[0];
 }
 
+char *DocText::flatWithRoom(std::size_t extra) {
+    const std::size_t length = size();
+    if (extra > block_.capacity() - length) return nullptr;
+    moveGap(length);
+    if (block_.size() < length + extra) block_.resize(length + extra);
+    return &block_[0];
+}
+
+void DocText::setFlatLength(std::size_t length) {
+    gapStart_ = length;
+    gapEnd_ = block_.size();
+    if (gapStart_ < gapEnd_) block_[gapStart_] = '\0';
+}
+
 void DocText::assign(std::string text) {
     block_.swap(text);
     gapStart_ = gapEnd_ = block_.size();
