@@ -18,29 +18,42 @@ namespace {
 // and a masked one that must never count.
 const std::vector<std::string> kMarkers = {"<g", "</g", "<", "</", "/g", "<x", "</x", "<<g", "<//g", "\xBCg", "<\xAFg"};
 
-std::vector<zqb::TagCandidateForm> forms() {
-    const zqb::TagCandidateForm *all = nullptr;
-    const std::size_t count = zqb::tagCandidateForms(all);
-    return std::vector<zqb::TagCandidateForm>(all, all + count);
+std::vector<zqb::KernelForm> forms() {
+    const zqb::KernelForm *all = nullptr;
+    const std::size_t count = zqb::kernelForms(all);
+    return std::vector<zqb::KernelForm>(all, all + count);
 }
 
-// Each form's result on bytes[from, from + n) equals the scalar reference's.
+// Each form's results on bytes[from, from + n) equal the scalar reference's,
+// for every kernel: the tag candidates of c, the pairs "</", "/>" and c
+// followed by '>', the last c, '<' and '>'.
 ::testing::AssertionResult formsAgree(const std::string &bytes, std::size_t from, std::size_t n, char c) {
-    const std::size_t want = zqb::scalar::findTagCandidate(bytes.data() + from, n, c);
-    for (const zqb::TagCandidateForm &form : forms()) {
-        // A copy of exactly n bytes: a form that reads past its end is caught
-        // by the sanitizer.
-        const std::vector<char> exact(bytes.begin() + static_cast<std::ptrdiff_t>(from),
-                                      bytes.begin() + static_cast<std::ptrdiff_t>(from + n));
-        const std::size_t got = form.kernel(exact.data(), n, c);
-        if (got != want)
-            return ::testing::AssertionFailure()
-                   << form.name << " gives " << got << ", scalar " << want << " (from " << from << ", " << n << " bytes)";
+    const zqb::KernelForm reference = forms()[0];
+    // A copy of exactly n bytes: a form that reads past its end is caught by
+    // the sanitizer.
+    const std::vector<char> exact(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                                  bytes.begin() + static_cast<std::ptrdiff_t>(from + n));
+    const char *s = exact.data();
+    const char pairs[][2] = {{'<', '/'}, {'/', '>'}, {c, '>'}};
+    for (const zqb::KernelForm &form : forms()) {
+        const auto fail = [&](const char *kernel, std::size_t got, std::size_t want) {
+            return ::testing::AssertionFailure() << form.name << " " << kernel << " gives " << got << ", scalar "
+                                                 << want << " (from " << from << ", " << n << " bytes)";
+        };
+        std::size_t got, want;
+        if ((got = form.tagCandidate(s, n, c)) != (want = reference.tagCandidate(s, n, c)))
+            return fail("tag candidate", got, want);
+        for (const auto &pair : pairs)
+            if ((got = form.bytePair(s, n, pair[0], pair[1])) != (want = reference.bytePair(s, n, pair[0], pair[1])))
+                return fail("byte pair", got, want);
+        for (const char last : {c, '<', '>'})
+            if ((got = form.lastByte(s, n, last)) != (want = reference.lastByte(s, n, last)))
+                return fail("last byte", got, want);
     }
     return ::testing::AssertionSuccess();
 }
 
-TEST(ByteKernelsTest, ScalarReferenceFindsTagStartsAndEndsOnly) {
+TEST(ByteKernelsTest, ScalarReferencesFindWhatTheyName) {
     const struct {
         const char *text;
         std::size_t want;
@@ -51,6 +64,15 @@ TEST(ByteKernelsTest, ScalarReferenceFindsTagStartsAndEndsOnly) {
     };
     for (const auto &c : cases)
         EXPECT_EQ(zqb::scalar::findTagCandidate(c.text, std::strlen(c.text), 'g'), c.want) << c.text;
+    const struct {
+        const char *text;
+        std::size_t pair, last;  // of "/>", of '>'
+    } others[] = {{"", 0, 0}, {"/", 1, 1}, {">", 1, 0}, {"/>", 0, 1}, {"a//>x>", 2, 5}, {"/\xBE/>", 2, 3}};
+    for (const auto &o : others) {
+        const std::size_t n = std::strlen(o.text);
+        EXPECT_EQ(zqb::scalar::findBytePair(o.text, n, '/', '>'), o.pair) << o.text;
+        EXPECT_EQ(zqb::scalar::findLastByte(o.text, n, '>'), o.last) << o.text;
+    }
 #if defined(__x86_64__) || defined(_M_X64)
     // SSE2 is part of x86-64: its form is always there to compare.
     EXPECT_GE(forms().size(), 2u);

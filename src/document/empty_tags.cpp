@@ -35,10 +35,8 @@ bool blankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 // The next position at or after from that holds the '/' of a "/>" with at
 // least one byte behind it (the scan looks no further), or npos.
 std::size_t nextEmptyTagEnd(std::string_view text, std::size_t from) {
-    for (std::size_t q = findByte(text, from, '/'); q != std::string_view::npos && q + 2 < text.size();
-         q = findByte(text, q + 1, '/'))
-        if (text[q + 1] == '>') return q;
-    return std::string_view::npos;
+    const std::size_t q = findPair(text, from, '/', '>');
+    return q != std::string_view::npos && q + 2 < text.size() ? q : std::string_view::npos;
 }
 
 class TagExpander {
@@ -204,11 +202,9 @@ public:
         for (std::size_t found = nextEmptyTagEnd(in_, 0); found != std::string_view::npos;
              found = nextEmptyTagEnd(in_, found + 1)) {
             const int32_t q = static_cast<int32_t>(found);
-            for (int32_t p = q - 1; p >= openScanned; --p)
-                if (in_[static_cast<std::size_t>(p)] == '<') {
-                    lastOpen = p;
-                    break;
-                }
+            const std::size_t open =
+                findLast(in_, static_cast<std::size_t>(openScanned), static_cast<std::size_t>(std::max(openScanned, q)), '<');
+            if (open != std::string_view::npos) lastOpen = static_cast<int32_t>(open);
             openScanned = std::max(openScanned, q);
             if (lastRewrite > lastOpen) return false;
             const int32_t start = lastOpen + 1;
@@ -244,7 +240,7 @@ public:
         for (int32_t q = lastTagEnd(srcEnd); q >= 0; q = lastTagEnd(q)) {
             if (open < 0 || q <= open) {
                 // Nearest '<' in [1, q), or 0.
-                const std::size_t hit = in_.rfind('<', static_cast<std::size_t>(q - 1));
+                const std::size_t hit = findLast(in_, 1, static_cast<std::size_t>(q), '<');
                 open = hit == std::string_view::npos ? 0 : static_cast<int32_t>(hit);
             }
             const int32_t start = open + 1;
@@ -298,7 +294,7 @@ private:
     // as before is the '/' of the last one found (or the text's end).
     int32_t lastTagEnd(int32_t before) const {
         for (int32_t q = std::min(before - 2, static_cast<int32_t>(in_.size()) - 3); q >= 0; --q) {
-            const std::size_t slash = in_.rfind('/', static_cast<std::size_t>(q));
+            const std::size_t slash = findLast(in_, 0, static_cast<std::size_t>(q) + 1, '/');
             if (slash == std::string_view::npos) return -1;
             q = static_cast<int32_t>(slash);
             if (in_[slash + 1] == '>') return q;

@@ -94,11 +94,9 @@ void maskElementText(FlatText text) {
         const std::size_t found = findEndTagOpen(view, static_cast<std::size_t>(j));
         if (found == std::string_view::npos || static_cast<int32_t>(found) >= n - 4) return;
         const int32_t end = static_cast<int32_t>(found);
-        for (int32_t p = end - 1; p >= scannedTo; --p)
-            if (view[static_cast<std::size_t>(p)] == '>') {
-                lastClose = p;
-                break;
-            }
+        const std::size_t close =
+            findLast(view, static_cast<std::size_t>(scannedTo), static_cast<std::size_t>(end), '>');
+        if (close != std::string_view::npos) lastClose = static_cast<int32_t>(close);
         scannedTo = end;
         if (lastClose >= 0) {
             maskRange(text, std::max(lastClose + 1, maskedTo), end);

@@ -13,30 +13,50 @@ std::size_t findTagCandidate(const char *s, std::size_t n, char c) {
     return n;
 }
 
+std::size_t findBytePair(const char *s, std::size_t n, char a, char b) {
+    for (std::size_t p = 0; p + 1 < n; ++p)
+        if (s[p] == a && s[p + 1] == b) return p;
+    return n;
+}
+
+std::size_t findLastByte(const char *s, std::size_t n, char c) {
+    for (std::size_t p = n; p-- > 0;)
+        if (s[p] == c) return p;
+    return n;
+}
+
 }  // namespace scalar
 
 namespace {
 
-TagCandidateKernel chooseTagCandidate() {
-    if (avx2::available()) return avx2::findTagCandidate;
-    if (sse2::available()) return sse2::findTagCandidate;
-    return scalar::findTagCandidate;
-}
+struct Chosen {
+    KernelForm forms[3];
+    std::size_t count = 0;
+    KernelForm fastest;
 
-const TagCandidateKernel tagCandidate = chooseTagCandidate();
+    Chosen() {
+        forms[count++] = {"scalar", scalar::findTagCandidate, scalar::findBytePair, scalar::findLastByte};
+        if (sse2::available())
+            forms[count++] = {"sse2", sse2::findTagCandidate, sse2::findBytePair, sse2::findLastByte};
+        if (avx2::available())
+            forms[count++] = {"avx2", avx2::findTagCandidate, avx2::findBytePair, avx2::findLastByte};
+        fastest = forms[count - 1];
+    }
+};
+
+const Chosen chosen;
 
 }  // namespace
 
-std::size_t findTagCandidate(const char *s, std::size_t n, char c) { return tagCandidate(s, n, c); }
+std::size_t findTagCandidate(const char *s, std::size_t n, char c) { return chosen.fastest.tagCandidate(s, n, c); }
 
-std::size_t tagCandidateForms(const TagCandidateForm *&forms) {
-    static TagCandidateForm all[3];
-    std::size_t count = 0;
-    all[count++] = {"scalar", scalar::findTagCandidate};
-    if (sse2::available()) all[count++] = {"sse2", sse2::findTagCandidate};
-    if (avx2::available()) all[count++] = {"avx2", avx2::findTagCandidate};
-    forms = all;
-    return count;
+std::size_t findBytePair(const char *s, std::size_t n, char a, char b) { return chosen.fastest.bytePair(s, n, a, b); }
+
+std::size_t findLastByte(const char *s, std::size_t n, char c) { return chosen.fastest.lastByte(s, n, c); }
+
+std::size_t kernelForms(const KernelForm *&forms) {
+    forms = chosen.forms;
+    return chosen.count;
 }
 
 }  // namespace zqb

@@ -13,26 +13,44 @@ namespace zqb {
 // of a name that begins with c is such a position. c is not NUL.
 using TagCandidateKernel = std::size_t (*)(const char *s, std::size_t n, char c);
 
-std::size_t findTagCandidate(const char *s, std::size_t n, char c);  // the fastest the CPU has
+// First p in [0, n - 1) where s[p] is a and s[p + 1] is b; n when there is none.
+using BytePairKernel = std::size_t (*)(const char *s, std::size_t n, char a, char b);
 
-// Every form the build holds, the scalar reference first, each with its name;
-// for the tests that compare them.
-struct TagCandidateForm {
+// Last p in [0, n) where s[p] is c; n when there is none.
+using LastByteKernel = std::size_t (*)(const char *s, std::size_t n, char c);
+
+// The fastest forms the CPU has.
+std::size_t findTagCandidate(const char *s, std::size_t n, char c);
+std::size_t findBytePair(const char *s, std::size_t n, char a, char b);
+std::size_t findLastByte(const char *s, std::size_t n, char c);
+
+// Every form the build holds and the CPU runs, the scalar reference first,
+// each with its name; for the tests that compare them.
+struct KernelForm {
     const char *name;
-    TagCandidateKernel kernel;
+    TagCandidateKernel tagCandidate;
+    BytePairKernel bytePair;
+    LastByteKernel lastByte;
 };
-std::size_t tagCandidateForms(const TagCandidateForm *&forms);
+std::size_t kernelForms(const KernelForm *&forms);
+
+#define ZQB_KERNEL_FORM_DECLARATIONS                                          \
+    std::size_t findTagCandidate(const char *s, std::size_t n, char c);       \
+    std::size_t findBytePair(const char *s, std::size_t n, char a, char b);   \
+    std::size_t findLastByte(const char *s, std::size_t n, char c);
 
 namespace scalar {
-std::size_t findTagCandidate(const char *s, std::size_t n, char c);
+ZQB_KERNEL_FORM_DECLARATIONS
 }
 namespace sse2 {
 bool available();
-std::size_t findTagCandidate(const char *s, std::size_t n, char c);
+ZQB_KERNEL_FORM_DECLARATIONS
 }
 namespace avx2 {
 bool available();
-std::size_t findTagCandidate(const char *s, std::size_t n, char c);
+ZQB_KERNEL_FORM_DECLARATIONS
 }
+
+#undef ZQB_KERNEL_FORM_DECLARATIONS
 
 }  // namespace zqb

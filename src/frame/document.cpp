@@ -94,12 +94,13 @@ std::vector<int32_t> highByteOffsets(std::string_view text) {
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text.data());
     const std::size_t n = text.size();
     std::size_t i = 0;
-    // Eight bytes at a time: most texts hold none.
-    for (; i + 8 <= n; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes + i, 8);
-        if (!(word & 0x8080808080808080ULL)) continue;
-        for (std::size_t k = i; k < i + 8; ++k)
+    // 64 bytes at a time, in a loop the compiler turns into vector code: most
+    // texts hold none.
+    for (; i + 64 <= n; i += 64) {
+        unsigned char any = 0;
+        for (std::size_t k = i; k < i + 64; ++k) any |= bytes[k];
+        if (!(any & 0x80)) continue;
+        for (std::size_t k = i; k < i + 64; ++k)
             if (bytes[k] & 0x80) offsets.push_back(static_cast<int32_t>(k));
     }
     for (; i < n; ++i)
@@ -107,12 +108,24 @@ std::vector<int32_t> highByteOffsets(std::string_view text) {
     return offsets;
 }
 
+namespace {
+
+// out[i] = in[i] with bit 7 cleared: one pass the compiler vectorizes.
+void copyPlain(char *out, const char *in, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>(in[i] & 0x7F);
+}
+
+}  // namespace
+
 void copyUnmasked(int32_t from, int32_t to, char *out) {
     const LibraryState &s = state();
     if (to <= from) return;
-    const std::size_t count = static_cast<std::size_t>(to - from);
-    s.docText.copyOut(static_cast<std::size_t>(from), static_cast<std::size_t>(to), out);
-    for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<char>(out[i] & 0x7F);
+    const std::string_view before = s.docText.beforeGap();
+    const std::size_t a = static_cast<std::size_t>(from);
+    const std::size_t b = static_cast<std::size_t>(to);
+    const std::size_t front = b <= before.size() ? b - a : a < before.size() ? before.size() - a : 0;
+    copyPlain(out, before.data() + a, front);
+    if (front < b - a) copyPlain(out + front, s.docText.afterGap().data() + (a + front - before.size()), b - a - front);
     s.highBytes.forEachIn(from, to, [&](int32_t offset) { out[offset - from] |= static_cast<char>(0x80); });
 }
 
