@@ -74,8 +74,11 @@ TEST(ByteKernelsTest, ScalarReferencesFindWhatTheyName) {
         EXPECT_EQ(zqb::scalar::findLastByte(o.text, n, '>'), o.last) << o.text;
     }
 #if defined(__x86_64__) || defined(_M_X64)
-    // SSE2 is part of x86-64: its form is always there to compare.
+    // SSE2 is part of x86-64: its form is always there to compare, and the
+    // AVX2 one wherever the CPU has it.
     EXPECT_GE(forms().size(), 2u);
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) EXPECT_STREQ(forms().back().name, "avx2");
 #endif
 }
 
