@@ -16,7 +16,8 @@ namespace {
 
 // Bytes that make or nearly make a candidate for the name's first byte 'g',
 // and a masked one that must never count.
-const std::vector<std::string> kMarkers = {"<g", "</g", "<", "</", "/g", "<x", "</x", "<<g", "<//g", "\xBCg", "<\xAFg"};
+const std::vector<std::string> kMarkers = {"<g", "</g", "<", "</", "/g", "<x", "</x", "<<g", "<//g", "\xBCg", "<\xAFg",
+                                           "\"", "\"\"", "\"g\"", "\xA2", "\"<\"/>\""};
 
 std::vector<zqb::KernelForm> forms() {
     const zqb::KernelForm *all = nullptr;
@@ -49,6 +50,13 @@ std::vector<zqb::KernelForm> forms() {
         for (const char last : {c, '<', '>'})
             if ((got = form.lastByte(s, n, last)) != (want = reference.lastByte(s, n, last)))
                 return fail("last byte", got, want);
+        std::vector<char> masked = exact, expected = exact;
+        form.maskQuoted(masked.data(), n);
+        reference.maskQuoted(expected.data(), n);
+        for (std::size_t i = 0; i < n; ++i)
+            if (masked[i] != expected[i])
+                return ::testing::AssertionFailure() << form.name << " masks byte " << i << " otherwise (from " << from
+                                                     << ", " << n << " bytes)";
     }
     return ::testing::AssertionSuccess();
 }
@@ -64,6 +72,18 @@ TEST(ByteKernelsTest, ScalarReferencesFindWhatTheyName) {
     };
     for (const auto &c : cases)
         EXPECT_EQ(zqb::scalar::findTagCandidate(c.text, std::strlen(c.text), 'g'), c.want) << c.text;
+    const struct {
+        const char *text;
+        const char *quoted;  // '#' for a byte the quote pass masks
+    } quoted[] = {{"a\"bc\"d", "a\"##\"d"}, {"\"\"x", "\"\"x"}, {"\"a\"b\"c", "\"#\"b\"c"}, {"x\"", "x\""},
+                  {"\"a\xA2" "b\"", "\"###\""}, {"\"a\"\"b\"", "\"#\"\"#\""}};
+    for (const auto &q : quoted) {
+        std::string t = q.text;
+        zqb::scalar::maskQuoted(&t[0], t.size());
+        for (char &b : t)
+            if (static_cast<unsigned char>(b) >= 0x80) b = '#';
+        EXPECT_EQ(t, q.quoted) << q.text;
+    }
     const struct {
         const char *text;
         std::size_t pair, last;  // of "/>", of '>'
@@ -104,7 +124,7 @@ TEST(ByteKernelsTest, EveryFormAgreesWithEveryMarkerAtEveryPosition) {
 
 TEST(ByteKernelsTest, EveryAlignmentAndLongRuns) {
     std::string runs;
-    for (const char *piece : {"<", "/", "</", "<x", "\n", "\""})
+    for (const char *piece : {"<", "/", "</", "<x", "\n", "\"", "\"ab", "\xA2"})
         for (int i = 0; i < 300; ++i) runs += piece;
     // Runs with a candidate only at the very end, and in between.
     for (const std::string &tail : {std::string(), std::string("<g"), std::string("</g"), std::string("<")}) {

@@ -8,6 +8,7 @@
 
 #include "document/empty_tags.h"
 #include "document/text_search.h"
+#include "frame/byte_kernels.h"
 #include "frame/document.h"
 
 namespace zqb {
@@ -68,17 +69,9 @@ void maskComments(FlatText text) {
     }
 }
 
-// Bytes between paired double quotes, paired left to right over the whole text.
-void maskQuotedText(FlatText text) {
-    const std::string_view view = text.view;
-    const std::size_t n = view.size();
-    for (std::size_t open = findByte(view, 0, '"'); open != std::string_view::npos && open + 1 < n;) {
-        const std::size_t close = findByte(view, open + 1, '"');
-        if (close == std::string_view::npos) return;
-        maskRange(text, static_cast<int32_t>(open) + 1, static_cast<int32_t>(close));
-        open = findByte(view, close + 1, '"');
-    }
-}
+// Bytes between paired double quotes, paired left to right over the whole
+// text: a vector pass that carries the quote state from block to block.
+void maskQuotedText(FlatText text) { maskQuoted(text.bytes, text.view.size()); }
 
 // The text between a '>' and a following "</" that has no '>' between them.
 // The nearest '>' is tracked over every position, and no byte is masked twice,

@@ -25,6 +25,27 @@ std::size_t findLastByte(const char *s, std::size_t n, char c) {
     return n;
 }
 
+void maskQuoted(char *s, std::size_t n) {
+    for (std::size_t j = 0; j + 1 < n; ++j) {
+        if (s[j] != '"') continue;
+        std::size_t q = j + 1;
+        while (q < n && s[q] != '"') ++q;
+        if (q == n) return;
+        for (std::size_t k = j + 1; k < q; ++k) s[k] = static_cast<char>(s[k] | 0x80);
+        j = q;
+    }
+}
+
+// The vector forms' end: bytes [from, n) with the quote state inside.
+void maskQuotedTail(char *s, std::size_t from, std::size_t n, bool inside) {
+    for (std::size_t i = from; i < n; ++i) {
+        if (s[i] == '"')
+            inside = !inside;
+        else if (inside)
+            s[i] = static_cast<char>(s[i] | 0x80);
+    }
+}
+
 }  // namespace scalar
 
 namespace {
@@ -35,11 +56,12 @@ struct Chosen {
     KernelForm fastest;
 
     Chosen() {
-        forms[count++] = {"scalar", scalar::findTagCandidate, scalar::findBytePair, scalar::findLastByte};
+        forms[count++] = {"scalar", scalar::findTagCandidate, scalar::findBytePair, scalar::findLastByte,
+                          scalar::maskQuoted};
         if (sse2::available())
-            forms[count++] = {"sse2", sse2::findTagCandidate, sse2::findBytePair, sse2::findLastByte};
+            forms[count++] = {"sse2", sse2::findTagCandidate, sse2::findBytePair, sse2::findLastByte, sse2::maskQuoted};
         if (avx2::available())
-            forms[count++] = {"avx2", avx2::findTagCandidate, avx2::findBytePair, avx2::findLastByte};
+            forms[count++] = {"avx2", avx2::findTagCandidate, avx2::findBytePair, avx2::findLastByte, avx2::maskQuoted};
         fastest = forms[count - 1];
     }
 };
@@ -53,6 +75,8 @@ std::size_t findTagCandidate(const char *s, std::size_t n, char c) { return chos
 std::size_t findBytePair(const char *s, std::size_t n, char a, char b) { return chosen.fastest.bytePair(s, n, a, b); }
 
 std::size_t findLastByte(const char *s, std::size_t n, char c) { return chosen.fastest.lastByte(s, n, c); }
+
+void maskQuoted(char *s, std::size_t n) { chosen.fastest.maskQuoted(s, n); }
 
 std::size_t kernelForms(const KernelForm *&forms) {
     forms = chosen.forms;

@@ -19,10 +19,16 @@ using BytePairKernel = std::size_t (*)(const char *s, std::size_t n, char a, cha
 // Last p in [0, n) where s[p] is c; n when there is none.
 using LastByteKernel = std::size_t (*)(const char *s, std::size_t n, char c);
 
+// Sets bit 7 of every byte between two double quotes, the quotes paired left
+// to right; a last quote without a partner masks nothing behind it. Bytes
+// with bit 7 set are no quotes.
+using MaskQuotedKernel = void (*)(char *s, std::size_t n);
+
 // The fastest forms the CPU has.
 std::size_t findTagCandidate(const char *s, std::size_t n, char c);
 std::size_t findBytePair(const char *s, std::size_t n, char a, char b);
 std::size_t findLastByte(const char *s, std::size_t n, char c);
+void maskQuoted(char *s, std::size_t n);
 
 // Every form the build holds and the CPU runs, the scalar reference first,
 // each with its name; for the tests that compare them.
@@ -31,16 +37,19 @@ struct KernelForm {
     TagCandidateKernel tagCandidate;
     BytePairKernel bytePair;
     LastByteKernel lastByte;
+    MaskQuotedKernel maskQuoted;
 };
 std::size_t kernelForms(const KernelForm *&forms);
 
 #define ZQB_KERNEL_FORM_DECLARATIONS                                          \
     std::size_t findTagCandidate(const char *s, std::size_t n, char c);       \
     std::size_t findBytePair(const char *s, std::size_t n, char a, char b);   \
-    std::size_t findLastByte(const char *s, std::size_t n, char c);
+    std::size_t findLastByte(const char *s, std::size_t n, char c);           \
+    void maskQuoted(char *s, std::size_t n);
 
 namespace scalar {
 ZQB_KERNEL_FORM_DECLARATIONS
+void maskQuotedTail(char *s, std::size_t from, std::size_t n, bool inside);
 }
 namespace sse2 {
 bool available();

@@ -60,12 +60,62 @@ std::size_t findLastByte(const char *s, std::size_t n, char c) {
     return rest == p ? n : rest;
 }
 
+// Prefix parity of the quote bits: bit i tells whether an odd number of
+// quotes stands at or before byte i.
+inline unsigned prefixParity(unsigned bits) {
+    bits ^= bits << 1;
+    bits ^= bits << 2;
+    bits ^= bits << 4;
+    bits ^= bits << 8;
+    bits ^= bits << 16;
+    return bits;
+}
+
+// 0xFF in byte i of the result where bit i of the 32 bits is set.
+inline __m256i byteMask(unsigned bits) {
+    const __m256i spread = _mm256_shuffle_epi8(
+        _mm256_set1_epi32(static_cast<int>(bits)),
+        _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
+    const __m256i select = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ULL));
+    return _mm256_cmpeq_epi8(_mm256_and_si256(spread, select), select);
+}
+
+void maskQuoted(char *s, std::size_t n) {
+    const __m256i quote = _mm256_set1_epi8('"');
+    // The quotes are counted first: with an odd count the last one has no
+    // partner, and nothing from it on is masked.
+    std::size_t count = 0;
+    std::size_t p = 0;
+    for (; p + 32 <= n; p += 32)
+        count += static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(_mm256_movemask_epi8(
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + p)), quote)))));
+    for (; p < n; ++p) count += s[p] == '"';
+    const std::size_t limit = count % 2 ? findLastByte(s, n, '"') : n;
+
+    const __m256i high = _mm256_set1_epi8(-128);
+    unsigned inside = 0;  // all ones while between quotes
+    for (p = 0; p + 32 <= limit; p += 32) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + p));
+        const unsigned quotes = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, quote)));
+        if (!quotes && !inside) continue;
+        const unsigned state = prefixParity(quotes) ^ inside;
+        const unsigned masked = state & ~quotes;
+        if (masked) {
+            v = _mm256_or_si256(v, _mm256_and_si256(byteMask(masked), high));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(s + p), v);
+        }
+        inside = (state >> 31) ? ~0u : 0u;
+    }
+    scalar::maskQuotedTail(s, p, limit, inside != 0);
+}
+
 #else
 
 bool available() { return false; }
 std::size_t findTagCandidate(const char *s, std::size_t n, char c) { return scalar::findTagCandidate(s, n, c); }
 std::size_t findBytePair(const char *s, std::size_t n, char a, char b) { return scalar::findBytePair(s, n, a, b); }
 std::size_t findLastByte(const char *s, std::size_t n, char c) { return scalar::findLastByte(s, n, c); }
+void maskQuoted(char *s, std::size_t n) { scalar::maskQuoted(s, n); }
 
 #endif
 

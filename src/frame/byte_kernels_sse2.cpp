@@ -66,12 +66,63 @@ std::size_t findLastByte(const char *s, std::size_t n, char c) {
 }
 
 
+// Prefix parity of the quote bits: bit i tells whether an odd number of
+// quotes stands at or before byte i.
+inline unsigned prefixParity(unsigned bits) {
+    bits ^= bits << 1;
+    bits ^= bits << 2;
+    bits ^= bits << 4;
+    bits ^= bits << 8;
+    bits ^= bits << 16;
+    return bits;
+}
+
+// 0xFF in byte i of the result where bit i of the 16 bits is set.
+inline __m128i byteMask(unsigned bits) {
+    const __m128i select = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
+    const __m128i spread = _mm_set_epi32(static_cast<int>(((bits >> 8) & 0xFF) * 0x01010101u),
+                                         static_cast<int>(((bits >> 8) & 0xFF) * 0x01010101u),
+                                         static_cast<int>((bits & 0xFF) * 0x01010101u),
+                                         static_cast<int>((bits & 0xFF) * 0x01010101u));
+    return _mm_cmpeq_epi8(_mm_and_si128(spread, select), select);
+}
+
+void maskQuoted(char *s, std::size_t n) {
+    const __m128i quote = _mm_set1_epi8('"');
+    // The quotes are counted first: with an odd count the last one has no
+    // partner, and nothing from it on is masked.
+    std::size_t count = 0;
+    std::size_t p = 0;
+    for (; p + 16 <= n; p += 16)
+        count += static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s + p)), quote)))));
+    for (; p < n; ++p) count += s[p] == '"';
+    const std::size_t limit = count % 2 ? findLastByte(s, n, '"') : n;
+
+    const __m128i high = _mm_set1_epi8(-128);
+    unsigned inside = 0;  // all ones while between quotes
+    for (p = 0; p + 16 <= limit; p += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + p));
+        const unsigned quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)));
+        if (!quotes && !inside) continue;
+        const unsigned state = prefixParity(quotes) ^ inside;
+        const unsigned masked = state & ~quotes & 0xFFFF;
+        if (masked) {
+            v = _mm_or_si128(v, _mm_and_si128(byteMask(masked), high));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(s + p), v);
+        }
+        inside = (state >> 15) & 1 ? ~0u : 0u;
+    }
+    scalar::maskQuotedTail(s, p, limit, inside != 0);
+}
+
 #else
 
 bool available() { return false; }
 std::size_t findTagCandidate(const char *s, std::size_t n, char c) { return scalar::findTagCandidate(s, n, c); }
 std::size_t findBytePair(const char *s, std::size_t n, char a, char b) { return scalar::findBytePair(s, n, a, b); }
 std::size_t findLastByte(const char *s, std::size_t n, char c) { return scalar::findLastByte(s, n, c); }
+void maskQuoted(char *s, std::size_t n) { scalar::maskQuoted(s, n); }
 
 #endif
 
