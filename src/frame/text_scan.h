@@ -23,8 +23,13 @@ bool bytesAcrossGap(int32_t pos, std::string_view pattern);
 // True when the bytes at pos equal pattern, all inside the text.
 inline bool bytesAt(int32_t pos, std::string_view pattern) {
     const std::string_view before = state().docText.beforeGap();
-    if (pos >= 0 && static_cast<std::size_t>(pos) + pattern.size() <= before.size())
-        return std::memcmp(before.data() + pos, pattern.data(), pattern.size()) == 0;
+    if (pos >= 0 && static_cast<std::size_t>(pos) + pattern.size() <= before.size()) {
+        // Names are short: a loop in line costs less than a call.
+        const char *at = before.data() + pos;
+        for (std::size_t k = 0; k < pattern.size(); ++k)
+            if (at[k] != pattern[k]) return false;
+        return true;
+    }
     return bytesAcrossGap(pos, pattern);
 }
 

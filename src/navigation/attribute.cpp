@@ -29,6 +29,8 @@ bool attributeValue(std::string_view name, int32_t nameEnd, int32_t tagEnd, Span
     int32_t at = tagEnd;
     for (int32_t p = nameEnd; p < tagEnd; ++p) {
         // The byte in front must exist: a name at offset 0 has none.
+        // The name's first byte rules most positions out at once.
+        if (n > 0 && byteAt(p) != static_cast<unsigned char>(name[0])) continue;
         if (p >= 1 && blankLike(p - 1) && (blankLike(p + n) || byteAt(p + n) == '=') && bytesAt(p, name)) {
             at = findByte('=', p, tagEnd);
             if (at < 0) at = tagEnd;
