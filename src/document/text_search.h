@@ -30,25 +30,14 @@ inline std::size_t findPair(std::string_view text, std::size_t from, char a, cha
     return at == n ? std::string_view::npos : from + at;
 }
 
-// First position at or after from where "</" stands, or npos. The next end
-// tag often stands close by: a few bytes are looked at in line first.
-inline std::size_t findEndTagOpen(std::string_view text, std::size_t from) {
-    const std::size_t probeEnd = std::min(text.size(), from + 32);
-    for (std::size_t p = from; p + 1 < probeEnd; ++p)
-        if (text[p] == '<' && text[p + 1] == '/') return p;
-    return probeEnd < 1 || probeEnd - 1 <= from ? findPair(text, from, '<', '/') : findPair(text, probeEnd - 1, '<', '/');
-}
+// First position at or after from where "</" stands, or npos.
+inline std::size_t findEndTagOpen(std::string_view text, std::size_t from) { return findPair(text, from, '<', '/'); }
 
-// Last position in [from, to) that holds c, or npos. The bytes right in
-// front of to are looked at in line first, where the hit often is.
+// Last position in [from, to) that holds c, or npos.
 inline std::size_t findLast(std::string_view text, std::size_t from, std::size_t to, char c) {
     if (to <= from) return std::string_view::npos;
-    const std::size_t probeStart = to - from > 16 ? to - 16 : from;
-    for (std::size_t p = to; p-- > probeStart;)
-        if (text[p] == c) return p;
-    if (probeStart == from) return std::string_view::npos;
-    const std::size_t at = findLastByte(text.data() + from, probeStart - from, c);
-    return at == probeStart - from ? std::string_view::npos : from + at;
+    const std::size_t at = findLastByte(text.data() + from, to - from, c);
+    return at == to - from ? std::string_view::npos : from + at;
 }
 
 }  // namespace zqb
