@@ -72,7 +72,7 @@ files = sorted(
     if wanted(os.path.join(d, f)))
 
 counts = dict.fromkeys(
-    ["files", "unreadable", "no element", "load failed", "not well-formed", "same content", "content differs",
+    ["files", "unreadable", "UTF-16, not 8-bit text", "no element", "load failed", "not well-formed", "same content", "content differs",
      "without empty tags", "byte for byte", "differ only in CR LF or blank tail", "bytes differ",
      "with empty tags", "with CDATA"], 0)
 problems = []
@@ -85,6 +85,10 @@ with tempfile.TemporaryDirectory() as tmp:
             raw = open(path, "rb").read()
         except OSError:
             counts["unreadable"] += 1
+            continue
+        if raw.startswith((b"\xff\xfe", b"\xfe\xff")):
+            counts["UTF-16, not 8-bit text"] += 1
+            notes.append((path, "UTF-16, not 8-bit text"))
             continue
         root = root_name(raw)
         if root is None:
