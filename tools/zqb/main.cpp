@@ -49,9 +49,11 @@ int runCommand(const Command &command, const std::vector<std::string> &raw) {
 
 int main(int argc, char **argv) {
 #ifdef _WIN32
-    // Documents pass through standard input and output byte for byte.
+    // Documents pass through standard input and output byte for byte, and
+    // every line the tool writes ends with LF, as on the other platforms.
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 #endif
     const std::vector<std::string> raw(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
     if (raw.empty()) {
