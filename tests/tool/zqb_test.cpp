@@ -71,8 +71,28 @@ std::string saved(const std::string &text) {
 #endif
 }
 
+struct RefusalCase {
+    std::vector<std::string> args;
+    std::string err;
+};
+
 class ToolTest : public ::testing::Test {
 protected:
+    // Runs each case on kConfig ("FILE"): it ends with status and its message,
+    // writes nothing to standard output and leaves the file as it was.
+    template <std::size_t N>
+    void expectFailures(const RefusalCase (&cases)[N], int status) const {
+        const std::string file = write("config.xml", kConfig);
+        for (const RefusalCase &c : cases) {
+            SCOPED_TRACE(c.err);
+            const ToolRun run = zqb(c.args, file);
+            EXPECT_EQ(run.status, status);
+            EXPECT_EQ(run.err, c.err);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(bytesOf(file), kConfig);
+        }
+    }
+
     void SetUp() override {
         const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir_ = (std::filesystem::temp_directory_path() /
@@ -207,11 +227,6 @@ TEST_F(ToolTest, CrLfFileKeepsEveryOtherByte) {
                                                "</user>\n  <extra on=\"1\"></extra>\n</config>")));
 }
 
-struct RefusalCase {
-    std::vector<std::string> args;
-    std::string err;
-};
-
 TEST_F(ToolTest, RefusalsExitWithOneAndTheLibrarysMessageAndLeaveTheFile) {
     const std::string missing = path("missing.xml");
     const RefusalCase cases[] = {
@@ -236,15 +251,7 @@ TEST_F(ToolTest, RefusalsExitWithOneAndTheLibrarysMessageAndLeaveTheFile) {
         {{"set", "-o", path("no/such/dir/out.xml"), "FILE", "config", "version", "1"},
          "zqb: set: Cannot open file " + path("no/such/dir/out.xml") + "(for write)\n"},
     };
-    const std::string file = write("config.xml", kConfig);
-    for (const RefusalCase &c : cases) {
-        SCOPED_TRACE(c.err);
-        const ToolRun run = zqb(c.args, file);
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, c.err);
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(bytesOf(file), kConfig);
-    }
+    expectFailures(cases, 1);
     EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
@@ -279,15 +286,7 @@ TEST_F(ToolTest, WrongUsageExitsWithTwoAndAUsageText) {
          "zqb: decrypt: cannot open key file " + path("none.key") + "\nusage: zqb decrypt [--key-file F] TOKEN\n"},
         {{"frob", "FILE"}, "zqb: unknown command frob\nusage: zqb COMMAND ARGUMENTS (zqb --help lists them)\n"},
     };
-    const std::string file = write("config.xml", kConfig);
-    for (const RefusalCase &c : cases) {
-        SCOPED_TRACE(c.err);
-        const ToolRun run = zqb(c.args, file);
-        EXPECT_EQ(run.status, 2);
-        EXPECT_EQ(run.err, c.err);
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(bytesOf(file), kConfig);
-    }
+    expectFailures(cases, 2);
     const ToolRun bare = zqb({});
     EXPECT_EQ(bare.status, 2);
     EXPECT_EQ(bare.out, "");
