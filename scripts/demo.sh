@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 source scripts/prerequisites.sh
 install_prerequisites cmake g++ make libgtest-dev diffutils
 cmake --preset release -Wno-dev >/dev/null 2>&1
-cmake --build --preset release -j "$(nproc)" --target zqb >/dev/null
+cmake --build --preset release -j "$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target zqb >/dev/null
 zqb="$PWD/build/release/tools/zqb/zqb"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zqb-demo.XXXXXX")
