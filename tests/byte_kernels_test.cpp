@@ -17,7 +17,8 @@ namespace {
 // Bytes that make or nearly make a candidate for the name's first byte 'g',
 // and a masked one that must never count.
 const std::vector<std::string> kMarkers = {"<g", "</g", "<", "</", "/g", "<x", "</x", "<<g", "<//g", "\xBCg", "<\xAFg",
-                                           "\"", "\"\"", "\"g\"", "\xA2", "\"<\"/>\""};
+                                           "\"", "\"\"", "\"g\"", "\xA2", "\"<\"/>\"", ">", "></", "</</", ">x</g>",
+                                           "\xBE</"};
 
 std::vector<zqb::KernelForm> forms() {
     const zqb::KernelForm *all = nullptr;
@@ -50,13 +51,15 @@ std::vector<zqb::KernelForm> forms() {
         for (const char last : {c, '<', '>'})
             if ((got = form.lastByte(s, n, last)) != (want = reference.lastByte(s, n, last)))
                 return fail("last byte", got, want);
-        std::vector<char> masked = exact, expected = exact;
-        form.maskQuoted(masked.data(), n);
-        reference.maskQuoted(expected.data(), n);
-        for (std::size_t i = 0; i < n; ++i)
-            if (masked[i] != expected[i])
-                return ::testing::AssertionFailure() << form.name << " masks byte " << i << " otherwise (from " << from
-                                                     << ", " << n << " bytes)";
+        for (const auto pass : {&zqb::KernelForm::maskQuoted, &zqb::KernelForm::maskElementText}) {
+            std::vector<char> masked = exact, expected = exact;
+            (form.*pass)(masked.data(), n);
+            (reference.*pass)(expected.data(), n);
+            for (std::size_t i = 0; i < n; ++i)
+                if (masked[i] != expected[i])
+                    return ::testing::AssertionFailure() << form.name << " masks byte " << i << " otherwise (from "
+                                                         << from << ", " << n << " bytes)";
+        }
     }
     return ::testing::AssertionSuccess();
 }
@@ -124,7 +127,7 @@ TEST(ByteKernelsTest, EveryFormAgreesWithEveryMarkerAtEveryPosition) {
 
 TEST(ByteKernelsTest, EveryAlignmentAndLongRuns) {
     std::string runs;
-    for (const char *piece : {"<", "/", "</", "<x", "\n", "\"", "\"ab", "\xA2"})
+    for (const char *piece : {"<", "/", "</", "<x", "\n", "\"", "\"ab", "\xA2", ">", "></", ">ab</", "</</"})
         for (int i = 0; i < 300; ++i) runs += piece;
     // Runs with a candidate only at the very end, and in between.
     for (const std::string &tail : {std::string(), std::string("<g"), std::string("</g"), std::string("<")}) {

@@ -73,31 +73,9 @@ void maskComments(FlatText text) {
 // text: a vector pass that carries the quote state from block to block.
 void maskQuotedText(FlatText text) { maskQuoted(text.bytes, text.view.size()); }
 
-// The text between a '>' and a following "</" that has no '>' between them.
-// The nearest '>' is tracked over every position, and no byte is masked twice,
-// so a long run of end tags costs one walk.
-void maskElementText(FlatText text) {
-    const std::string_view view = text.view;
-    const int32_t n = static_cast<int32_t>(view.size());
-    int32_t lastClose = -1;  // nearest '>' below scannedTo
-    int32_t scannedTo = 0;
-    int32_t maskedTo = 0;
-    int32_t j = 0;
-    while (j < n - 4) {
-        const std::size_t found = findEndTagOpen(view, static_cast<std::size_t>(j));
-        if (found == std::string_view::npos || static_cast<int32_t>(found) >= n - 4) return;
-        const int32_t end = static_cast<int32_t>(found);
-        const std::size_t close =
-            findLast(view, static_cast<std::size_t>(scannedTo), static_cast<std::size_t>(end), '>');
-        if (close != std::string_view::npos) lastClose = static_cast<int32_t>(close);
-        scannedTo = end;
-        if (lastClose >= 0) {
-            maskRange(text, std::max(lastClose + 1, maskedTo), end);
-            maskedTo = end;
-        }
-        j = end + 5;
-    }
-}
+// The text between a '>' and a following "</" that has no '>' between them:
+// one vector pass that carries the last '>' from block to block.
+void maskElementText(FlatText text) { zqb::maskElementText(text.bytes, text.view.size()); }
 
 }  // namespace
 

@@ -46,6 +46,18 @@ void maskQuotedTail(char *s, std::size_t from, std::size_t n, bool inside) {
     }
 }
 
+void maskElementTextFrom(char *s, std::size_t from, std::size_t n, ElementTextScan &scan) {
+    for (int64_t j = static_cast<int64_t>(from); j < static_cast<int64_t>(n) - 4; ++j) {
+        if (j >= scan.nextOpen && s[j] == '<' && s[j + 1] == '/') scan.take(s, j);
+        if (s[j] == '>') scan.lastClose = j;
+    }
+}
+
+void maskElementText(char *s, std::size_t n) {
+    ElementTextScan scan;
+    maskElementTextFrom(s, 0, n, scan);
+}
+
 }  // namespace scalar
 
 namespace {
@@ -56,12 +68,14 @@ struct Chosen {
     KernelForm fastest;
 
     Chosen() {
-        forms[count++] = {"scalar", scalar::findTagCandidate, scalar::findBytePair, scalar::findLastByte,
-                          scalar::maskQuoted};
+        forms[count++] = {"scalar",           scalar::findTagCandidate, scalar::findBytePair,
+                          scalar::findLastByte, scalar::maskQuoted,       scalar::maskElementText};
         if (sse2::available())
-            forms[count++] = {"sse2", sse2::findTagCandidate, sse2::findBytePair, sse2::findLastByte, sse2::maskQuoted};
+            forms[count++] = {"sse2",           sse2::findTagCandidate, sse2::findBytePair,
+                              sse2::findLastByte, sse2::maskQuoted,     sse2::maskElementText};
         if (avx2::available())
-            forms[count++] = {"avx2", avx2::findTagCandidate, avx2::findBytePair, avx2::findLastByte, avx2::maskQuoted};
+            forms[count++] = {"avx2",           avx2::findTagCandidate, avx2::findBytePair,
+                              avx2::findLastByte, avx2::maskQuoted,     avx2::maskElementText};
         fastest = forms[count - 1];
     }
 };
@@ -77,6 +91,8 @@ std::size_t findBytePair(const char *s, std::size_t n, char a, char b) { return 
 std::size_t findLastByte(const char *s, std::size_t n, char c) { return chosen.fastest.lastByte(s, n, c); }
 
 void maskQuoted(char *s, std::size_t n) { chosen.fastest.maskQuoted(s, n); }
+
+void maskElementText(char *s, std::size_t n) { chosen.fastest.maskElementText(s, n); }
 
 std::size_t kernelForms(const KernelForm *&forms) {
     forms = chosen.forms;

@@ -109,6 +109,33 @@ void maskQuoted(char *s, std::size_t n) {
     scalar::maskQuotedTail(s, p, limit, inside != 0);
 }
 
+void maskElementText(char *s, std::size_t n) {
+    const __m256i close = _mm256_set1_epi8('>');
+    const __m256i open = _mm256_set1_epi8('<');
+    const __m256i slash = _mm256_set1_epi8('/');
+    scalar::ElementTextScan scan;
+    std::size_t p = 0;
+    // Blocks whose every position lies below n - 4, with the byte behind the
+    // block readable for the '/' of a "</" at its last position.
+    for (; p + 32 + 4 < n; p += 32) {
+        const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + p));
+        const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + p + 1));
+        const unsigned closes = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v0, close)));
+        unsigned opens = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(v0, open), _mm256_cmpeq_epi8(v1, slash))));
+        while (opens) {
+            const unsigned at = static_cast<unsigned>(__builtin_ctz(opens));
+            opens &= opens - 1;
+            const int64_t j = static_cast<int64_t>(p + at);
+            if (j < scan.nextOpen) continue;
+            const unsigned before = closes & ((1u << at) - 1);
+            if (before) scan.lastClose = static_cast<int64_t>(p) + 31 - __builtin_clz(before);
+            scan.take(s, j);
+        }
+        if (closes) scan.lastClose = static_cast<int64_t>(p) + 31 - __builtin_clz(closes);
+    }
+    scalar::maskElementTextFrom(s, p, n, scan);
+}
+
 #else
 
 bool available() { return false; }
@@ -116,6 +143,7 @@ std::size_t findTagCandidate(const char *s, std::size_t n, char c) { return scal
 std::size_t findBytePair(const char *s, std::size_t n, char a, char b) { return scalar::findBytePair(s, n, a, b); }
 std::size_t findLastByte(const char *s, std::size_t n, char c) { return scalar::findLastByte(s, n, c); }
 void maskQuoted(char *s, std::size_t n) { scalar::maskQuoted(s, n); }
+void maskElementText(char *s, std::size_t n) { scalar::maskElementText(s, n); }
 
 #endif
 
