@@ -20,6 +20,38 @@ inline unsigned char byteAt(int32_t i) {
 
 bool bytesAcrossGap(int32_t pos, std::string_view pattern);
 
+// The text's bytes for a tight loop: each read without a call, valid until
+// the text changes. Outside the text reads as NUL.
+class TextReader {
+public:
+    TextReader() {
+        const DocText &text = state().docText;
+        const std::string_view before = text.beforeGap();
+        before_ = reinterpret_cast<const unsigned char *>(before.data());
+        gap_ = static_cast<uint32_t>(before.size());
+        // Offsets behind the gap index this from the block's start: it stays
+        // inside the block.
+        after_ = reinterpret_cast<const unsigned char *>(text.afterGap().data()) - gap_;
+        length_ = static_cast<uint32_t>(text.size());
+    }
+    unsigned char operator[](int32_t i) const {
+        const uint32_t u = static_cast<uint32_t>(i);
+        if (u >= length_) return 0;
+        return u < gap_ ? before_[u] : after_[u];
+    }
+    bool bytesAt(int32_t pos, std::string_view pattern) const {
+        for (std::size_t k = 0; k < pattern.size(); ++k)
+            if ((*this)[pos + static_cast<int32_t>(k)] != static_cast<unsigned char>(pattern[k])) return false;
+        return true;
+    }
+
+private:
+    const unsigned char *before_;
+    const unsigned char *after_;
+    uint32_t gap_;
+    uint32_t length_;
+};
+
 // True when the bytes at pos equal pattern, all inside the text.
 inline bool bytesAt(int32_t pos, std::string_view pattern) {
     const std::string_view before = state().docText.beforeGap();
