@@ -15,7 +15,7 @@ uint8_t insertItem(const char *name, const char *kind, int32_t *groupStart = nul
                    std::string_view groupContent = {});
 
 // Writes value entity-encoded into buffer (256 bytes, NUL-terminated) and
-// returns its length, or -1 when it would exceed 255 bytes.
+// returns its length, or -1 (the buffer then holds part of it) when it would exceed 255 bytes.
 int32_t encodeEntities(const char *value, char *buffer);
 
 uint8_t putItemValue(const char *name, const char *value, const char *kind);

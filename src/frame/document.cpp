@@ -66,12 +66,16 @@ void writeInPlace(int32_t pos, std::string_view bytes) {
 }
 
 void shiftLevels(int32_t openMin, int32_t closeMin, int32_t delta, bool populatedOnly) {
+    // An entry whose offsets are all zero stays as it is when no bound is at
+    // or below zero: only the entries that move are written.
+    const bool zeroStays = openMin > 0 && closeMin > 0;
     for (LevelEntry &e : state().levelTable) {
-        if (populatedOnly && !e.populated()) continue;
-        if (e.openStart >= openMin) e.openStart += delta;
-        if (e.nameEnd >= openMin) e.nameEnd += delta;
-        if (e.closeStart >= closeMin) e.closeStart += delta;
-        if (e.closeEnd >= closeMin) e.closeEnd += delta;
+        if (zeroStays && (e.openStart | e.nameEnd | e.closeStart | e.closeEnd) == 0) continue;
+        const int32_t d = populatedOnly && !e.populated() ? 0 : delta;
+        e.openStart += e.openStart >= openMin ? d : 0;
+        e.nameEnd += e.nameEnd >= openMin ? d : 0;
+        e.closeStart += e.closeStart >= closeMin ? d : 0;
+        e.closeEnd += e.closeEnd >= closeMin ? d : 0;
     }
 }
 
@@ -80,11 +84,13 @@ void dropMatchesFrom(int32_t pos) {
     // up to a recorded one read nothing at or behind pos when it lies further
     // on. A change between the match and where the next search goes on only
     // takes that shortcut away.
-    for (NextGroupCache::Record &r : state().nextGroupCache.atLevel) {
-        if (!r.recorded) continue;
+    NextGroupCache &cache = state().nextGroupCache;
+    for (uint32_t levels = cache.recorded; levels; levels &= levels - 1) {
+        const int level = __builtin_ctz(levels);
+        NextGroupCache::Record &r = cache.atLevel[level];
         const int64_t reach = int64_t(r.name.size()) + 2;
         if (int64_t(pos) < int64_t(r.matchPos) + reach)
-            r.recorded = false;
+            cache.recorded &= ~(1u << level);
         else if (int64_t(pos) < int64_t(r.resumeAt) + reach)
             r.resumeAt = r.matchPos + 1;
     }

@@ -53,13 +53,13 @@ struct CountedBuffer {
 // level continues from it instead of counting again from the parent.
 struct NextGroupCache {
     struct Record {
-        bool recorded = false;
         std::string name;
         LevelEntry parent;     // the entry of that level right after the selection
         int32_t matchPos = 0;  // offset of the selected start tag
         int32_t resumeAt = 0;  // where the next search goes on: no start tag of name lies before it behind matchPos
     };
     Record atLevel[kMaxLevel + 1];
+    uint32_t recorded = 0;  // bit k set: atLevel[k] holds a selection
 };
 
 struct LibraryState {
