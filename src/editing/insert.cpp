@@ -33,25 +33,34 @@ void insertGroup(const char *name, int level, int32_t *groupStart, std::string_v
     // With no '>' in front, the group goes in behind the text's first byte.
     const int32_t at = std::max(findLastByte('>', 0, e.closeStart + 1), 0) + 1;
 
-    // Built in one buffer kept from call to call: no temporaries per group.
-    static std::string line;
+    // Built in place: the name has at most 256 bytes (checked before), the
+    // content at most 255, the indentation two bytes per level.
+    char line[2 * (kMaxNameLength + 2 * kLevelCount) + kTextBufferSize + 16];
     const std::size_t n = std::strlen(name);
-    line.clear();
-    line.push_back('\n');
-    line.append(2 * static_cast<std::size_t>(level), ' ');
-    line.push_back('<');
-    line.append(name, n);
-    line.push_back('>');
-    line.append(content.data(), content.size());
-    line.append("</", 2);
-    line.append(name, n);
-    line.push_back('>');
+    std::size_t length = 0;
+    const auto put = [&](const char *bytes, std::size_t count) {
+        if (count) std::memcpy(line + length, bytes, count);
+        length += count;
+    };
+    const auto indent = [&](int units) {
+        std::memset(line + length, ' ', 2 * static_cast<std::size_t>(units));
+        length += 2 * static_cast<std::size_t>(units);
+    };
+    put("\n", 1);
+    indent(level);
+    put("<", 1);
+    put(name, n);
+    put(">", 1);
+    put(content.data(), content.size());
+    put("</", 2);
+    put(name, n);
+    put(">", 1);
     if (byteAt(at) == '<') {
-        line.push_back('\n');
-        line.append(2 * static_cast<std::size_t>(level - 1), ' ');
+        put("\n", 1);
+        indent(level - 1);
     }
-    spliceText(at, at, line);
-    shiftLevels(at, at, static_cast<int32_t>(line.size()));
+    spliceText(at, at, std::string_view(line, length));
+    shiftLevels(at, at, static_cast<int32_t>(length));
     if (groupStart) *groupStart = at + 1 + 2 * level;
 }
 
@@ -67,7 +76,7 @@ void insertAttribute(const char *name, int level) {
 }  // namespace
 
 uint8_t insertItem(const char *name, const char *kind, int32_t *groupStart, std::string_view groupContent) {
-    const bool group = std::strcmp(kind, "Grp") == 0;
+    const bool group = kind[0] == 'G';  // "Grp" or "Att"
     if (group && state().depth < 1) return reportError("Too shallow! Limit 1");
 
     // An attribute is not inserted where a value of that name exists; then
