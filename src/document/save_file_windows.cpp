@@ -1,0 +1,105 @@
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <string>
+
+#include "document/save_file.h"
+
+namespace zqb {
+namespace {
+
+constexpr int kNameAttempts = 100;
+
+// The folder part of path with its closing separator, or "" for a bare name.
+std::string folderOf(const std::string &path) {
+    const std::size_t end = path.find_last_of("/\\:");
+    return end == std::string::npos ? std::string() : path.substr(0, end + 1);
+}
+
+std::string hex(unsigned long value) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%lx", value);
+    return digits;
+}
+
+}  // namespace
+
+SaveFile::~SaveFile() { discard(); }
+
+void SaveFile::discard() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    if (!temporary_.empty()) DeleteFileA(temporary_.c_str());
+    temporary_.clear();
+}
+
+bool SaveFile::open(const std::string &target) {
+    target_ = target;
+    const DWORD attributes = GetFileAttributesA(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
+        return false;
+    // A device (NUL, CON, a pipe) cannot be replaced: it is written directly.
+    const HANDLE existing = CreateFileA(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr);
+    if (existing != INVALID_HANDLE_VALUE) {
+        const DWORD type = GetFileType(existing);
+        CloseHandle(existing);
+        if (type != FILE_TYPE_DISK) {
+            file_ = std::fopen(target.c_str(), "wb");
+            return file_ != nullptr;
+        }
+    }
+
+    // A name after the target's (cut so it stays a valid file name), made
+    // unique by trying until one is new: CREATE_NEW never opens a file that
+    // exists.
+    static unsigned long counter = 0;
+    const std::string folder = folderOf(target);
+    const std::string stem = folder + "." + target.substr(folder.size(), 200) + ".";
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const std::string path =
+            stem + hex(GetCurrentProcessId()) + "-" + hex(GetTickCount()) + "-" + hex(++counter);
+        const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            if (GetLastError() == ERROR_FILE_EXISTS) continue;
+            return false;
+        }
+        temporary_ = path;
+        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+        if (fd < 0) {
+            CloseHandle(handle);
+            discard();
+            return false;
+        }
+        file_ = _fdopen(fd, "wb");
+        if (!file_) {
+            _close(fd);
+            discard();
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool SaveFile::commit() {
+    std::FILE *file = file_;
+    file_ = nullptr;
+    bool ok = std::fflush(file) == 0;
+    if (!temporary_.empty())
+        ok = ok && FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))));
+    ok = std::fclose(file) == 0 && ok;
+    if (temporary_.empty()) return ok;
+    if (!ok || !MoveFileExA(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        discard();
+        return false;
+    }
+    temporary_.clear();
+    return true;
+}
+
+}  // namespace zqb
