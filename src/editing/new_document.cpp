@@ -1,7 +1,7 @@
 // New documents: the declaration, a header comment line with the version and
 // the local date and time, and the root. Every check runs before the state
 // clear, so a refused start leaves the loaded document as it was.
-#include "document/new_document.h"
+#include "editing/new_document.h"
 
 #include <cstdio>
 #include <cstring>
