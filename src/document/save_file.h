@@ -38,6 +38,7 @@ private:
     std::FILE *file_ = nullptr;
     std::string target_;     // the file replaced: the target, its links followed
     std::string temporary_;  // empty when the target is written directly
+    std::string folder_;     // the target's folder, synced after the rename
     unsigned mode_ = 0;      // the permission bits the text's file gets
 };
 

@@ -4,8 +4,9 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "document/save_file.h"
 
@@ -35,20 +36,21 @@ std::string followLinks(std::string path) {
     return std::string();
 }
 
-// The process's file mode creation mask, read without changing it (setting
-// and restoring it could give a file another thread creates the wrong mode).
+// The process's file mode creation mask, read without changing it where the
+// system tells it (setting and restoring it could give a file that another
+// thread creates meanwhile the wrong mode).
 mode_t currentUmask() {
-    std::ifstream status("/proc/self/status");
-    std::string field;
-    while (status >> field) {
-        if (field == "Umask:") {
-            std::string octal;
-            status >> octal;
-            char *end = nullptr;
-            const long mask = std::strtol(octal.c_str(), &end, 8);
-            if (end && *end == '\0' && !octal.empty()) return static_cast<mode_t>(mask);
-            break;
-        }
+    char status[4096];
+    ssize_t n = -1;
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        n = read(fd, status, sizeof status - 1);
+        close(fd);
+    }
+    if (n > 0) {
+        status[n] = '\0';
+        const char *field = std::strstr(status, "\nUmask:");
+        if (field) return static_cast<mode_t>(std::strtoul(field + 7, nullptr, 8));
     }
     const mode_t mask = umask(0);
     umask(mask);
@@ -88,10 +90,11 @@ bool SaveFile::open(const std::string &target) {
     // A hidden name after the target's (cut so it stays a valid file name),
     // made unique and created by mkostemp with mode 0600.
     const std::string folder = folderOf(target_);
+    folder_ = folder.empty() ? "." : folder;
     std::string path = folder + "." + target_.substr(folder.size(), 200) + ".XXXXXX";
     const int fd = mkostemp(&path[0], O_CLOEXEC);
     if (fd < 0) return false;
-    temporary_ = path;
+    temporary_ = std::move(path);  // no allocation between the file's creation and its record
     file_ = fdopen(fd, "wb");
     if (!file_) {
         close(fd);
@@ -118,8 +121,7 @@ bool SaveFile::commit() {
     temporary_.clear();
     // The rename lasts once the folder is on the disk. The new text is in
     // place whatever this sync reports, so it cannot fail the save.
-    const std::string folder = folderOf(target_);
-    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);
         close(dir);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "document/save_file.h"
 
@@ -60,7 +61,7 @@ bool SaveFile::open(const std::string &target) {
     const std::string folder = folderOf(target);
     const std::string stem = folder + "." + target.substr(folder.size(), 200) + ".";
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const std::string path =
+        std::string path =
             stem + hex(GetCurrentProcessId()) + "-" + hex(GetTickCount()) + "-" + hex(++counter);
         const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                           FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -68,7 +69,7 @@ bool SaveFile::open(const std::string &target) {
             if (GetLastError() == ERROR_FILE_EXISTS) continue;
             return false;
         }
-        temporary_ = path;
+        temporary_ = std::move(path);  // no allocation between the file's creation and its record
         const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
         if (fd < 0) {
             CloseHandle(handle);
