@@ -9,11 +9,14 @@ bool armed = false;
 long counted = 0;
 long failing = 0;
 bool failed = false;
+std::size_t failingAbove = 0;
 
 void *allocate(std::size_t size) {
-    if (armed && ++counted == failing) {
-        failed = true;
-        throw std::bad_alloc();
+    if (armed) {
+        if (++counted == failing || size > failingAbove) {
+            failed = true;
+            throw std::bad_alloc();
+        }
     }
     void *p = std::malloc(size ? size : 1);
     if (!p) throw std::bad_alloc();
@@ -32,8 +35,9 @@ void *allocateOrNull(std::size_t size) noexcept {
 
 namespace zqbtest {
 
-void armAllocations(long failAt) {
+void armAllocations(long failAt, unsigned long failAbove) {
     counted = 0;
+    failingAbove = failAbove;
     failing = failAt;
     failed = false;
     armed = true;

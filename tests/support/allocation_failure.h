@@ -6,11 +6,12 @@
 
 namespace zqbtest {
 
-// Starts counting from 0; failAt 0 fails none.
-void armAllocations(long failAt);
+// Starts counting from 0; failAt 0 fails none. Any allocation of more than
+// failAbove bytes fails too, as in a process whose heap has no such block.
+void armAllocations(long failAt, unsigned long failAbove = ~0ul);
 // Stops counting; the number of allocations counted since armAllocations().
 long disarmAllocations();
-// True when the armed allocation failAt has been made to fail.
+// True when an armed allocation has been made to fail.
 bool allocationFailed();
 
 }  // namespace zqbtest
