@@ -121,7 +121,10 @@ TEST_F(SaveTest, TheNulDeviceIsWrittenDirectly) {
 TEST_F(SaveTest, AWriteThatFailsPartWayKeepsTheOldFile) {
     const char *limit = std::getenv("ZQB_FILE_SIZE_LIMIT");
     if (!limit) GTEST_SKIP() << "needs the file-size limit of the WindowsSave test";
-    const std::string text = loadDocument(std::stoul(limit) + 100000);
+    // Built in memory: no file of that size can be written here.
+    std::string content;
+    while (content.size() < std::stoul(limit) + 100000) content += "  <g>value</g>\n";
+    ASSERT_EQ(ZQB_newStream(("<cfg>\n" + content + "</cfg>").c_str(), 0), 1);
     const std::string target = writeTemp("target.xml", kOld);
     const std::set<std::string> before = entries(path(""));
     EXPECT_EQ(ZQB_writeFile(target.c_str()), 0);

@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,16 +46,20 @@ FileRead readWholeFile(const char *path, std::string &bytes) {
     // The size is a hint for the first read; the reads themselves say where
     // the file ends. Headroom for the gap of the first edits, so the text
     // usually grows in its own block; pages not written are never touched.
+    // One byte more than a text holds tells a file without a size that is too
+    // large; a 32-bit process may hold less still.
+    const std::size_t most = std::min(static_cast<std::size_t>(kMaxTextLength) + 1, bytes.max_size());
     std::size_t room = size > 0 ? static_cast<std::size_t>(size) : 0;
-    bytes.reserve(room + room / 2 + 16);
-    constexpr std::size_t kMost = static_cast<std::size_t>(kMaxTextLength) + 1;  // one byte too many tells
+    if (room >= most) throw std::bad_alloc();
+    bytes.reserve(std::min(room + room / 2 + 16, most));
     std::size_t got = 0;
     for (room += 1;; room = bytes.size()) {
-        if (room > kMost - got) room = kMost - got;
+        if (room > most - got) room = most - got;
         bytes.resize(got + room);
         const std::size_t n = std::fread(&bytes[got], 1, room, file.get());
         got += n;
         if (got > static_cast<std::size_t>(kMaxTextLength)) return FileRead::tooLarge;
+        if (got == most) throw std::bad_alloc();
         if (n < room) break;
     }
     bytes.resize(got);

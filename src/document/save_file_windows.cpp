@@ -12,6 +12,8 @@ namespace zqb {
 namespace {
 
 constexpr int kNameAttempts = 100;
+constexpr std::size_t kLongestPath = MAX_PATH - 1;
+constexpr std::size_t kSuffixLength = 9;  // '~' and eight hex digits
 
 // The folder part of path with its closing separator, or "" for a bare name.
 std::string folderOf(const std::string &path) {
@@ -19,9 +21,9 @@ std::string folderOf(const std::string &path) {
     return end == std::string::npos ? std::string() : path.substr(0, end + 1);
 }
 
-std::string hex(unsigned long value) {
+std::string suffix(unsigned long value) {
     char digits[16];
-    std::snprintf(digits, sizeof digits, "%lx", value);
+    std::snprintf(digits, sizeof digits, "~%08lx", value & 0xFFFFFFFFul);
     return digits;
 }
 
@@ -54,15 +56,16 @@ bool SaveFile::open(const std::string &target) {
         }
     }
 
-    // A name after the target's (cut so it stays a valid file name), made
+    // A name after the target's, cut so the path stays within MAX_PATH, made
     // unique by trying until one is new: CREATE_NEW never opens a file that
     // exists.
     static unsigned long counter = 0;
     const std::string folder = folderOf(target);
-    const std::string stem = folder + "." + target.substr(folder.size(), 200) + ".";
+    const std::size_t used = folder.size() + 1 + kSuffixLength;
+    const std::string stem =
+        folder + "." + target.substr(folder.size(), used < kLongestPath ? kLongestPath - used : 0);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        std::string path =
-            stem + hex(GetCurrentProcessId()) + "-" + hex(GetTickCount()) + "-" + hex(++counter);
+        std::string path = stem + suffix(GetCurrentProcessId() * 2654435761ul ^ GetTickCount() ^ ++counter * 40503ul);
         const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                           FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
