@@ -26,10 +26,10 @@ const std::string kSource =
     "  <serverConnection name=\"main\" port=\"80\">\n"
     "    <host>example.org</host>\n"
     "    <!-- the line below -->\n"
-    "    <path>/srv</path>\n"
+    "    <documentRootPath>/srv</documentRootPath>\n"
     "  </serverConnection>\n"
     "  <serverConnection name=\"backup\" port=\"81\"><host>b.example.org</host></serverConnection>\n"
-    "  <empty/>\n"
+    "  <emptyPlaceholderGroup/>\n"
     "  <user name=\"ann\">caf\xC3\xA9</user>\n"
     "</cfg>\n";
 const std::string kOldTarget = "<old>target</old>\n";
@@ -138,11 +138,11 @@ protected:
         add("XMLteaDecrypt", [this] { return text(XMLteaDecrypt(buffer)); }, Step::edit, true);
         add("delAttribute kindOfConnection", [] { return flag(ZQB_delAttribute("kindOfConnection")); });
         add("getFrstGroup serverConnection", [] { return flag(ZQB_getFrstGroup("serverConnection", 1)); });
-        add("getFrstGroup path", [] { return flag(ZQB_getFrstGroup("path", 2)); });
-        add("delComment path", [] { return flag(ZQB_delComment("path")); });
-        add("delGroup path", [] { return flag(ZQB_delGroup("path")); });
-        add("getFrstGroup empty", [] { return flag(ZQB_getFrstGroup("empty", 1)); });
-        add("delGroup empty", [] { return flag(ZQB_delGroup("empty")); });
+        add("getFrstGroup documentRootPath", [] { return flag(ZQB_getFrstGroup("documentRootPath", 2)); });
+        add("delComment documentRootPath", [] { return flag(ZQB_delComment("documentRootPath")); });
+        add("delGroup documentRootPath", [] { return flag(ZQB_delGroup("documentRootPath")); });
+        add("getFrstGroup emptyPlaceholderGroup", [] { return flag(ZQB_getFrstGroup("emptyPlaceholderGroup", 1)); });
+        add("delGroup emptyPlaceholderGroup", [] { return flag(ZQB_delGroup("emptyPlaceholderGroup")); });
         add("getStream", [] { return text(ZQB_getStream()); }, Step::edit, true);
         add("writeFile target", [this] { return flag(ZQB_writeFile(target.c_str())); });
         add("writeFile last file read", [] { return flag(ZQB_writeFile("")); });
