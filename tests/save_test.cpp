@@ -109,6 +109,21 @@ TEST_F(SaveTest, AReadOnlyFileStaysAsItIs) {
 
 #ifdef _WIN32
 
+TEST_F(SaveTest, ASymbolicLinkIsSavedThroughAndStaysALink) {
+    const std::string text = loadDocument(2000);
+    fs::create_directory(path("real"));
+    const std::string real = writeTemp("real/settings.xml", kOld);
+    std::error_code error;
+    fs::create_symlink(real, path("link.xml"), error);
+    if (error) GTEST_SKIP() << "no symbolic link can be made here: " << error.message();
+    const std::set<std::string> before = entries(path("")), beforeReal = entries(path("real"));
+    ASSERT_EQ(ZQB_writeFile(path("link.xml").c_str()), 1) << lastError();
+    EXPECT_TRUE(fs::is_symlink(path("link.xml")));
+    EXPECT_EQ(fileText(readBytes(real)), text);
+    EXPECT_EQ(entries(path("")), before);
+    EXPECT_EQ(entries(path("real")), beforeReal);
+}
+
 TEST_F(SaveTest, TheNulDeviceIsWrittenDirectly) {
     loadDocument(100);
     const std::set<std::string> before = entries(path(""));

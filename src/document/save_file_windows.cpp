@@ -27,6 +27,22 @@ std::string suffix(unsigned long value) {
     return digits;
 }
 
+// The file a symbolic link leads to, as a plain drive path; "" when it
+// leads nowhere (replacing the link itself would turn it into a file).
+std::string linkTarget(const std::string &link) {
+    const HANDLE file = CreateFileA(link.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::string();
+    char path[MAX_PATH + 8];
+    const DWORD n = GetFinalPathNameByHandleA(file, path, sizeof path, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    CloseHandle(file);
+    if (n == 0 || n >= sizeof path) return std::string();
+    std::string final(path, n);
+    // "\\?\C:\..." names the same file as "C:\...", which the name rules below expect.
+    if (final.compare(0, 4, "\\\\?\\") == 0 && final.size() > 6 && final[5] == ':') final.erase(0, 4);
+    return final;
+}
+
 }  // namespace
 
 SaveFile::~SaveFile() { discard(); }
@@ -40,18 +56,23 @@ void SaveFile::discard() {
 
 bool SaveFile::open(const std::string &target) {
     target_ = target;
-    const DWORD attributes = GetFileAttributesA(target.c_str());
+    DWORD attributes = GetFileAttributesA(target_.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        target_ = linkTarget(target);
+        if (target_.empty()) return false;
+        attributes = GetFileAttributesA(target_.c_str());
+    }
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
         return false;
     // A device (NUL, CON, a pipe) cannot be replaced: it is written directly.
-    const HANDLE existing = CreateFileA(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const HANDLE existing = CreateFileA(target_.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, 0, nullptr);
     if (existing != INVALID_HANDLE_VALUE) {
         const DWORD type = GetFileType(existing);
         CloseHandle(existing);
         if (type != FILE_TYPE_DISK) {
-            file_ = std::fopen(target.c_str(), "wb");
+            file_ = std::fopen(target_.c_str(), "wb");
             return file_ != nullptr;
         }
     }
@@ -60,10 +81,10 @@ bool SaveFile::open(const std::string &target) {
     // unique by trying until one is new: CREATE_NEW never opens a file that
     // exists.
     static unsigned long counter = 0;
-    const std::string folder = folderOf(target);
+    const std::string folder = folderOf(target_);
     const std::size_t used = folder.size() + 1 + kSuffixLength;
     const std::string stem =
-        folder + "." + target.substr(folder.size(), used < kLongestPath ? kLongestPath - used : 0);
+        folder + "." + target_.substr(folder.size(), used < kLongestPath ? kLongestPath - used : 0);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         std::string path = stem + suffix(GetCurrentProcessId() * 2654435761ul ^ GetTickCount() ^ ++counter * 40503ul);
         const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
