@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds the library and runs every test: the Linux suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the release build's,
-# then the Windows DLL under wine.
+# then the Debian package, then the Windows DLL under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/prerequisites.sh
-install_prerequisites cmake g++ make libgtest-dev binutils
+install_prerequisites cmake g++ make libgtest-dev binutils pkgconf
 
 jobs=$(nproc)
 for preset in asan release; do
@@ -13,6 +13,9 @@ for preset in asan release; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+
+# The release build as a Debian package: made, installed, removed.
+bash scripts/test-package.sh
 
 # The same sources as a 32-bit Windows DLL, tested under wine.
 bash scripts/test-windows.sh

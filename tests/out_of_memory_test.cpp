@@ -37,6 +37,7 @@ const std::string kOldTarget = "<old>target</old>\n";
 // What a call may change, as the tests compare it.
 struct Snapshot {
     bool document = false;
+    bool crLfLineEnds = false;
     std::string text;
     std::vector<int32_t> highBytes;
     std::vector<zqb::LevelEntry> levelTable;
@@ -47,6 +48,7 @@ struct Snapshot {
         const zqb::LibraryState &s = zqb::state();
         Snapshot p;
         p.document = zqb::hasDocument();
+        p.crLfLineEnds = s.crLfLineEnds;
         p.text = s.docText.str();
         p.highBytes = s.highBytes.offsets();
         p.levelTable.assign(s.levelTable, s.levelTable + zqb::kLevelCount);
@@ -67,7 +69,7 @@ struct Snapshot {
     }
     bool operator==(const Snapshot &o) const {
         // Without a document its text is no concern.
-        return document == o.document && (!document || (text == o.text && highBytes == o.highBytes)) &&
+        return document == o.document && crLfLineEnds == o.crLfLineEnds && (!document || (text == o.text && highBytes == o.highBytes)) &&
                levelTable == o.levelTable && depth == o.depth && valueStart == o.valueStart &&
                valueEnd == o.valueEnd && staleEntry == o.staleEntry && fileName == o.fileName;
     }

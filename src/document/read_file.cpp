@@ -66,6 +66,12 @@ FileRead readWholeFile(const char *path, std::string &bytes) {
     return std::ferror(file.get()) ? FileRead::cannotOpen : FileRead::read;
 }
 
+// True when the first line end in the file's bytes is a CR LF pair.
+bool firstLineEndIsCrLf(const std::string &bytes) {
+    const std::size_t end = bytes.find_first_of("\r\n");
+    return end != std::string::npos && bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
+}
+
 }  // namespace
 
 uint8_t readFile(const char *path, const char *rootName) {
@@ -83,6 +89,7 @@ uint8_t readFile(const char *path, const char *rootName) {
         case FileRead::cannotOpen: return reportError("No such file %s(pass1/2)", path);
         case FileRead::tooLarge: return reportError("%s", kDocumentTooLarge);
     }
+    s.crLfLineEnds = firstLineEndIsCrLf(bytes);
     fileBytesToText(bytes);
     std::vector<int32_t> high = highByteOffsets(bytes);
     installText(std::move(bytes), std::move(high));

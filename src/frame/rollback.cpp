@@ -39,6 +39,7 @@ void CallRollback::undo() noexcept {
     } else if (j.restarted || !j.irreversible) {
         if (j.restarted) {
             s.docLoaded = j.savedLoaded;
+            s.crLfLineEnds = j.savedCrLfLineEnds;
             s.docText = std::move(j.savedText);
             s.highBytes = std::move(j.savedHighBytes);
         } else {
@@ -78,6 +79,7 @@ void putDocumentAside() noexcept {
     if (!j.open || j.restarted) return;
     j.restarted = true;
     j.savedLoaded = s.docLoaded;
+    j.savedCrLfLineEnds = s.crLfLineEnds;
     j.savedText = std::move(s.docText);
     j.savedHighBytes = std::move(s.highBytes);
     s.docText = DocText();
