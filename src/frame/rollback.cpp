@@ -1,10 +1,14 @@
 #include "frame/rollback.h"
 
+#include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "frame/document.h"
 
 namespace zqb {
+
+static_assert(std::is_trivially_copyable<LevelEntry>::value, "the level table is copied as bytes");
 
 CallRollback::CallRollback() noexcept {
     LibraryState &s = state();
@@ -14,7 +18,9 @@ CallRollback::CallRollback() noexcept {
     j.open = true;
     j.count = 0;
     j.irreversible = j.restarted = j.clearStands = false;
-    for (int e = 0; e < kLevelCount; ++e) levelTable_[e] = s.levelTable[e];
+    used_ = kLevelCount;
+    while (used_ > 0 && s.levelTable[used_ - 1] == LevelEntry()) --used_;
+    std::memcpy(levelTable_, s.levelTable, sizeof(LevelEntry) * static_cast<std::size_t>(used_));
     depth_ = s.depth;
     valueStart_ = s.valueStart;
     valueEnd_ = s.valueEnd;
@@ -46,7 +52,8 @@ void CallRollback::undo() noexcept {
             for (int i = j.count; i-- > 0;)
                 spliceText(j.insertions[i].at, j.insertions[i].at + j.insertions[i].length, {});
         }
-        for (int e = 0; e < kLevelCount; ++e) s.levelTable[e] = levelTable_[e];
+        std::memcpy(s.levelTable, levelTable_, sizeof(LevelEntry) * static_cast<std::size_t>(used_));
+        for (int e = used_; e < kLevelCount; ++e) s.levelTable[e] = LevelEntry();
         s.depth = depth_;
         s.valueStart = valueStart_;
         s.valueEnd = valueEnd_;
