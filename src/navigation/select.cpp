@@ -75,7 +75,9 @@ void selectGroupSpan(std::string_view name, int32_t level, int32_t matchPos, int
     child.nameEnd = matchPos + n + 1;
     child.closeStart = close;
     child.closeEnd = close + n + 3;
-    for (int e = level + 2; e < kLevelCount; ++e) s.levelTable[e] = LevelEntry();
+    // Deeper entries are mostly zero already: only the others are written.
+    for (int e = level + 2; e < kLevelCount; ++e)
+        if (!(s.levelTable[e] == LevelEntry())) s.levelTable[e] = LevelEntry();
     parent.childOrdinal = ordinal;
     s.depth = level + 1;
     // A selection that replaces the entry a deletion left ends its staleness.
