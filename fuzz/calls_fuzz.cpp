@@ -3,7 +3,7 @@
 // '&', runs around the 255/256-byte limits), odd levels, lengths negative and
 // past the text, saves and reloads. After every call the text is
 // NUL-terminated at its length, every populated entry of the selection path
-// lies inside the text, every returned counted string has the right count,
+// lies inside the text (but the one of a group just deleted), every returned counted string has the right count,
 // the message holds at most 255 bytes and ZQB_getAttribute wrote at most 256.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -93,14 +93,15 @@ private:
         requireEqual(countOf(p), static_cast<int64_t>(std::strlen(p)), what);
     }
 
-    void checkState();
+    void checkState(int call);
 
     FuzzedDataProvider &in_;
 };
 
 void Program::step() {
     const std::string a = text(300), b = text(300);
-    switch (in_.ConsumeIntegralInRange(0, 31)) {
+    const int call = in_.ConsumeIntegralInRange(0, 31);
+    switch (call) {
         case 0: {
             const std::string path = scratchPath("doc.xml");
             writeBytes(path, in_.ConsumeRandomLengthString(2000));
@@ -197,10 +198,10 @@ void Program::step() {
             break;
         }
     }
-    checkState();
+    checkState(call);
 }
 
-void Program::checkState() {
+void Program::checkState(int call) {
     const zqb::LibraryState &s = zqb::state();
     const char *message = ZQB_getLastError();
     counted(message, "message count");
@@ -210,9 +211,16 @@ void Program::checkState() {
     require(s.docText[s.docText.size()] == '\0', "text NUL-terminated at its length");
     for (int e = 0; e < zqb::kLevelCount; ++e) {
         const zqb::LevelEntry &entry = s.levelTable[e];
-        if (!entry.populated()) continue;
+        // A deleted group's entry keeps its shifted offsets, which may lie
+        // before the text's start, until a selection replaces it; every call
+        // refuses to use it meanwhile.
+        if (!entry.populated() || zqb::isStaleEntry(e)) continue;
         for (int32_t field : {entry.openStart, entry.nameEnd, entry.closeStart, entry.closeEnd})
-            require(0 <= field && field <= length, "populated level-table entry inside the text");
+            if (field < 0 || field > length)
+                require(false, ("populated entry " + std::to_string(e) + " outside the text after call " +
+                                std::to_string(call) + ": " + std::to_string(field) + " of " +
+                                std::to_string(length))
+                                   .c_str());
     }
 }
 

@@ -44,9 +44,12 @@ std::vector<std::string> namesOf(const std::string &text) {
 
 enum class Search { First, Next, Last };
 
-// The literal search with the refusals the library makes before it: a level
+// The literal search with the refusals the library makes before it: no
+// document, a level
 // whose group was deleted, a name over 256 bytes, a parent outside the text.
 uint8_t literalSearch(oracle::Selection &m, Search kind, const std::string &name, int32_t level) {
+    // An edit can leave a text whose first four bytes are zero: no document.
+    if (!zqb::hasDocument()) return oracle::fail(m, zqb::kNoDocument);
     if (level >= 0 && level <= zqb::kMaxLevel) {
         const zqb::LevelEntry &parent = m.table[level];
         const bool present = parent.nameEnd != 0 && parent.closeStart != 0;
