@@ -1,6 +1,8 @@
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "document/file_text.h"
 #include "frame/document.h"
@@ -118,6 +120,150 @@ TEST_F(LoadTest, StoredTextMatchesOnLongFilesWithNulsAndByte3) {
         file.append(rng() % 3, '\n');
         SCOPED_TRACE(round);
         ASSERT_EQ(stored(file), oracle::windowText(file));
+    }
+}
+
+// Files that reach every bound of the window: sizes around and above its 500
+// bytes, runs of hundreds of blank bytes or line ends at the end and in the
+// middle, a line end at each distance around 500 bytes from the end, NUL bytes
+// and byte 3 in front of, inside and behind those places.
+class WindowBoundFiles {
+public:
+    explicit WindowBoundFiles(unsigned seed) : rng_(seed) {}
+
+    // Text lines of 1 to 60 bytes, blanks and markup inside, cut to size.
+    std::string textLines(std::size_t size) {
+        static const char *const lineEnds[] = {"\n", "\r\n", "\r"};
+        const char *lineEnd = lineEnds[rng_() % 3];
+        std::string out;
+        while (out.size() < size) {
+            const unsigned length = 1 + rng_() % 60;
+            for (unsigned i = 0; i < length; ++i) out += "ab<>/ c=\""[rng_() % 9];
+            out += lineEnd;
+        }
+        out.resize(size);
+        return out;
+    }
+    // A run of count bytes repeating one of the patterns that hold no text.
+    std::string run(std::size_t count) {
+        static const char *const patterns[] = {"\n", " ", "\r\n", "\r", " \t\n", "\n\n ", "\t"};
+        const std::string pattern = patterns[rng_() % 7];
+        std::string out;
+        while (out.size() < count) out += pattern;
+        out.resize(count);
+        return out;
+    }
+    // A NUL or byte 3 at a random place, in the last 600 bytes, or nowhere.
+    void special(std::string &file) {
+        if (file.empty()) return;
+        const unsigned where = rng_() % 4;
+        if (where >= 2) return;
+        const std::size_t at = where == 0 ? rng_() % file.size()
+                                          : file.size() - 1 - rng_() % std::min<std::size_t>(600, file.size());
+        file[at] = rng_() % 2 ? '\0' : '\x03';
+    }
+    unsigned pick(unsigned n) { return rng_() % n; }
+
+private:
+    std::mt19937 rng_;
+};
+
+TEST_F(LoadTest, StoredTextMatchesTheLineWindowAtEveryBound) {
+    WindowBoundFiles gen(2026);
+    auto compare = [&](const std::string &file) {
+        ASSERT_EQ(stored(file), oracle::windowText(file)) << "file of " << file.size() << " bytes";
+    };
+
+    // Every size up to 3000 bytes, ending in a run of none, a few or hundreds
+    // of blank bytes or line ends, some with another run inside.
+    for (std::size_t size = 0; size <= 3000; ++size) {
+        const std::size_t tails[] = {0, gen.pick(8), 200 + gen.pick(400), 480 + gen.pick(40)};
+        const std::size_t tail = std::min(size, tails[gen.pick(4)]);
+        std::string file = gen.textLines(size - tail) + gen.run(tail);
+        if (gen.pick(3) == 0 && size - tail > 2) {
+            const std::size_t at = gen.pick(static_cast<unsigned>(size - tail));
+            const std::string inner = gen.run(std::min<std::size_t>(size - tail - at, 100 + gen.pick(600)));
+            file.replace(at, inner.size(), inner);
+        }
+        gen.special(file);
+        SCOPED_TRACE(size);
+        compare(file);
+        if (HasFatalFailure()) return;
+    }
+
+    // A line end exactly 497 to 503 bytes before the end, followed by text,
+    // by blanks, or by blanks with one letter last; NUL or byte 3 just in front
+    // of it, just behind it, or nowhere.
+    for (std::size_t size : {503u, 504u, 999u, 1000u, 1001u, 1500u, 2999u}) {
+        for (std::size_t distance = 497; distance <= 503 && distance < size; ++distance) {
+            for (const char *lineEnd : {"\n", "\r", "\r\n"}) {
+                for (int behind = 0; behind < 3; ++behind) {
+                    for (int marker = 0; marker < 3; ++marker) {
+                        const std::size_t at = size - distance;
+                        std::string file = gen.textLines(at) + lineEnd;
+                        const std::size_t rest = distance - std::strlen(lineEnd);
+                        if (behind == 0) file += std::string(rest, 'x');
+                        if (behind == 1) file += std::string(rest, ' ');
+                        if (behind == 2) file += std::string(rest - 1, ' ') + "x";
+                        if (marker == 1) file[at - 1] = '\0';
+                        if (marker == 2) file[at + std::strlen(lineEnd)] = '\x03';
+                        compare(file);
+                        if (HasFatalFailure()) return;
+                    }
+                }
+            }
+        }
+    }
+
+    // Runs of hundreds of line ends or blanks behind a document, and in
+    // front of one more line, each length around the window's bounds.
+    const std::string head = "<cfg>\n  <a>1</a>\n</cfg>\n";
+    for (std::size_t base : {0u, 250u, 490u, 600u, 990u, 1490u}) {
+        for (std::size_t count = base; count <= base + 20; ++count) {
+            std::string atEnd = head + gen.run(count);
+            compare(atEnd);
+            std::string inside = head + gen.run(count) + "<b/>\n" + gen.run(gen.pick(2) ? 499 : 501);
+            gen.special(inside);
+            compare(inside);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+TEST_F(LoadTest, LastLineKeptWhenTheWindowEndsTheReading) {
+    const std::string decl = "<?xml version=\"1.0\"?>\n";
+    const std::string doc = "<cfg>\n  <a>1</a>\n</cfg>\n";
+    struct EndCase {
+        std::string file;
+        std::string text;  // what is stored
+    };
+    std::vector<EndCase> cases;
+    // A last line of 499, 500 and 501 bytes with its LF.
+    for (std::size_t letters : {487u, 488u, 489u}) {
+        const std::string file = decl + "<cfg>" + std::string(letters, 'x') + "</cfg>\n";
+        cases.push_back({file, file});
+    }
+    // Fewer line feeds or blanks behind the document than a window holds: the
+    // window stores the document through its last LF.
+    for (std::size_t count = 490; count < 500; ++count) {
+        cases.push_back({doc + std::string(count, '\n'), doc});
+        cases.push_back({doc + std::string(count, ' '), doc});
+    }
+    // 500 of them: the window behind the document's last line is full, so
+    // its first piece (one LF, or all 500 blanks) is taken.
+    cases.push_back({doc + std::string(500, '\n'), doc + "\n"});
+    cases.push_back({doc + std::string(500, ' '), doc + std::string(500, ' ')});
+    // More line feeds than the window holds: those the full windows took are
+    // kept, 624 - 500 + 1 bytes in all.
+    cases.push_back({doc + std::string(600, '\n'), doc + std::string(101, '\n')});
+
+    for (const EndCase &c : cases) {
+        SCOPED_TRACE(c.file.size());
+        ASSERT_EQ(oracle::windowText(c.file), c.text);
+        ASSERT_TRUE(load(c.file, "cfg")) << lastError();
+        EXPECT_EQ(hostText(), c.text);
+        ASSERT_EQ(ZQB_writeFile(""), 1);
+        EXPECT_EQ(fileText(readBytes(path("doc.xml"))), c.text);
     }
 }
 

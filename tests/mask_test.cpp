@@ -77,13 +77,31 @@ TEST_F(MaskTest, MasksCommentsQuotesAndElementText) {
         {"<a>x/></a>", "<a>x></a>x></a>", "<a>x></a>x></a>"},
         // A "/>" that ends the text has no byte behind it and stays.
         {"<r><a/>", "<r><a/>", "<r><a/>"},
-        // Names that end in '/' give the inserted end tag a "/>" of its own.
-        {"<a//>x", "<a/></a><//a>x", "<a/></a><//a>x"},
-        // Empty names and names of slashes only stay as they are.
+        // Empty names, names of slashes only and names that end in '/' stay
+        // as they are; a later tag's name may hold such a "/>".
+        {"<a//>x", "<a//>x", "<a//>x"},
+        {"<a//>b/>x", "<a//>b></a//>b>x", "<a//>b></a//>b>x"},
         {"<r></>xy</r>\n", "<r></>xy</r>\n", "<r></>##</r>\n"},
         {"<r>< />x</r>\n", "<r>< />x</r>\n", "<r>< />#</r>\n"},
         {"/>x", "/>x", "/>x"},
         {"<//>x", "<//>x", "<//>x"},
+        // A CDATA section is masked whole, its markers included: no empty tag
+        // inside is rewritten and no quote inside pairs with one outside.
+        {"<r><![CDATA[a<br/>b]]></r>", "<r><![CDATA[a<br/>b]]></r>", "<r>###################</r>"},
+        {"<html><![CDATA[<p>\"lone</p>]]></html>\n  <b v=\"1\"/>\n",
+         "<html><![CDATA[<p>\"lone</p>]]></html>\n  <b v=\"1\"></b>\n",
+         "<html>########################</html>\n  <b v=\"#\"></b>\n"},
+        // Unlike a comment's, a "]]>" that ends the text closes the section.
+        {"<![CDATA[x]]>", "<![CDATA[x]]>", "#############"},
+        {"<r><![CDATA[]]></r>", "<r><![CDATA[]]></r>", "<r>############</r>"},
+        // Without "]]>" nothing is a section.
+        {"<r><![CDATA[x<a/>y</r>\n", "<r><![CDATA[x<a></a>y</r>\n", "<r><![CDATA[x<a></a>#</r>\n"},
+        // The first of the two openings wins.
+        {"<r><!--<![CDATA[-->x</r>\n", "<r><!--<![CDATA[-->x</r>\n", "<r>#################</r>\n"},
+        {"<r><![CDATA[<!--]]><a/>--></r>\n", "<r><![CDATA[<!--]]><a></a>--></r>\n",
+         "<r>################<a></a>--></r>\n"},
+        // A comment without its close does not stop a later section.
+        {"<!--x<![CDATA[<a/>]]><b/>\n", "<!--x<![CDATA[<a/>]]><b></b>\n", "<!--x################<b></b>\n"},
         // Runs of end tags after one '>'.
         {"<a>x</a></b></c>", "<a>x</a></b></c>", "<a>#</a></b></c>"},
     };
@@ -103,6 +121,32 @@ TEST_F(MaskTest, EmptyTagNameLengthBound) {
     const std::string tooLong(256, 'n');
     maskAsLoaded("<r><" + tooLong + "/>x</r>");
     EXPECT_EQ(plain(), "<r><" + tooLong + "/>x</r>");
+}
+
+TEST_F(MaskTest, NamesEndingInSlashLeaveTheFileAsItCame) {
+    // Expanded, such a tag's end tag would end in "/>" again: each load and
+    // save would make the file many times longer.
+    const std::string file = "<cfg>\n<a" + std::string(250, '/') + ">\n</cfg>\n";
+    ASSERT_EQ(file.size(), 267u);
+    ASSERT_TRUE(load(file, "cfg"));
+    EXPECT_EQ(plain(), file);
+    ASSERT_EQ(ZQB_writeFile(""), 1);
+    EXPECT_EQ(fileText(readBytes(path("doc.xml"))), file);
+
+    // A megabyte of them loads into the same megabyte; the ordinary tags
+    // between them are still rewritten.
+    std::string many = "<cfg>\n";
+    std::string expanded = many;
+    for (int i = 0; i < 8000; ++i) {
+        const std::string slashes(2 + i % 255, '/');
+        many += "<a" + slashes + ">" + (i % 100 ? "" : "<b/>") + "\n";
+        expanded += "<a" + slashes + ">" + (i % 100 ? "" : "<b></b>") + "\n";
+    }
+    many += "</cfg>\n";
+    expanded += "</cfg>\n";
+    ASSERT_TRUE(load(many, "cfg"));
+    EXPECT_EQ(st().docText.size(), expanded.size());
+    EXPECT_TRUE(plain() == expanded);
 }
 
 TEST_F(MaskTest, RewriteShiftsLevelTableBehindIt) {
@@ -139,7 +183,8 @@ TEST_F(MaskTest, IncomingHighBytesStayAndTravelWithCopiedNames) {
 std::string generatedText(std::mt19937 &rng) {
     static const char *const pieces[] = {"<",   ">",   "/",    "/>",   "</",  "<!--", "-->", "\"",      " ",
                                          "a",   "b",   "\n",   "\xC3\xA9", "!",  "-",    "=",   "<a>",     "</a>",
-                                         "<b ", "/>x", "\t",   "<//",  "//>", "'",    "< ",  "/>/>/>/>", "\x80"};
+                                         "<b ", "/>x", "\t",   "<//",  "//>", "'",    "< ",  "/>/>/>/>", "\x80",
+                                         "<![CDATA[", "]]>", "<![CDATA[<a/>\"", "]]", "<![", "//////"};
     const std::size_t count = sizeof(pieces) / sizeof(pieces[0]);
     std::string text;
     const unsigned length = rng() % 60;
@@ -165,9 +210,12 @@ std::vector<std::string> edgeTexts() {
         "<r><>a/>x</r>\n",
         "<a//>/>//>/>x",
         "< a/>/><b/>x",
+        "<a" + std::string(254, '/') + ">/>x",
+        "<a" + std::string(255, '/') + "b/>x",
+        "<" + std::string(250, 'n') + "/>/>/>/>/>/>/>/>x",
     };
     // Long runs of the patterns that once made the passes rescan.
-    for (const char *piece : {"/>", "<!--", "</", "-->", "\""}) {
+    for (const char *piece : {"/>", "<!--", "</", "-->", "\"", "<![CDATA[", "]]>", "<!--<![CDATA[", "<a//>"}) {
         std::string run = "<config>\n";
         for (int i = 0; i < 300; ++i) run += piece;
         texts.push_back(run + "\n</config>\n");
@@ -207,6 +255,11 @@ TEST_F(MaskTest, MatchesStepByStepPassesOnGeneratedTexts) {
         zqb::maskText();
 
         ASSERT_EQ(st().docText.str(), model.text);
+        // Every rewrite replaces a "/>" of the text it started from by at
+        // most 258 bytes: the text grows at most linearly.
+        std::size_t tagEnds = 0;
+        for (std::size_t p = text.find("/>"); p != std::string::npos; p = text.find("/>", p + 2)) ++tagEnds;
+        ASSERT_LE(st().docText.size(), text.size() + 256 * tagEnds);
         std::vector<int32_t> high;
         for (std::size_t i = 0; i < model.high.size(); ++i)
             if (model.high[i]) high.push_back(static_cast<int32_t>(i));

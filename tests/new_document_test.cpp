@@ -193,6 +193,31 @@ TEST_F(NewDocumentTest, StreamLengthAndStartChecks) {
     EXPECT_EQ(stream(), "<cfg>abc</cfg>");
 }
 
+TEST_F(NewDocumentTest, StreamEndTagMayReachPastTheLength) {
+    struct Case {
+        const char *text;
+        int32_t length;
+        const char *root;
+    };
+    const Case cases[] = {
+        {"<x1></x1>", 8, "<x1></x1>"},
+        {"<cfg x=\"1\">y</cfg>", 13, "<cfg x=\"1\">y</cfg>"},
+        {"<cfg>ab</cfg>", 8, "<cfg>ab</cfg>"},
+        {"<cfg>ab</cfg>\n<cfg>", 8, "<cfg>ab</cfg>"},
+        // Starting at the length is too late: the content runs to the length.
+        {"<cfg>abc</cfg>", 8, "<cfg>abc</cfg>"},
+        {"<cfg>abcd</cfg>", 8, "<cfg>abc</cfg>"},
+        // The comparison stops at the NUL.
+        {"<x1></x1", 0, "<x1></x1</x1>"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        ZQB_reset();
+        ASSERT_EQ(ZQB_newStream(c.text, c.length), 1) << lastError();
+        EXPECT_EQ(stream(), c.root);
+    }
+}
+
 TEST_F(NewDocumentTest, StreamKeepsNonAsciiBytes) {
     const std::string text = "<cfg city=\"K\xc3\xb6ln\">\n  <!--caf\xc3\xa9-->\n  <n>na\xc3\xafve</n>\n</cfg>";
     ASSERT_TRUE(fromStream(text));

@@ -1,12 +1,15 @@
 // Rewriting of empty-element tags in one pass that builds the new text.
 //
-// The scan works on the text as it is after every rewrite so far: the end tag
-// a rewrite inserts is scanned too when it could hold a "/>" of its own (a
-// name that ends in '/', say); such bytes wait on a small stack in front of
-// the rest of the input. Input is copied to the new text only up to a tag
-// that is rewritten, and the nearest '<', the name's end and the run of
-// slashes are found with cursors that only move forward, so the pass is
-// linear whatever the input.
+// An empty tag whose name is empty, longer than 255 bytes or ends in '/'
+// stays as it is (the end tag of a name ending in '/' would end in a "/>" of
+// its own and start a chain of ever longer rewrites). So the end tag a
+// rewrite inserts never holds a "/>" that is rewritten in turn: one at its
+// start has an empty name, and one inside its name gets that same name with
+// a '/' in front, which stayed unrewritten before for one of those three
+// reasons. The scan therefore goes on behind the inserted end tag. Input is
+// copied to the new text only up to a tag that is rewritten, and the nearest
+// '<' and the name's end are found with cursors that only move forward, so
+// the pass is linear whatever the input.
 #include "document/empty_tags.h"
 
 #include <algorithm>
@@ -28,15 +31,6 @@ constexpr int32_t kMaxTagName = 255;
 
 bool blankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
-// True when no "/>" in "</" + name + ">" can be rewritten. (One made of the
-// end tag's own '/' and a name that starts with '>' has an empty name.)
-bool endTagIsInert(const char *name, int32_t length) {
-    if (name[length - 1] == '/') return false;
-    for (int32_t i = 0; i + 1 < length; ++i)
-        if (name[i] == '/' && name[i + 1] == '>') return false;
-    return true;
-}
-
 // The next position at or after from that holds the '/' of a "/>" with at
 // least one byte behind it (the scan looks no further), or npos.
 std::size_t nextEmptyTagEnd(std::string_view text, std::size_t from) {
@@ -54,19 +48,7 @@ public:
     }
 
     void run() {
-        for (;;) {
-            if (pending_.empty()) {
-                if (!expandNextInInput()) return;
-                continue;
-            }
-            const int32_t j = length();
-            const bool isSlash = pending_.back() == '/';
-            take();
-            // The scan only looks at a '/' with at least two bytes behind it.
-            if (isSlash && remaining() >= 2 && front() == '>') {
-                int32_t start, end;
-                if (nameBefore(j, start, end)) expand(j, start, end);
-            }
+        while (expandNextInInput()) {
         }
     }
 
@@ -100,31 +82,11 @@ private:
         }
     }
 
-    // The text so far: out_, then (while nothing waits on the stack) the
-    // input not yet copied.
+    // The text so far: out_, then the input not yet copied.
     int32_t length() const { return static_cast<int32_t>(out_.size()); }
     char at(int32_t pos) const {
         const std::size_t p = static_cast<std::size_t>(pos);
         return p < out_.size() ? out_[p] : in_[next_ + (p - out_.size())];
-    }
-    std::size_t remaining() const { return pending_.size() + (in_.size() - next_); }
-    char front() const { return pending_.empty() ? in_[next_] : pending_.back(); }
-
-    // Moves the byte on top of the stack to the end of the new text.
-    void take() {
-        if (pendingHigh_.back()) outHigh_.push_back(length());
-        out_.push_back(pending_.back());
-        pending_.pop_back();
-        pendingHigh_.pop_back();
-    }
-
-    void drop() {
-        if (pending_.empty()) {
-            ++next_;
-        } else {
-            pending_.pop_back();
-            pendingHigh_.pop_back();
-        }
     }
 
     void copyInputUpTo(std::size_t end) {
@@ -137,16 +99,14 @@ private:
 
     // The name [start, end) of the empty tag whose "/>" stands at j: from
     // behind the nearest '<' below j (or from 1) to the first byte of 0x20 or
-    // less or j. False for a name that is empty, over 255 bytes, or slashes
-    // only: those would give an end tag holding the same "/>" again, without
-    // end, or one too long to build; such tags stay as they are.
+    // less or j. False for a name that stays unrewritten (see the top).
     bool nameBefore(int32_t j, int32_t &start, int32_t &end) {
         start = nearestOpen(j) + 1;
         end = start;
         if (start >= j) return false;
         end = nameEnd(start, j);
         const int32_t size = end - start;
-        return size > 0 && size <= kMaxTagName && !onlySlashes(start, end);
+        return size > 0 && size <= kMaxTagName && at(end - 1) != '/';
     }
 
     // Nearest '<' in [1, j), or 0. j never goes down.
@@ -177,75 +137,40 @@ private:
         return blankAt_ >= 0 ? blankAt_ : j;
     }
 
-    // True when [start, end) is all '/'. start never goes down.
-    bool onlySlashes(int32_t start, int32_t end) {
-        if (start != slashFrom_) {
-            slashFrom_ = start;
-            slashRunEnd_ = start;
-        }
-        while (slashRunEnd_ < end && at(slashRunEnd_) == '/') ++slashRunEnd_;
-        return slashRunEnd_ >= end;
-    }
-
-    void push(char c, bool high) {
-        pending_.push_back(c);
-        pendingHigh_.push_back(high);
-    }
-
     // Rewrites the "/>" at j (the text so far ends with its '/') as "></" +
     // name + ">"; the name's bytes keep their incoming bit 7.
     void expand(int32_t j, int32_t start, int32_t end) {
         const int32_t size = end - start;
-        if (out_.size() + remaining() + static_cast<std::size_t>(size) + 2 >
+        if (out_.size() + (in_.size() - next_) + static_cast<std::size_t>(size) + 2 >
             static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
             throw std::bad_alloc();  // beyond the 32-bit offsets of the text
 
         out_[static_cast<std::size_t>(j)] = '>';
-        drop();
+        ++next_;  // the input's '>'
         if (shiftTable_) shiftLevels(start, j, size + 2);
 
+        const auto firstHigh = std::lower_bound(outHigh_.begin(), outHigh_.end(), start) - outHigh_.begin();
+        const auto endHigh = std::lower_bound(outHigh_.begin(), outHigh_.end(), end) - outHigh_.begin();
+        const int32_t shift = length() + 2 - start;
+        for (auto h = firstHigh; h < endHigh; ++h) outHigh_.push_back(outHigh_[static_cast<std::size_t>(h)] + shift);
         char endTag[kMaxTagName + 3];
         endTag[0] = '<';
         endTag[1] = '/';
         std::memcpy(endTag + 2, out_.data() + start, static_cast<std::size_t>(size));
         endTag[size + 2] = '>';
-        const std::size_t tagLength = static_cast<std::size_t>(size) + 3;
-        const std::size_t firstHigh =
-            static_cast<std::size_t>(std::lower_bound(outHigh_.begin(), outHigh_.end(), start) - outHigh_.begin());
-        const std::size_t endHigh =
-            static_cast<std::size_t>(std::lower_bound(outHigh_.begin(), outHigh_.end(), end) - outHigh_.begin());
-
-        if (endTagIsInert(endTag + 2, size)) {
-            // The scan would pass over the whole end tag: it goes straight out.
-            const int32_t shift = length() + 2 - start;
-            for (std::size_t h = firstHigh; h < endHigh; ++h) outHigh_.push_back(outHigh_[h] + shift);
-            out_.append(endTag, tagLength);
-            return;
-        }
-        // Otherwise it is scanned like input: pushed last byte first.
-        std::size_t h = endHigh;
-        for (std::size_t i = tagLength; i-- > 0;) {
-            const int32_t from = start + static_cast<int32_t>(i) - 2;  // where a name byte came from
-            const bool isHigh = i >= 2 && i < tagLength - 1 && h > firstHigh && outHigh_[h - 1] == from;
-            if (isHigh) --h;
-            push(endTag[i], isHigh);
-        }
+        out_.append(endTag, static_cast<std::size_t>(size) + 3);
     }
 
     const std::string_view in_;
     const HighByteRecord &inHigh_;
     const bool shiftTable_;
-    std::size_t next_ = 0;      // next input byte not yet copied
-    std::string pending_;       // end-tag bytes not yet scanned, the next one last
-    std::vector<bool> pendingHigh_;
+    std::size_t next_ = 0;  // next input byte not yet copied
 
     int32_t openScanned_ = 1;  // [1, openScanned_) searched for '<'
     int32_t lastOpen_ = 0;
     int32_t blankFrom_ = -1;  // start of the name whose end is sought
     int32_t blankAt_ = -1;    // first blank at or after blankFrom_, once found
     int32_t blankScanned_ = 0;
-    int32_t slashFrom_ = -1;
-    int32_t slashRunEnd_ = 0;
 };
 
 bool tableIsZero() {

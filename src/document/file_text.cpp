@@ -110,18 +110,25 @@ std::size_t storedLength(std::string &x, bool loneCr) {
     std::size_t lineEnd = 0;  // first line end in the window, or length
     std::size_t stored = 0;
 
+    // A piece is ready at the window's start: it is stored.
+    auto takePiece = [&] {
+        lineEnd = lineEndIn(x, start, length, loneCr);
+        stored = start + (lineEnd < length ? lineEnd + 1 : length);
+    };
+
     // Every position behind a line end starts a window of 500 file bytes once
     // the window gets there, and the pieces before it are the file verbatim,
     // as long as those windows held no NUL and the file filled them. So the
-    // walk can start at the last such position.
+    // walk can start at the last such position, with the piece that window
+    // holds already taken (the very next top-up may end the reading).
     const std::size_t quiet = nuls.first();
     if (quiet > kWindow) {
         for (std::size_t e = quiet - kWindow; e-- > 0;) {
             if (x[e] == '\n' || (loneCr && x[e] == '\r')) {
-                start = stored = e + 1;
+                start = e + 1;
                 length = kWindow;
                 filePos = start + kWindow;
-                lineEnd = lineEndIn(x, start, length, loneCr);
+                takePiece();
                 break;
             }
         }
@@ -161,8 +168,7 @@ std::size_t storedLength(std::string &x, bool loneCr) {
             }
         }
         if (!more) return stored;
-        lineEnd = lineEndIn(x, start, length, loneCr);
-        stored = start + (lineEnd < length ? lineEnd + 1 : length);
+        takePiece();
     }
 }
 

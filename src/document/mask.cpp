@@ -1,5 +1,5 @@
-// The masking passes: bytes of comments, quoted text and element text get
-// bit 7 set so that the tag searches only ever see markup. Every pass is one
+// The masking passes: bytes of comments, CDATA sections, quoted text and
+// element text get bit 7 set so that the tag searches only ever see markup. Every pass is one
 // walk over the text, whatever the input.
 #include "document/mask.h"
 
@@ -27,30 +27,44 @@ void maskRange(FlatText text, int32_t from, int32_t to) {
     for (int32_t i = from; i < to; ++i) bytes[i] = static_cast<char>(static_cast<unsigned char>(bytes[i]) | kMaskBit);
 }
 
-// First position at or after from where "-->" stands, or npos. Keyed on the
-// '>', which comment text rarely holds.
-std::size_t findCommentClose(std::string_view text, std::size_t from) {
+// First position at or after from where c, c and '>' stand ("-->" or
+// "]]>"), or npos. Keyed on the '>', which the enclosed text rarely holds.
+std::size_t findClose(std::string_view text, std::size_t from, char c) {
     for (std::size_t g = findByte(text, from + 2, '>'); g != std::string_view::npos; g = findByte(text, g + 1, '>'))
-        if (text[g - 1] == '-' && text[g - 2] == '-') return g - 2;
+        if (text[g - 1] == c && text[g - 2] == c) return g - 2;
     return std::string_view::npos;
 }
 
-// "<!--" up to the first "-->" that has at least one byte behind it.
+// Comments, "<!--" up to the first "-->" that has at least one byte behind
+// it, and CDATA sections, "<![CDATA[" up to the first "]]>" anywhere behind
+// it. Whichever opens first is masked whole, the other's markers inside it
+// included.
 void maskComments(FlatText text) {
     const std::string_view view = text.view;
     const int32_t n = static_cast<int32_t>(view.size());
-    // '!' is rare outside comments, so it leads the search.
+    // The end bound is the same for every later opening: once no close of a
+    // kind is found, none will be.
+    bool commentsClose = true;
+    bool sectionsClose = true;
+    // '!' is rare outside comments and sections, so it leads the search.
     for (std::size_t bang = findByte(view, 1, '!'); bang != std::string_view::npos;
          bang = findByte(view, bang + 1, '!')) {
-        const int32_t i = static_cast<int32_t>(bang) - 1;
-        if (i >= n - 7) return;
-        if (view.compare(static_cast<std::size_t>(i), 4, "<!--") != 0) continue;
-        const std::size_t close = findCommentClose(view, static_cast<std::size_t>(i) + 4);
-        // The end bound is the same for every later comment: once no closing
-        // "-->" is found, none will be.
-        if (close == std::string_view::npos || static_cast<int32_t>(close) >= n - 3) return;
-        maskRange(text, i, static_cast<int32_t>(close) + 3);
-        bang = close + 3;  // the scan goes on at the byte behind the comment
+        const std::size_t i = bang - 1;
+        if (static_cast<int32_t>(i) >= n - 7) return;
+        std::size_t close;
+        if (commentsClose && view.compare(i, 4, "<!--") == 0) {
+            close = findClose(view, i + 4, '-');
+            if (close != std::string_view::npos && static_cast<int32_t>(close) >= n - 3) close = std::string_view::npos;
+            commentsClose = close != std::string_view::npos;
+        } else if (sectionsClose && view.compare(i, 9, "<![CDATA[") == 0) {
+            close = findClose(view, i + 9, ']');
+            sectionsClose = close != std::string_view::npos;
+        } else {
+            continue;
+        }
+        if (close == std::string_view::npos) continue;
+        maskRange(text, static_cast<int32_t>(i), static_cast<int32_t>(close) + 3);
+        bang = close + 3;  // the scan goes on at the byte behind the close
     }
 }
 

@@ -3,6 +3,7 @@
 // clear, so a refused start leaves the loaded document as it was.
 #include "document/new_document.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -114,8 +115,11 @@ uint8_t newStream(const char *text, int32_t length) {
     }
     std::string_view content;
     if (!emptyRoot) {
-        std::size_t contentEnd = source.find("</" + rootName + ">", contentStart);
-        if (contentEnd == std::string_view::npos) contentEnd = n;
+        // The end tag must start below the length but may reach past it, as
+        // far as the caller's NUL.
+        const std::string endTag = "</" + rootName + ">";
+        const std::string_view reach(text, std::min(available, n + endTag.size() - 1));
+        const std::size_t contentEnd = std::min(reach.find(endTag, contentStart), n);
         content = source.substr(contentStart, contentEnd - contentStart);
     }
 

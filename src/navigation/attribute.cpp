@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "frame/document.h"
 #include "frame/errors.h"
@@ -86,6 +87,30 @@ bool childText(std::string_view name, const LevelEntry &e, Span &value) {
     return true;
 }
 
+// A child's text that is one CDATA section with nothing but bytes up to
+// 0x20 around it reads as the section's content: no markers, no entity
+// decoding, cut like any value. False for any other text.
+bool readSection(const Span &text, char *buffer) {
+    constexpr std::string_view kOpen = "<![CDATA[";
+    constexpr std::string_view kClose = "]]>";
+    const int32_t length = text.end - text.start;
+    if (length < static_cast<int32_t>(kOpen.size() + kClose.size())) return false;
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    copyUnmasked(text.start, text.end, &bytes[0]);
+    auto blank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+    const auto open = std::find_if_not(bytes.begin(), bytes.end(), blank) - bytes.begin();
+    if (bytes.compare(static_cast<std::size_t>(open), kOpen.size(), kOpen) != 0) return false;
+    const std::size_t from = static_cast<std::size_t>(open) + kOpen.size();
+    const std::size_t close = bytes.find(kClose, from);
+    if (close == std::string::npos) return false;
+    if (!std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(close + kClose.size()), bytes.end(), blank))
+        return false;
+    const std::size_t count = std::min(close - from, static_cast<std::size_t>(kMaxValueLength));
+    bytes.copy(buffer, count, from);
+    buffer[count] = '\0';
+    return true;
+}
+
 }  // namespace
 
 int32_t startTagEnd(const LevelEntry &e) {
@@ -104,14 +129,16 @@ uint8_t getAttribute(const char *name, char *buffer) {
 
     const LevelEntry &e = s.levelTable[current];
     Span value;
-    if (!attributeValue(name, e.nameEnd, startTagEnd(e), value) && !childText(name, e, value))
-        return reportError("Can't find attribute %s", name);
+    const bool inStartTag = attributeValue(name, e.nameEnd, startTagEnd(e), value);
+    if (!inStartTag && !childText(name, e, value)) return reportError("Can't find attribute %s", name);
 
+    // The span is the whole raw text in either case, so a put replaces it.
+    s.valueStart = value.start;
+    s.valueEnd = value.end;
+    if (!inStartTag && readSection(value, buffer)) return 1;
     const int32_t length = std::min(value.end - value.start, kMaxValueLength);
     copyUnmasked(value.start, value.start + length, buffer);
     buffer[length] = '\0';
-    s.valueStart = value.start;
-    s.valueEnd = value.end;
     decodeEntities(buffer);
     return 1;
 }

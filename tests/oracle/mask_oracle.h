@@ -38,6 +38,14 @@ inline void maskComments(MaskModel &m) {
                 i = j + 3;
                 continue;
             }
+        } else if (standsAt(t, i, "<![CDATA[")) {
+            int j = i + 9;
+            while (j <= n - 3 && !standsAt(t, j, "]]>")) ++j;
+            if (j <= n - 3) {
+                mask(t, i, j + 2);
+                i = j + 3;
+                continue;
+            }
         }
         ++i;
     }
@@ -74,9 +82,9 @@ inline bool expandEmptyTags(MaskModel &m, std::size_t maxLength) {
         int e = k + 1;
         while (e < j && static_cast<unsigned char>(t[e]) > 0x20) ++e;
         const int length = e - (k + 1);
-        bool slashesOnly = true;
-        for (int p = k + 1; p < e; ++p) slashesOnly = slashesOnly && t[p] == '/';
-        if (length < 1 || length > 255 || slashesOnly) continue;
+        // Empty names, names over 255 bytes and names that end in '/' (all
+        // slashes among them) stay unexpanded.
+        if (length < 1 || length > 255 || t[e - 1] == '/') continue;
 
         const std::string name = t.substr(k + 1, length);
         const std::vector<bool> nameHigh(m.high.begin() + k + 1, m.high.begin() + e);
