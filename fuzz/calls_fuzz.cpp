@@ -201,6 +201,18 @@ void Program::step() {
     checkState(call);
 }
 
+std::string tableText() {
+    std::string out;
+    const zqb::LibraryState &s = zqb::state();
+    for (int e = 0; e < zqb::kLevelCount && s.levelTable[e].populated(); ++e) {
+        const zqb::LevelEntry &x = s.levelTable[e];
+        out += "  entry " + std::to_string(e) + ": " + std::to_string(x.openStart) + " " + std::to_string(x.nameEnd) +
+               " " + std::to_string(x.childOrdinal) + " " + std::to_string(x.closeStart) + " " +
+               std::to_string(x.closeEnd) + "\n";
+    }
+    return out + "  stale entry " + std::to_string(s.staleEntry) + "\n";
+}
+
 void Program::checkState(int call) {
     const zqb::LibraryState &s = zqb::state();
     const char *message = ZQB_getLastError();
@@ -219,7 +231,7 @@ void Program::checkState(int call) {
             if (field < 0 || field > length)
                 require(false, ("populated entry " + std::to_string(e) + " outside the text after call " +
                                 std::to_string(call) + ": " + std::to_string(field) + " of " +
-                                std::to_string(length))
+                                std::to_string(length) + "\n" + tableText() + "text: " + hostText())
                                    .c_str());
     }
 }

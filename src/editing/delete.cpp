@@ -52,11 +52,15 @@ uint8_t delGroup(const char *name) {
     if (level < 0) return 0;
     LibraryState &s = state();
     const LevelEntry &e = s.levelTable[level];
-    const LevelEntry &span = s.levelTable[0];
-    const bool rootDeleted = level == 1 && e.openStart == span.openStart && e.closeEnd == span.closeEnd;
     const int32_t cut = previousTagEnd(e.openStart);
+    // The cut reaches back to the tag end before the group. An ancestor's
+    // start tag can lie behind that point too (the root's, when the group
+    // starts where the root does; any, in a start tag holding a '<'): its
+    // entry loses its element with the group's.
+    int stale = level;
+    while (stale > 0 && s.levelTable[stale - 1].openStart >= cut) --stale;
     removeText(cut, e.closeEnd, cut);
-    s.staleEntry = rootDeleted ? 0 : level;
+    s.staleEntry = stale;
     return 1;
 }
 
