@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, AddressSanitizer, UndefinedBehavior-
+# Sanitizer) and runs each for a bounded time from its seed corpus in
+# fuzz/corpus. Fails on the first finding: the input that shows it is left in
+# build/fuzz-runs/<target>/, and the run's output says what differs.
+#   bash scripts/fuzz.sh [seconds per target, default 20] [target ...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/prerequisites.sh
+install_prerequisites cmake make clang libclang-rt-14-dev
+
+seconds=${1:-20}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(load mask select calls cipher)
+
+jobs=$(nproc)
+[ "$jobs" -le 8 ] || jobs=8
+cmake --preset fuzz -Wno-dev >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+
+runs="build/fuzz-runs"
+for target in "${targets[@]}"; do
+  work="$runs/$target"
+  rm -rf "$work"
+  mkdir -p "$work/corpus"
+  # New inputs go to a scratch corpus; the seeds in the repository stay as they are.
+  if ! "build/fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 \
+      -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" "fuzz/corpus/$target" >"$work/log" 2>&1; then
+    tail -n 60 "$work/log"
+    echo "fuzz target $target: finding, input in $work/" >&2
+    exit 1
+  fi
+  line=$(grep -E '^#[0-9]+.*(DONE|cov:)' "$work/log" | tail -n 1)
+  echo "fuzz target $target: ${seconds}s, no finding: $line"
+done
