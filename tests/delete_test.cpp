@@ -302,12 +302,23 @@ TEST_F(DeleteTest, CommentWrittenByNewCommentIsRemovedAgain) {
     EXPECT_TRUE(pathNamesItsTags());
 }
 
-TEST_F(DeleteTest, ElementOnThePreviousTagsLineKeepsEverything) {
-    ASSERT_TRUE(load(prolog("<root><a>1</a>\n</root>"), "root"));
-    ASSERT_EQ(ZQB_getFrstGroup("a", 1), 1);
-    const std::string text = st().docText.str();
-    EXPECT_EQ(ZQB_delComment("a"), 1);
-    EXPECT_EQ(st().docText.str(), text);
+// Nothing to remove: the element on the previous tag's line, or an ancestor's
+// start tag (one without its '>') in the lines above the element.
+TEST_F(DeleteTest, NoCommentLinesKeepsEverything) {
+    const char *const files[] = {"<root><a>1</a>\n</root>", "<root\n  <a>1</a>\n</root>",
+                                 "<root>\n<p\n\n  <a>1</a></p>\n</root>"};
+    for (const char *file : files) {
+        SCOPED_TRACE(file);
+        zqb::resetLibraryState();
+        ASSERT_TRUE(load(prolog(file), "root"));
+        const bool nested = std::string(file).find("<p") != std::string::npos;
+        if (nested) ASSERT_EQ(ZQB_getFrstGroup("p", 1), 1);
+        ASSERT_EQ(ZQB_getFrstGroup("a", nested ? 2 : 1), 1);
+        const Snapshot before = Snapshot::take();
+        EXPECT_EQ(ZQB_delComment("a"), 1);
+        EXPECT_TRUE(Snapshot::take() == before);
+        EXPECT_TRUE(pathNamesItsTags());
+    }
 }
 
 TEST_F(DeleteTest, RefusedWithoutADocument) {
