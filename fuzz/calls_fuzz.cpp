@@ -3,7 +3,8 @@
 // '&', runs around the 255/256-byte limits), odd levels, lengths negative and
 // past the text, saves and reloads. After every call the text is
 // NUL-terminated at its length, every populated entry of the selection path
-// lies inside the text (but the one of a group just deleted), every returned counted string has the right count,
+// lies inside the text (but those a group deletion left stale, which every
+// call refuses to use), every returned counted string has the right count,
 // the message holds at most 255 bytes and ZQB_getAttribute wrote at most 256.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -130,9 +131,11 @@ void Program::step() {
             const char *s = ZQB_getStream();
             require((s != nullptr) == zqb::hasDocument(), "ZQB_getStream gives a text exactly when there is a document");
             if (s) {
-                const int64_t length = static_cast<int64_t>(zqb::state().docText.size());
-                require(countOf(s) <= length, "stream count within the text");
-                require(s[countOf(s)] == '\0', "stream NUL at its count");
+                const std::string host = hostText();
+                const std::size_t start = streamStart(host);
+                requireEqual(countOf(s), static_cast<int64_t>(host.size() - start), "stream count");
+                requireEqual(std::string(s, host.size() - start), host.substr(start), "stream text");
+                require(s[host.size() - start] == '\0', "stream NUL at its count");
             }
             break;
         }
@@ -223,9 +226,9 @@ void Program::checkState(int call) {
     require(s.docText[s.docText.size()] == '\0', "text NUL-terminated at its length");
     for (int e = 0; e < zqb::kLevelCount; ++e) {
         const zqb::LevelEntry &entry = s.levelTable[e];
-        // A deleted group's entry keeps its shifted offsets, which may lie
-        // before the text's start, until a selection replaces it; every call
-        // refuses to use it meanwhile.
+        // The entries a group deletion left keep their shifted offsets, which
+        // may lie before the text's start, until a selection replaces them;
+        // every call refuses to use them meanwhile.
         if (!entry.populated() || zqb::isStaleEntry(e)) continue;
         for (int32_t field : {entry.openStart, entry.nameEnd, entry.closeStart, entry.closeEnd})
             if (field < 0 || field > length)

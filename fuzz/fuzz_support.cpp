@@ -83,6 +83,19 @@ std::string hostText() {
 
 std::string maskedText() { return zqb::state().docText.str(); }
 
+std::size_t streamStart(const std::string &host) {
+    std::size_t s = host.find("-->");
+    if (s != std::string::npos) {
+        s += 3;
+    } else {
+        s = host.find("?>");
+        if (s == std::string::npos) return 0;
+        s += 2;
+    }
+    if (s < host.size() && host[s] == '\n') ++s;
+    return s;
+}
+
 void require(bool condition, const char *what) {
     if (!condition) fail(what);
 }

@@ -3,6 +3,7 @@
 // which end the run (a libFuzzer finding) with a message saying what differs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +22,11 @@ uint32_t countOf(const char *counted);
 std::string hostText();
 // docText as it is, masking included.
 std::string maskedText();
+
+// Where ZQB_getStream starts in the host text: behind the first "-->", else
+// behind the first "?>", one line feed further when one follows; at 0 with
+// neither.
+std::size_t streamStart(const std::string &host);
 
 // Ends the run when the condition does not hold.
 void require(bool condition, const char *what);

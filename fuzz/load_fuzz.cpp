@@ -33,22 +33,6 @@ std::string rootNameOf(const std::string &text) {
     return end > open + 1 ? text.substr(open + 1, end - open - 1) : "cfg";
 }
 
-// Where ZQB_getStream starts in the host text: behind the first "-->", else
-// behind the first "?>", one line feed further when one follows; at 0 with
-// neither.
-std::size_t streamStart(const std::string &host) {
-    std::size_t s = host.find("-->");
-    if (s != std::string::npos) {
-        s += 3;
-    } else {
-        s = host.find("?>");
-        if (s == std::string::npos) return 0;
-        s += 2;
-    }
-    if (s < host.size() && host[s] == '\n') ++s;
-    return s;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {

@@ -30,8 +30,10 @@ for target in "${targets[@]}"; do
   work="$runs/$target"
   rm -rf "$work"
   mkdir -p "$work/corpus"
+  options=()
+  [ "$target" = cipher ] || options+=(-dict=fuzz/xml.dict)
   # New inputs go to a scratch corpus; the seeds in the repository stay as they are.
-  if ! "build/fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 \
+  if ! "build/fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 "${options[@]}" \
       -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" "fuzz/corpus/$target" >"$work/log" 2>&1; then
     tail -n 60 "$work/log"
     echo "fuzz target $target: finding, input in $work/" >&2
