@@ -1,6 +1,6 @@
 // Loading, saving and walking generated documents: a configuration-like
 // document of about 1, 10 and 100 MB, one made mostly of empty tags, and
-// hostile texts that once made the masking passes rescan.
+// hostile texts that once made the masking passes rescan or the text grow.
 #include <cstdio>
 #include <string>
 
@@ -110,8 +110,15 @@ void runLoadBenchmarks() {
     }
     const struct {
         const char *label;
-        const char *piece;
-    } hostile[] = {{"load 10 MB of \"<!--\"", "<!--"}, {"load 10 MB of \"/>\"", "/>"}, {"load 10 MB of \"</\"", "</"}};
+        std::string piece;
+    } hostile[] = {
+        {"load 10 MB of \"<!--\"", "<!--"},
+        {"load 10 MB of \"/>\"", "/>"},
+        {"load 10 MB of \"</\"", "</"},
+        {"load 10 MB of \"<![CDATA[\"", "<![CDATA["},
+        {"load 10 MB of \"<!--<![CDATA[\"", "<!--<![CDATA["},
+        {"load 10 MB of <a//...//> tags", "<a" + std::string(250, '/') + ">\n"},
+    };
     for (const auto &h : hostile) {
         const std::string text = repeated(h.piece, 10 * 1024 * 1024);
         const std::string path = writeFile("hostile.xml", text);

@@ -122,6 +122,34 @@ TEST_F(CdataTest, OneSectionReadsAsItsContent) {
     }
 }
 
+// Settings schemas keep key lists in sections, so that their angle brackets
+// need no entities, and mention markup in sections inside their prose.
+TEST_F(CdataTest, SettingsSchemaShapedDocument) {
+    const std::string file =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<schemalist>\n"
+        "  <schema id=\"demo.keys\" path=\"/demo/keys/\">\n"
+        "    <key type=\"as\" name=\"home\">\n"
+        "      <default><![CDATA[['<Super>Home','<Control><Alt>Up']]]></default>\n"
+        "      <description>Write it as <![CDATA[\xE2\x80\x9C<Alt>\xE2\x80\x9D]]> or <![CDATA[<Super>]]>.</description>\n"
+        "    </key>\n"
+        "    <key type=\"s\" name=\"end\"><default>'x'</default></key>\n"
+        "  </schema>\n"
+        "</schemalist>\n";
+    EXPECT_EQ(roundTrip(file, "schemalist"), file);
+    ASSERT_TRUE(load(file, "schemalist"));
+    ASSERT_EQ(ZQB_getFrstGroup("schema", 1), 1);
+    ASSERT_EQ(ZQB_getFrstGroup("key", 2), 1);
+    EXPECT_EQ(read("name"), "home");
+    EXPECT_EQ(read("default"), "['<Super>Home','<Control><Alt>Up']");
+    EXPECT_EQ(read("description"), "Write it as <![CDATA[\xE2\x80\x9C<Alt>\xE2\x80\x9D]]> or <![CDATA[<Super>]]>.");
+    // None of the bracketed names inside the sections is a group.
+    EXPECT_EQ(ZQB_getFrstGroup("Super", 3), 0);
+    ASSERT_EQ(ZQB_getNextGroup("key", 2), 1);
+    EXPECT_EQ(read("name"), "end");
+    EXPECT_EQ(read("default"), "'x'");
+}
+
 TEST_F(CdataTest, SectionAsAnAttributeValueIsRawText) {
     ASSERT_TRUE(load("<cfg><item v=\"<![CDATA[x]]>\"></item></cfg>\n", "cfg"));
     ASSERT_EQ(ZQB_getFrstGroup("item", 1), 1);

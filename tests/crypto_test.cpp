@@ -190,6 +190,26 @@ TEST_F(CryptoTest, ShortAndEmptyTokens) {
     EXPECT_EQ(lastError(), "");
 }
 
+TEST_F(CryptoTest, DecryptCountIsTheWholeGroupsBytesInWords) {
+    // Every four characters give three bytes, rounded up to whole words; a
+    // dropped '_' is no character; past 348 characters the token is empty.
+    const struct {
+        std::size_t characters;
+        uint32_t count;
+    } cases[] = {{0, 0},  {3, 0},   {4, 4},    {7, 4},   {8, 8},   {11, 8}, {12, 12},
+                 {19, 12}, {20, 16}, {347, 260}, {348, 264}, {349, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.characters);
+        EXPECT_EQ(countOf(XMLteaDecrypt(std::string(c.characters, 'a').c_str())), c.count);
+        if (c.characters == 0 || c.characters >= 348) continue;
+        EXPECT_EQ(countOf(XMLteaDecrypt(("_" + std::string(c.characters, '1')).c_str())), c.count);
+        EXPECT_EQ(countOf(XMLteaDecrypt(("_" + std::string(c.characters - 1, 'a')).c_str())),
+                  countOf(XMLteaDecrypt(std::string(c.characters, 'a').c_str())))
+            << "a '_' before a letter is a character";
+    }
+    EXPECT_EQ(countOf(XMLteaDecrypt(("_" + std::string(348, '1')).c_str())), 0u);
+}
+
 TEST_F(CryptoTest, BlockBytesNoSymbolProvidesAreZero) {
     setKey(kKey);
     const std::string fresh = decrypt("AAAAAAAAA");

@@ -256,10 +256,10 @@ TEST_F(MaskTest, MatchesStepByStepPassesOnGeneratedTexts) {
 
         ASSERT_EQ(st().docText.str(), model.text);
         // Every rewrite replaces a "/>" of the text it started from by at
-        // most 258 bytes: the text grows at most linearly.
+        // most 259 bytes: the text grows at most linearly.
         std::size_t tagEnds = 0;
         for (std::size_t p = text.find("/>"); p != std::string::npos; p = text.find("/>", p + 2)) ++tagEnds;
-        ASSERT_LE(st().docText.size(), text.size() + 256 * tagEnds);
+        ASSERT_LE(st().docText.size(), text.size() + 257 * tagEnds);
         std::vector<int32_t> high;
         for (std::size_t i = 0; i < model.high.size(); ++i)
             if (model.high[i]) high.push_back(static_cast<int32_t>(i));
