@@ -1,7 +1,9 @@
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "document/output.h"
+#include "frame/document.h"
 #include "support/fixture.h"
 
 using namespace zqbtest;
@@ -118,6 +120,87 @@ TEST_F(OutputTest, FileLineEndsForCrLfPlatforms) {
     out.clear();
     zqb::appendFileLineEnds("abc", 3, out);
     EXPECT_EQ(out, "abc");
+}
+
+// A saved file gets CR LF line ends when the file it was loaded from began
+// with a CR LF line end (and always on Windows), LF ones otherwise.
+std::string savedBytes(const std::string &text, bool crLf) {
+#ifdef _WIN32
+    crLf = true;
+#endif
+    if (!crLf) return text;
+    std::string out;
+    zqb::appendFileLineEnds(text.data(), text.size(), out);
+    return out;
+}
+
+TEST_F(OutputTest, SavedFileKeepsTheLineEndsOfItsFirstLine) {
+    struct LineEndCase {
+        const char *name;
+        std::string file;
+        std::string text;  // as loaded, with LF line ends
+        bool crLf;
+    };
+    const LineEndCase cases[] = {
+        {"CR LF throughout", "<?xml?>\r\n<r>\r\n  <a x=\"1\">t</a>\r\n</r>\r\n",
+         "<?xml?>\n<r>\n  <a x=\"1\">t</a>\n</r>\n", true},
+        {"LF throughout", "<r>\n  <a>t</a>\n</r>\n", "<r>\n  <a>t</a>\n</r>\n", false},
+        {"first line CR LF, a later one LF", "<r>\r\n  <a>t</a>\n</r>\r\n", "<r>\n  <a>t</a>\n</r>\n", true},
+        {"first line LF, a later one CR LF", "<r>\n  <a>t</a>\r\n</r>\n", "<r>\n  <a>t</a>\n</r>\n", false},
+        {"lone CR inside a CR LF file stays", "<r>\r\n  <a>x\ry</a>\r\n</r>\r\n", "<r>\n  <a>x\ry</a>\n</r>\n", true},
+        {"first line end a lone CR", "<r>\r<a>t</a>\r\n</r>\r\n", "<r>\r<a>t</a>\n</r>\n", false},
+        {"CR CR LF first", "<r>\r\r\n</r>\r\n", "<r>\r\n</r>\n", false},
+        {"CR LF as the very last bytes", "<r></r>\r\n", "<r></r>\n", true},
+        {"no line end at all", "<r></r>", "<r></r>", false},
+    };
+    for (const LineEndCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(load(c.file, "r"));
+        EXPECT_EQ(st().crLfLineEnds, c.crLf);
+        ASSERT_EQ(ZQB_writeFile(path("out.xml").c_str()), 1);
+        EXPECT_EQ(readBytes(path("out.xml")), savedBytes(c.text, c.crLf));
+    }
+}
+
+TEST_F(OutputTest, EditedCrLfFileChangesOnlyTheEditedBytes) {
+    const std::string file = "<?xml version=\"1.0\"?>\r\n<!-- c -->\r\n<cfg>\r\n  <s port=\"80\"></s>\r\n</cfg>\r\n";
+    const std::string p = writeTemp("crlf.xml", file);
+    ASSERT_EQ(ZQB_readFile(p.c_str(), "cfg"), 1);
+    ASSERT_EQ(ZQB_getFrstGroup("s", 1), 1);
+    ASSERT_EQ(ZQB_putAttribute("port", "8080"), 1);
+    ASSERT_EQ(ZQB_newGroup("t"), 1);
+    ASSERT_EQ(ZQB_writeFile(""), 1);
+    EXPECT_EQ(readBytes(p),
+              "<?xml version=\"1.0\"?>\r\n<!-- c -->\r\n<cfg>\r\n  <s port=\"8080\">\r\n    <t></t>\r\n  </s>\r\n</cfg>\r\n");
+}
+
+TEST_F(OutputTest, DocumentsAfterACrLfFileAreSavedWithLf) {
+    const std::string crLfFile = writeTemp("crlf.xml", "<r>\r\n</r>\r\n");
+    const std::string lfFile = writeTemp("lf.xml", "<r>\n</r>\n");
+    const struct {
+        const char *name;
+        std::function<bool()> start;
+        std::string text;
+    } starts[] = {
+        {"LF file", [&] { return ZQB_readFile(lfFile.c_str(), "r") == 1; }, "<r>\n</r>\n"},
+        {"missing file", [&] { return ZQB_readFile(path("none.xml").c_str(), "r") == 0; }, ""},
+        {"new document", [] { return ZQB_reset() && ZQB_newFile("r"); }, ""},
+        {"new stream", [] { return ZQB_reset() && ZQB_newStream("<r>\n</r>", 0); }, ""},
+    };
+    for (const auto &start : starts) {
+        SCOPED_TRACE(start.name);
+        ASSERT_EQ(ZQB_readFile(crLfFile.c_str(), "r"), 1);
+        ASSERT_TRUE(st().crLfLineEnds);
+        ASSERT_TRUE(start.start());
+        EXPECT_FALSE(st().crLfLineEnds);
+        if (!zqb::hasDocument()) continue;
+        ASSERT_EQ(ZQB_writeFile(path("out.xml").c_str()), 1);
+        const std::string saved = readBytes(path("out.xml"));
+        if (!start.text.empty()) EXPECT_EQ(saved, savedBytes(start.text, false));
+#ifndef _WIN32
+        EXPECT_EQ(saved.find("\r\n"), std::string::npos) << saved;
+#endif
+    }
 }
 
 TEST_F(OutputTest, NonAsciiTextRoundTripsByteForByte) {

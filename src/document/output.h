@@ -15,8 +15,7 @@ const char *getStream();
 // The length of name has been checked.
 uint8_t writeFile(const char *name);
 
-// Appends text to out with each LF as the line end of the platform's text
-// files: LF, or CR LF on Windows.
+// Appends text to out with each LF written as CR LF (a lone CR stays).
 void appendFileLineEnds(const char *text, std::size_t length, std::string &out);
 
 }  // namespace zqb

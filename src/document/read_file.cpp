@@ -53,6 +53,12 @@ bool readWholeFile(const char *path, std::string &bytes) {
     return ok;
 }
 
+// True when the first line end in the file's bytes is a CR LF pair.
+bool firstLineEndIsCrLf(const std::string &bytes) {
+    const std::size_t end = bytes.find_first_of("\r\n");
+    return end != std::string::npos && bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
+}
+
 }  // namespace
 
 uint8_t readFile(const char *path, const char *rootName) {
@@ -62,6 +68,7 @@ uint8_t readFile(const char *path, const char *rootName) {
     // A file that cannot be read leaves no document, so a later save cannot
     // write an empty text over a file.
     if (!readWholeFile(path, bytes)) return reportError("No such file %s(pass1/2)", path);
+    s.crLfLineEnds = firstLineEndIsCrLf(bytes);
     fileBytesToText(bytes);
     std::vector<int32_t> high = highByteOffsets(bytes);
     installText(std::move(bytes), std::move(high));

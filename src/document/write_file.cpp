@@ -10,8 +10,9 @@
 namespace zqb {
 namespace {
 
-// The text in memory has LF line ends; files get the platform's own, as a
-// text-mode write would give them.
+// The text in memory has LF line ends. Windows files get CR LF, as a
+// text-mode write gives them; elsewhere a file gets CR LF only when the
+// document was loaded from a file whose lines ended so.
 #ifdef _WIN32
 constexpr bool kCrLfInFiles = true;
 #else
@@ -26,13 +27,14 @@ bool writeText(std::FILE *file) {
     const int32_t length = static_cast<int32_t>(state().docText.size());
     std::vector<char> plain(kChunk);
     std::string onDisk;
+    const bool crLf = kCrLfInFiles || state().crLfLineEnds;
     for (int32_t from = 0; from < length; from += kChunk) {
         const int32_t to = length - from < kChunk ? length : from + kChunk;
         const std::size_t count = static_cast<std::size_t>(to - from);
         copyUnmasked(from, to, plain.data());
         const char *bytes = plain.data();
         std::size_t size = count;
-        if (kCrLfInFiles) {
+        if (crLf) {
             onDisk.clear();
             appendFileLineEnds(plain.data(), count, onDisk);
             bytes = onDisk.data();

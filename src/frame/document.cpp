@@ -24,6 +24,7 @@ void clearState() {
     for (LevelEntry &e : s.levelTable) e = LevelEntry();
     s.valueEnd = s.valueStart = s.depth = 0;
     s.staleEntry = -1;
+    s.crLfLineEnds = false;
     dropMatchesFrom(0);
 }
 

@@ -72,6 +72,9 @@ struct LibraryState {
     HighByteRecord highBytes;
 
     std::string fileName;  // last path read, at most 255 bytes
+    // The loaded file's first line end was CR LF: a save writes every LF of
+    // the text as CR LF, so the file keeps its own line ends.
+    bool crLfLineEnds = false;
     CountedBuffer<kTextBufferSize> errorText;
     std::vector<unsigned char> streamText;  // four count bytes, then the text
 
