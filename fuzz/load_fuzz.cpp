@@ -1,8 +1,8 @@
 // Any bytes as a file. The text a load stores (and its record of incoming
 // non-ASCII bytes) equals the literal 500-byte window's, masked and expanded
 // by the literal passes; the root is the literal root search's; a save writes
-// that text as the host sees it, and ZQB_getStream returns it from behind the
-// first comment.
+// that text as the host sees it (with the file's CR LF line ends when it had
+// them), and ZQB_getStream returns it from behind the first comment.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -31,6 +31,16 @@ std::string rootNameOf(const std::string &text) {
         ++end;
     }
     return end > open + 1 ? text.substr(open + 1, end - open - 1) : "cfg";
+}
+
+// The bytes a save writes: the host text, every LF as CR LF when the file's
+// first line end was a CR LF pair.
+std::string fileBytes(const std::string &raw, const std::string &host) {
+    const std::size_t end = raw.find_first_of("\r\n");
+    if (end == std::string::npos || raw.compare(end, 2, "\r\n") != 0) return host;
+    std::string out;
+    for (char c : host) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
 }
 
 }  // namespace
@@ -78,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     for (std::size_t i = 0; i < 4 && i < model.text.size(); ++i) document = document || model.text[i] != '\0';
     const std::string saved = scratchPath("saved.xml");
     requireEqual(ZQB_writeFile(saved.c_str()), document, "save result");
-    if (document) requireEqual(readBytes(saved), host, "saved file");
+    if (document) requireEqual(readBytes(saved), fileBytes(raw, host), "saved file");
     const char *streamed = ZQB_getStream();
     require((streamed != nullptr) == document, "ZQB_getStream gives a text exactly when there is a document");
     if (document) {
