@@ -43,7 +43,7 @@ endif()
 
 string(HEX "${_zqb_key}" _zqb_key_hex)
 string(REGEX REPLACE "(..)" "0x\\1," ZQB_KEY_BYTES "${_zqb_key_hex}")
-configure_file("${PROJECT_SOURCE_DIR}/src/crypto/default_key.cpp.in" "${PROJECT_BINARY_DIR}/generated/default_key.cpp" @ONLY)
+configure_file("${PROJECT_SOURCE_DIR}/src/frame/default_key.cpp.in" "${PROJECT_BINARY_DIR}/generated/default_key.cpp" @ONLY)
 unset(ZQB_KEY_BYTES)
 unset(_zqb_key)
 unset(_zqb_key_hex)

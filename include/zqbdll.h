@@ -39,7 +39,7 @@ typedef unsigned char zqb_flag; /* 1 success, 0 failure */
 ZQB_API zqb_flag ZQB_CALL ZQB_readFile(const char *path, const char *rootName);  /* load a file and find its root */
 ZQB_API zqb_flag ZQB_CALL ZQB_newFile(const char *rootName);                     /* new document: declaration, header comment, empty root */
 ZQB_API zqb_flag ZQB_CALL ZQB_newStream(const char *text, int32_t length);       /* new document from an element held in memory (length 0: string length) */
-ZQB_API zqb_flag ZQB_CALL ZQB_writeFile(const char *fileName);                   /* save; empty name: last file read, else "Empty.xml" */
+ZQB_API zqb_flag ZQB_CALL ZQB_writeFile(const char *fileName);                   /* save safely; empty name: last file read, else "Empty.xml" */
 ZQB_API const char *ZQB_CALL ZQB_getStream(void);                                /* the text behind the first comment, or null */
 ZQB_API zqb_flag ZQB_CALL ZQB_reset(void);                                       /* drop the document; always 1 */
 ZQB_API const char *ZQB_CALL ZQB_getLastError(void);                             /* message of the last failure */

@@ -4,8 +4,9 @@
 # (default: /usr/share and /etc), as a user would, and checks what comes back:
 # - the canonical form (xmllint --c14n) of the saved file equals that of the
 #   file read;
-# - a file without "/>" comes back byte for byte, but for CR LF line ends
-#   (read as LF) and blank lines behind its last line (not stored).
+# - a file without "/>" comes back byte for byte, but for blank lines behind
+#   its last line (not stored) and line ends (a file saved with the line end
+#   its first line has).
 # Prints the counts and every file that fails a check. It depends on the files
 # this machine has, so it is no part of the test suite.
 # Usage: scripts/try-real-files.sh [folder...]
@@ -73,7 +74,7 @@ files = sorted(
 
 counts = dict.fromkeys(
     ["files", "unreadable", "UTF-16, not 8-bit text", "no element", "load failed", "not well-formed", "same content", "content differs",
-     "without empty tags", "byte for byte", "differ only in CR LF or blank tail", "bytes differ",
+     "without empty tags", "byte for byte", "but for a blank tail", "but for line ends", "bytes differ",
      "with empty tags", "with CDATA"], 0)
 problems = []
 notes = []
@@ -118,10 +119,13 @@ with tempfile.TemporaryDirectory() as tmp:
             counts["with empty tags"] += 1
             continue
         counts["without empty tags"] += 1
+        lf = lambda text: text.replace(b"\r\n", b"\n")
         if saved == raw:
             counts["byte for byte"] += 1
-        elif saved == blank_tail_dropped(raw.replace(b"\r\n", b"\n")):
-            counts["differ only in CR LF or blank tail"] += 1
+        elif saved == blank_tail_dropped(raw):
+            counts["but for a blank tail"] += 1
+        elif lf(saved) == blank_tail_dropped(lf(raw)):
+            counts["but for line ends"] += 1
         else:
             counts["bytes differ"] += 1
             problems.append((path, "bytes differ"))

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "crypto/block_tea.h"
-#include "crypto/default_key.h"
+#include "frame/default_key.h"
 #include "crypto/token.h"
 #include "support/fixture.h"
 

@@ -1,6 +1,6 @@
 // The masking passes: bytes of comments, CDATA sections, quoted text and
-// element text get bit 7 set so that the tag searches only ever see markup. Every pass is one
-// walk over the text, whatever the input.
+// element text get bit 7 set so that the tag searches only ever see markup.
+// Every pass is one walk over the text, whatever the input.
 #include "document/mask.h"
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "document/output.h"
+#include "document/save_file.h"
 #include "frame/document.h"
 #include "frame/errors.h"
 
@@ -62,12 +63,9 @@ void appendFileLineEnds(const char *text, std::size_t length, std::string &out) 
 uint8_t writeFile(const char *name) {
     const LibraryState &s = state();
     const std::string target = *name ? name : !s.fileName.empty() ? s.fileName : "Empty.xml";
-    std::FILE *file = std::fopen(target.c_str(), "wb");
-    if (!file) return reportError("Cannot open file %s(for write)", target.c_str());
-    bool ok = writeText(file);
-    ok = std::fflush(file) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok) return reportError("Cannot write file %s", target.c_str());
+    SaveFile file;
+    if (!file.open(target)) return reportError("Cannot open file %s(for write)", target.c_str());
+    if (!writeText(file.stream()) || !file.commit()) return reportError("Cannot write file %s", target.c_str());
     return 1;
 }
 

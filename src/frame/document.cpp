@@ -1,7 +1,10 @@
 #include "frame/document.h"
 
+#include "frame/rollback.h"
+
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace zqb {
@@ -17,6 +20,7 @@ bool hasDocument() {
 
 void clearState() {
     LibraryState &s = state();
+    putDocumentAside();
     s.docLoaded = true;
     s.docText.clear();
     s.highBytes.clear();
@@ -41,18 +45,26 @@ bool entryInText(const LevelEntry &e) {
            e.closeStart <= e.closeEnd && e.closeEnd <= length;
 }
 
+void requireTextLength(int64_t length) {
+    if (length > kMaxTextLength) throw std::bad_alloc();
+}
+
 void spliceText(int32_t cut, int32_t cutEnd, std::string_view bytes, const std::vector<int32_t> *highInBytes) {
     LibraryState &s = state();
+    requireTextLength(int64_t(s.docText.size()) - (cutEnd - cut) + int64_t(bytes.size()));
     // The record grows first: once the text has changed, nothing throws.
     s.highBytes.reserve(highInBytes ? highInBytes->size() : 0);
     s.docText.replace(static_cast<std::size_t>(cut), static_cast<std::size_t>(cutEnd), bytes);
+    noteSplice(cut, cutEnd, static_cast<int32_t>(bytes.size()));
     dropMatchesFrom(cut);
     s.highBytes.splice(cut, cutEnd, static_cast<int32_t>(bytes.size()), highInBytes);
 }
 
 void installText(std::string text, std::vector<int32_t> high) {
     LibraryState &s = state();
+    requireTextLength(static_cast<int64_t>(text.size()));
     const int32_t length = static_cast<int32_t>(text.size());
+    noteIrreversible();
     s.docText.assign(std::move(text));
     s.highBytes.install(std::move(high), length);
     dropMatchesFrom(0);
@@ -60,6 +72,7 @@ void installText(std::string text, std::vector<int32_t> high) {
 
 void writeInPlace(int32_t pos, std::string_view bytes) {
     LibraryState &s = state();
+    noteIrreversible();
     s.docText.overwrite(static_cast<std::size_t>(pos), bytes);
     dropMatchesFrom(pos);
     s.highBytes.overwrite(pos, static_cast<int32_t>(bytes.size()));

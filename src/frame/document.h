@@ -12,6 +12,14 @@
 
 namespace zqb {
 
+// The longest text: offsets and lengths are signed 32-bit, and the text is
+// followed by a NUL in its block.
+constexpr int64_t kMaxTextLength = INT32_MAX - 1;
+
+// Throws std::bad_alloc ("Out of memory") when a text of length bytes would
+// be longer than kMaxTextLength.
+void requireTextLength(int64_t length);
+
 // A document exists when the block is there and its first four bytes
 // (zero-padded) are not all zero.
 bool hasDocument();
@@ -35,7 +43,7 @@ bool entryInText(const LevelEntry &entry);
 void spliceText(int32_t cut, int32_t cutEnd, std::string_view bytes,
                 const std::vector<int32_t> *highInBytes = nullptr);
 
-// Makes text the whole document text, high its record of incoming bit-7
+// Makes text the whole document text (at most kMaxTextLength bytes), high its record of incoming bit-7
 // bytes (a load, or a pass that built the text anew): the text's block is
 // taken over, not copied. The caller sets the level table.
 void installText(std::string text, std::vector<int32_t> high);

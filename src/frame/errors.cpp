@@ -11,6 +11,7 @@ const char *const kNoDocument = "Execute, successfully, ZQB_readFile first. PLEA
 const char *const kStaleGroup = "The current group was deleted: select a group first";
 const char *const kNameTooLong = "Name too long: more than 256 bytes";
 const char *const kRootNameTooLong = "ROOT name too long: more than 256 bytes";
+const char *const kDocumentTooLarge = "Document too large: more than 2147483647 bytes";
 
 uint8_t reportError(const char *format, ...) {
     char *text = state().errorText.text();

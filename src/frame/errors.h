@@ -9,6 +9,7 @@ extern const char *const kNoDocument;     // "Execute, successfully, ZQB_readFil
 extern const char *const kStaleGroup;     // the current group was deleted
 extern const char *const kNameTooLong;    // group or attribute name over 256 bytes
 extern const char *const kRootNameTooLong;  // root name over 256 bytes
+extern const char *const kDocumentTooLarge;  // a file or stream that would give a text over the 32-bit bound
 
 constexpr std::size_t kMaxNameLength = 256;
 constexpr std::size_t kMaxPathLength = 255;

@@ -1,21 +1,26 @@
 // Exports are thin: they check their arguments, call the internal routine and
-// turn an exception into a failure, so none crosses the boundary.
+// turn an exception into a failure, so none crosses the boundary. A call that
+// fails so leaves the document as it was (frame/rollback.h).
 #pragma once
 
 #include <cstring>
 #include <new>
 
 #include "frame/errors.h"
+#include "frame/rollback.h"
 
 namespace zqb {
 
 template <class Result, class Body>
 Result guarded(Result failure, Body &&body) noexcept {
+    CallRollback rollback;
     try {
         return body();
     } catch (const std::bad_alloc &) {
+        rollback.undo();
         reportError("Out of memory");
     } catch (...) {
+        rollback.undo();
         reportError("Internal error");
     }
     return failure;

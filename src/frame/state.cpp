@@ -1,6 +1,6 @@
 #include "frame/state.h"
 
-#include "crypto/default_key.h"
+#include "frame/default_key.h"
 
 namespace zqb {
 

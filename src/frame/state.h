@@ -61,6 +61,31 @@ struct NextGroupCache {
     Record atLevel[kMaxLevel + 1];
 };
 
+// What the running export call changed that a failure part way must take
+// back (see frame/rollback.h): the insertions it made, newest last, or the
+// document a start put aside.
+struct CallJournal {
+    static constexpr int kCapacity = 8;
+    struct Insertion {
+        int32_t at = 0;
+        int32_t length = 0;
+    };
+
+    bool open = false;
+    int count = 0;
+    Insertion insertions[kCapacity];
+    // A change no insertion list can take back (a removal, a value written
+    // over another, more insertions than kCapacity): nothing may fail after it.
+    bool irreversible = false;
+    // The call started a new document: the old one waits here.
+    bool restarted = false;
+    bool clearStands = false;  // a failed load leaves the cleared state, not the old document
+    bool savedLoaded = false;
+    bool savedCrLfLineEnds = false;
+    DocText savedText;
+    HighByteRecord savedHighBytes;
+};
+
 struct LibraryState {
     // The document text, bit 7 set on masked bytes. `docLoaded` false stands
     // for a null block; a loaded block is at least four bytes long for the
@@ -87,6 +112,7 @@ struct LibraryState {
     int32_t staleEntry = -1;
 
     NextGroupCache nextGroupCache;
+    CallJournal journal;
 
     // Cipher state.
     uint32_t cipherKey[4] = {};

@@ -1,7 +1,7 @@
 // New documents: the declaration, a header comment line with the version and
 // the local date and time, and the root. Every check runs before the state
 // clear, so a refused start leaves the loaded document as it was.
-#include "document/new_document.h"
+#include "editing/new_document.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +20,10 @@
 
 namespace zqb {
 namespace {
+
+// The declaration line and the longest header line (a year from 2100 on has
+// three digits) that every new document holds besides its root.
+constexpr int64_t kPrologueLength = 22 + 80;
 
 // A root name holds no blank, control or non-ASCII byte.
 bool unprintableInRoot(char c) {
@@ -87,6 +91,8 @@ uint8_t newFile(const char *rootName) {
 
 uint8_t newStream(const char *text, int32_t length) {
     if (length < 0) return reportError("Stream length is too small [%d]", length);
+    // A length that leaves no room for the prologue is refused before the text is read.
+    if (length > kMaxTextLength - kPrologueLength) return reportError("%s", kDocumentTooLarge);
     // Never past the caller's NUL.
     const std::size_t available = std::strlen(text);
     const std::size_t n =
@@ -122,6 +128,10 @@ uint8_t newStream(const char *text, int32_t length) {
         const std::size_t contentEnd = std::min(reach.find(endTag, contentStart), n);
         content = source.substr(contentStart, contentEnd - contentStart);
     }
+
+    // The start tag, its attributes, the content and the end tag.
+    const int64_t rootLength = 2 * int64_t(rootName.size()) + 5 + int64_t(attributes.size()) + int64_t(content.size());
+    if (kPrologueLength + rootLength > kMaxTextLength) return reportError("%s", kDocumentTooLarge);
 
     startNewDocument(rootName);
     const LevelEntry &root = state().levelTable[1];

@@ -1,4 +1,5 @@
-// The built-in key, a build setting compiled in from a generated source file.
+// The built-in cipher key, the initial value of the cipher state: a build
+// setting compiled in from a generated source file.
 #pragma once
 
 #include <cstdint>

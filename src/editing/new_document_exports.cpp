@@ -1,5 +1,5 @@
 // Exports that start a new document.
-#include "document/new_document.h"
+#include "editing/new_document.h"
 #include "frame/guard.h"
 #include "zqbdll.h"
 

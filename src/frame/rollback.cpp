@@ -1,0 +1,97 @@
+#include "frame/rollback.h"
+
+#include <utility>
+
+#include "frame/document.h"
+
+namespace zqb {
+
+CallRollback::CallRollback() noexcept {
+    LibraryState &s = state();
+    CallJournal &j = s.journal;
+    outermost_ = !j.open;
+    if (!outermost_) return;
+    j.open = true;
+    j.count = 0;
+    j.irreversible = j.restarted = j.clearStands = false;
+    for (int e = 0; e < kLevelCount; ++e) levelTable_[e] = s.levelTable[e];
+    depth_ = s.depth;
+    valueStart_ = s.valueStart;
+    valueEnd_ = s.valueEnd;
+    staleEntry_ = s.staleEntry;
+}
+
+CallRollback::~CallRollback() {
+    if (!outermost_) return;
+    CallJournal &j = state().journal;
+    j.open = false;
+    j.savedText = DocText();
+    j.savedHighBytes = HighByteRecord();
+}
+
+void CallRollback::undo() noexcept {
+    if (!outermost_) return;
+    LibraryState &s = state();
+    CallJournal &j = s.journal;
+    j.open = false;  // the taking back is not noted itself
+    if (j.restarted && j.clearStands) {
+        clearState();
+    } else if (j.restarted || !j.irreversible) {
+        if (j.restarted) {
+            s.docLoaded = j.savedLoaded;
+            s.crLfLineEnds = j.savedCrLfLineEnds;
+            s.docText = std::move(j.savedText);
+            s.highBytes = std::move(j.savedHighBytes);
+        } else {
+            for (int i = j.count; i-- > 0;)
+                spliceText(j.insertions[i].at, j.insertions[i].at + j.insertions[i].length, {});
+        }
+        for (int e = 0; e < kLevelCount; ++e) s.levelTable[e] = levelTable_[e];
+        s.depth = depth_;
+        s.valueStart = valueStart_;
+        s.valueEnd = valueEnd_;
+        s.staleEntry = staleEntry_;
+    }
+    // Otherwise the text cannot be taken back, and the selection the call
+    // left is the one that fits it.
+    // The recorded selections may stem from the failed call.
+    dropMatchesFrom(0);
+}
+
+void noteSplice(int32_t cut, int32_t cutEnd, int32_t insertedLength) noexcept {
+    CallJournal &j = state().journal;
+    if (!j.open || j.restarted) return;
+    if (cut != cutEnd || j.count == CallJournal::kCapacity) {
+        j.irreversible = true;
+        return;
+    }
+    j.insertions[j.count++] = {cut, insertedLength};
+}
+
+void noteIrreversible() noexcept {
+    CallJournal &j = state().journal;
+    if (j.open && !j.restarted) j.irreversible = true;
+}
+
+void putDocumentAside() noexcept {
+    LibraryState &s = state();
+    CallJournal &j = s.journal;
+    if (!j.open || j.restarted) return;
+    j.restarted = true;
+    j.savedLoaded = s.docLoaded;
+    j.savedCrLfLineEnds = s.crLfLineEnds;
+    j.savedText = std::move(s.docText);
+    j.savedHighBytes = std::move(s.highBytes);
+    s.docText = DocText();
+    s.highBytes = HighByteRecord();
+}
+
+void failedLoadLeavesNoDocument() noexcept {
+    CallJournal &j = state().journal;
+    j.clearStands = true;
+    // Nothing brings the old document back now: its memory goes at once.
+    j.savedText = DocText();
+    j.savedHighBytes = HighByteRecord();
+}
+
+}  // namespace zqb

@@ -1,0 +1,26 @@
+cmake_minimum_required(VERSION 3.20)
+# Every include of the library's sources points down the layers: frame at the
+# bottom; document and navigation on it; editing on all three; crypto beside
+# them on the frame alone, knowing no document.
+set(allowed_frame frame)
+set(allowed_document frame document)
+set(allowed_navigation frame navigation)
+set(allowed_editing frame document navigation editing)
+set(allowed_crypto frame crypto)
+
+set(wrong "")
+foreach(layer frame document navigation editing crypto)
+  file(GLOB sources "${SOURCE_DIR}/src/${layer}/*.h" "${SOURCE_DIR}/src/${layer}/*.cpp" "${SOURCE_DIR}/src/${layer}/*.in")
+  foreach(source ${sources})
+    file(STRINGS "${source}" includes REGEX "^#include \"[a-z_]+/")
+    foreach(line ${includes})
+      string(REGEX REPLACE "^#include \"([a-z_]+)/.*" "\\1" used "${line}")
+      if(NOT used IN_LIST allowed_${layer})
+        string(APPEND wrong "\n  ${source}: ${line}")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(wrong)
+  message(FATAL_ERROR "Includes that point up or across the layers:${wrong}")
+endif()
