@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the library and runs every test: the Linux suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the release build's,
-# then the Debian package, then the Windows DLL under wine.
+# then each fuzz target for a bounded time, then the Debian package, then
+# the Windows DLL under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/prerequisites.sh
@@ -13,6 +14,9 @@ for preset in asan release; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+
+# Every fast path under the coverage-guided fuzzer, about 20 seconds each.
+bash scripts/fuzz.sh
 
 # The release build as a Debian package: made, installed, removed.
 bash scripts/test-package.sh

@@ -139,6 +139,47 @@ TEST_F(DeleteTest, DeletingTheRootLeavesOnlyOutput) {
     EXPECT_EQ(ZQB_newGroup("a"), 1);
 }
 
+// A deletion cuts back to the tag end before the group. When an ancestor's
+// start tag lies behind that point it goes with the group, and its entry is as
+// stale as the group's: no entry the calls still use may point outside the text.
+TEST_F(DeleteTest, AncestorWhoseStartTagGoesWithTheGroupIsStaleToo) {
+    struct Case {
+        const char *what;
+        const char *file;
+        std::function<bool()> select;  // makes the group to delete current
+        const char *name;
+        int32_t stale;
+        const char *after;
+    };
+    const Case cases[] = {
+        // The new child comes first inside the root, and its end tag is the
+        // root's name's first: the group found for that name starts at the
+        // root's start tag but ends inside the root.
+        {"root's start tag", "<r>x</r>", [] { return ZQB_newGroup("r") == 1 && ZQB_deProfundis() == 0; }, "r", 0,
+         "<?xml version=\"1.0\"?>x</r>\n"},
+        // A '<' inside a start tag: the child found there lies in front of the
+        // parent's '>', so the cut takes the parent's start tag too.
+        {"parent's start tag", "<r><p <x></x>>t</p></r>",
+         [] { return ZQB_getFrstGroup("p", 1) == 1 && ZQB_getFrstGroup("x", 2) == 1; }, "x", 2,
+         "<?xml version=\"1.0\"?>\n<r>>t</p></r>\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        zqb::resetLibraryState();
+        ASSERT_TRUE(load(prolog(c.file), "r"));
+        ASSERT_TRUE(c.select());
+        const int current = zqb::currentLevel();
+        ASSERT_EQ(ZQB_delGroup(c.name), 1);
+        EXPECT_EQ(saved(), c.after);
+        EXPECT_EQ(st().staleEntry, c.stale);
+        for (int e = 0; e <= current; ++e) {
+            EXPECT_EQ(zqb::isStaleEntry(e), e >= c.stale) << "entry " << e;
+            if (!zqb::isStaleEntry(e)) EXPECT_TRUE(zqb::entryInText(entry(e))) << "entry " << e;
+        }
+        expectStaleRefusals(c.stale);
+    }
+}
+
 TEST_F(DeleteTest, WithTheRootCurrentAnotherNameDeletesItsFirstMatch) {
     ASSERT_TRUE(load(prolog("<root>\n  <x><a>1</a></x>\n  <a>2</a>\n</root>"), "root"));
     ASSERT_EQ(ZQB_delGroup("a"), 1);
@@ -261,12 +302,23 @@ TEST_F(DeleteTest, CommentWrittenByNewCommentIsRemovedAgain) {
     EXPECT_TRUE(pathNamesItsTags());
 }
 
-TEST_F(DeleteTest, ElementOnThePreviousTagsLineKeepsEverything) {
-    ASSERT_TRUE(load(prolog("<root><a>1</a>\n</root>"), "root"));
-    ASSERT_EQ(ZQB_getFrstGroup("a", 1), 1);
-    const std::string text = st().docText.str();
-    EXPECT_EQ(ZQB_delComment("a"), 1);
-    EXPECT_EQ(st().docText.str(), text);
+// Nothing to remove: the element on the previous tag's line, or an ancestor's
+// start tag (one without its '>') in the lines above the element.
+TEST_F(DeleteTest, NoCommentLinesKeepsEverything) {
+    const char *const files[] = {"<root><a>1</a>\n</root>", "<root\n  <a>1</a>\n</root>",
+                                 "<root>\n<p\n\n  <a>1</a></p>\n</root>"};
+    for (const char *file : files) {
+        SCOPED_TRACE(file);
+        zqb::resetLibraryState();
+        ASSERT_TRUE(load(prolog(file), "root"));
+        const bool nested = std::string(file).find("<p") != std::string::npos;
+        if (nested) ASSERT_EQ(ZQB_getFrstGroup("p", 1), 1);
+        ASSERT_EQ(ZQB_getFrstGroup("a", nested ? 2 : 1), 1);
+        const Snapshot before = Snapshot::take();
+        EXPECT_EQ(ZQB_delComment("a"), 1);
+        EXPECT_TRUE(Snapshot::take() == before);
+        EXPECT_TRUE(pathNamesItsTags());
+    }
 }
 
 TEST_F(DeleteTest, RefusedWithoutADocument) {

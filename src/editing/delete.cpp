@@ -39,6 +39,14 @@ int reselectCurrent(const char *name) {
 // passed over. With none before pos, the text's start.
 int32_t previousTagEnd(int32_t pos) { return findLastByte('>', 0, pos + 1) + 1; }
 
+// The shallowest of entries 0 to last whose start tag begins at or behind pos
+// (start tags nest, so those of the deeper entries do too); last + 1 when none.
+int firstStartingFrom(int32_t pos, int last) {
+    int first = last + 1;
+    while (first > 0 && state().levelTable[first - 1].openStart >= pos) --first;
+    return first;
+}
+
 // A cut at the text's start must leave the zero fields of unpopulated entries alone.
 void removeText(int32_t cut, int32_t cutEnd, int32_t shiftFrom) {
     spliceText(cut, cutEnd, {});
@@ -52,11 +60,14 @@ uint8_t delGroup(const char *name) {
     if (level < 0) return 0;
     LibraryState &s = state();
     const LevelEntry &e = s.levelTable[level];
-    const LevelEntry &span = s.levelTable[0];
-    const bool rootDeleted = level == 1 && e.openStart == span.openStart && e.closeEnd == span.closeEnd;
     const int32_t cut = previousTagEnd(e.openStart);
+    // The cut reaches back to the tag end before the group. An ancestor's
+    // start tag can lie behind that point too (the root's, when the group
+    // starts where the root does; any, in a start tag holding a '<'): its
+    // entry loses its element with the group's.
+    const int stale = firstStartingFrom(cut, level);
     removeText(cut, e.closeEnd, cut);
-    s.staleEntry = rootDeleted ? 0 : level;
+    s.staleEntry = stale;
     return 1;
 }
 
@@ -66,8 +77,12 @@ uint8_t delComment(const char *name) {
     const int32_t open = state().levelTable[level].openStart;
     const int32_t cut = previousTagEnd(open);
     const int32_t lastLineFeed = findLastByte('\n', 0, open + 1);
-    // The element on the same line as the tag before it: no comment line to remove.
-    if (lastLineFeed > cut) removeText(cut, lastLineFeed, cut);
+    // The element on the same line as the tag before it: no comment line to
+    // remove. Nor when an ancestor's start tag stands in those lines (one
+    // without a '>', or the element inside it): they are no comment lines.
+    const int ancestor = firstStartingFrom(cut, level - 1);
+    const bool holdsStartTag = ancestor < level && state().levelTable[ancestor].openStart < lastLineFeed;
+    if (lastLineFeed > cut && !holdsStartTag) removeText(cut, lastLineFeed, cut);
     return 1;
 }
 

@@ -73,11 +73,13 @@ void copyUnmasked(int32_t from, int32_t to, char *out);
 
 namespace zqb {
 
-// True when entry is the one a group deletion left without an element
-// (staleEntry 0: the root was deleted, and entries 0 and 1 both are).
+// True when entry is one a group deletion left without an element: the
+// deleted group's and those of its ancestors whose start tag went with it
+// (staleEntry is the shallowest of them; 0 when the root's start tag went,
+// which leaves entries 0 and 1 both stale), up to the current level.
 inline bool isStaleEntry(int entry) {
     const int32_t stale = state().staleEntry;
-    return stale >= 0 && (entry == stale || (stale == 0 && entry == 1));
+    return stale >= 0 && entry >= stale && entry <= currentLevel();
 }
 
 }  // namespace zqb

@@ -1,0 +1,161 @@
+// Any bytes as a text. The masked and expanded text, the record of incoming
+// non-ASCII bytes and the level-table shifts equal the literal passes', for
+// a text as a load leaves it (with a level table taken from the input, as
+// after a new root got its content) and for the text ZQB_newStream builds.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "document/mask.h"
+#include "frame/document.h"
+#include "frame/state.h"
+#include "fuzz_support.h"
+#include "oracle/mask_oracle.h"
+#include "oracle/stream_oracle.h"
+#include "zqbdll.h"
+
+using namespace zqbfuzz;
+
+namespace {
+
+std::vector<int32_t> modelHigh(const oracle::MaskModel &m) {
+    std::vector<int32_t> high;
+    for (std::size_t i = 0; i < m.high.size(); ++i)
+        if (m.high[i]) high.push_back(static_cast<int32_t>(i));
+    return high;
+}
+
+void requireModel(const oracle::MaskModel &m) {
+    const zqb::LibraryState &s = zqb::state();
+    requireEqual(maskedText(), m.text, "masked text");
+    requireEqual(s.highBytes.offsets(), modelHigh(m), "record of incoming non-ASCII bytes");
+    for (int e = 0; e < zqb::kLevelCount; ++e) require(s.levelTable[e] == m.table[e], "level table");
+}
+
+std::size_t growthBound(std::size_t n) { return 260 * (n + 2); }
+
+void maskLoadedText(FuzzedDataProvider &in) {
+    oracle::MaskModel m;
+    const bool withTable = in.ConsumeBool();
+    m.text = in.ConsumeRemainingBytesAsString();
+    for (char c : m.text) m.high.push_back(static_cast<unsigned char>(c) >= 0x80);
+    if (withTable) {
+        // Offsets from the text's bytes, so the same input always gives the
+        // same table; every field from 0 to the length.
+        const uint32_t bound = static_cast<uint32_t>(m.text.size()) + 1;
+        uint32_t seed = 2166136261u;
+        for (char c : m.text) seed = (seed ^ static_cast<unsigned char>(c)) * 16777619u;
+        for (int e = 0; e < 4; ++e) {
+            int32_t field[4];
+            for (int32_t &f : field) {
+                seed = seed * 1103515245u + 12345u;
+                f = static_cast<int32_t>((seed >> 8) % bound);
+            }
+            m.table[e] = {field[0], field[1], e, field[2], field[3]};
+        }
+    }
+
+    zqb::clearState();
+    zqb::LibraryState &s = zqb::state();
+    zqb::installText(m.text, highOffsets(m.text));
+    for (int e = 0; e < zqb::kLevelCount; ++e) s.levelTable[e] = m.table[e];
+
+    require(oracle::maskText(m, growthBound(m.text.size())), "the expansion grows the text beyond a linear bound");
+    zqb::maskText();
+    requireModel(m);
+}
+
+// The document ZQB_newFile makes for the root name, with the attributes and
+// the content of the caller's text put in literally, then masked literally.
+oracle::MaskModel streamModel(const oracle::StreamParts &parts) {
+    oracle::MaskModel m;
+    m.text = zqb::state().docText.str();
+    for (int e = 0; e < zqb::kLevelCount; ++e) m.table[e] = zqb::state().levelTable[e];
+    m.high.assign(m.text.size(), false);
+    auto insert = [&](int32_t at, const std::string &bytes, int32_t openMin, int32_t closeMin) {
+        m.text.insert(static_cast<std::size_t>(at), bytes);
+        std::vector<bool> high;
+        for (char c : bytes) high.push_back(static_cast<unsigned char>(c) >= 0x80);
+        m.high.insert(m.high.begin() + at, high.begin(), high.end());
+        const int32_t delta = static_cast<int32_t>(bytes.size());
+        for (zqb::LevelEntry &e : m.table) {
+            if (e.openStart >= openMin) e.openStart += delta;
+            if (e.nameEnd >= openMin) e.nameEnd += delta;
+            if (e.closeStart >= closeMin) e.closeStart += delta;
+            if (e.closeEnd >= closeMin) e.closeEnd += delta;
+        }
+    };
+    const zqb::LevelEntry root = m.table[1];
+    if (!parts.attributes.empty()) insert(root.nameEnd, parts.attributes, root.nameEnd + 1, root.nameEnd);
+    const int32_t close = m.table[1].closeStart;
+    if (!parts.content.empty()) insert(close, parts.content, close, close);
+    return m;
+}
+
+// One attempt; false when the clock moved between the two documents (their
+// header comments then differ).
+bool maskStreamText(const std::string &text, int32_t length) {
+    const std::size_t available = std::strlen(text.c_str());
+    const bool refused = length < 0 || (length == 0 ? available : std::min<std::size_t>(available, length)) <= 7 ||
+                         text[0] != '<';
+
+    zqb::resetLibraryState();
+    const zqb_flag made = ZQB_newStream(text.c_str(), length);
+    const std::string madeText = maskedText();
+    const std::string madeError(ZQB_getLastError());
+    zqb::LevelEntry madeTable[zqb::kLevelCount];
+    for (int e = 0; e < zqb::kLevelCount; ++e) madeTable[e] = zqb::state().levelTable[e];
+    const std::vector<int32_t> madeHigh = zqb::state().highBytes.offsets();
+    if (refused) {
+        requireEqual(made, 0, "a refused stream");
+        return true;
+    }
+
+    const std::size_t n = length == 0 ? available : std::min<std::size_t>(available, length);
+    const oracle::StreamParts parts = oracle::streamParts(text.c_str(), n);
+    zqb::resetLibraryState();
+    if (!ZQB_newFile(parts.rootName.c_str())) {
+        requireEqual(made, 0, "a stream whose root name ZQB_newFile refuses");
+        requireEqual(madeError, ZQB_getLastError(), "message of a refused root name");
+        return true;
+    }
+    requireEqual(made, 1, "a stream with an accepted root name");
+    oracle::MaskModel m = streamModel(parts);
+    const std::size_t bound = growthBound(m.text.size());
+    require(oracle::maskText(m, bound), "the expansion grows the text beyond a linear bound");
+    if (madeText != m.text && madeText.size() == m.text.size()) {
+        const std::size_t headerEnd = m.text.find('\n', m.text.find('\n') + 1);
+        if (madeText.compare(0, headerEnd, m.text, 0, headerEnd) != 0) return false;
+    }
+    requireEqual(madeText, m.text, "masked stream text");
+    requireEqual(madeHigh, modelHigh(m), "record of incoming non-ASCII bytes");
+    for (int e = 0; e < zqb::kLevelCount; ++e) require(madeTable[e] == m.table[e], "level table of a stream");
+    return true;
+}
+
+void maskStream(FuzzedDataProvider &in) {
+    const int lengthKind = in.ConsumeIntegralInRange(0, 3);
+    const int32_t offset = in.ConsumeIntegralInRange<int32_t>(-12, 12);
+    const std::string text = in.ConsumeRemainingBytesAsString();
+    const int32_t available = static_cast<int32_t>(std::strlen(text.c_str()));
+    // 0 (the string length), the string length, a bit shorter or longer.
+    const int32_t length = lengthKind == 0 ? 0 : lengthKind == 1 ? available : available + offset;
+    if (!maskStreamText(text, length)) require(maskStreamText(text, length), "stream text, tried twice");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
+    zqb::resetLibraryState();
+    FuzzedDataProvider in(data, size);
+    if (in.ConsumeBool())
+        maskLoadedText(in);
+    else
+        maskStream(in);
+    return 0;
+}

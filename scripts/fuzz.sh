@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, AddressSanitizer, UndefinedBehavior-
+# Sanitizer) and runs each for a bounded time from its seed corpus in
+# fuzz/corpus. Fails on the first finding: the input that shows it is left in
+# build/fuzz-runs/<target>/, and the run's output says what differs.
+#   bash scripts/fuzz.sh [seconds per target, default 20] [target ...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/prerequisites.sh
+packages=(cmake make clang libclang-rt-14-dev)
+if [ "$(id -u)" -eq 0 ]; then
+  install_prerequisites "${packages[@]}"
+elif ! install_prerequisites "${packages[@]}" 2>/dev/null; then
+  echo "Fuzz runs skipped: clang or libFuzzer is missing (run as root to install them)"
+  exit 0
+fi
+
+seconds=${1:-20}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(load mask select calls cipher)
+
+jobs=$(nproc)
+[ "$jobs" -le 8 ] || jobs=8
+cmake --preset fuzz -Wno-dev >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+
+runs="build/fuzz-runs"
+for target in "${targets[@]}"; do
+  work="$runs/$target"
+  rm -rf "$work"
+  mkdir -p "$work/corpus"
+  options=()
+  [ "$target" = cipher ] || options+=(-dict=fuzz/xml.dict)
+  # New inputs go to a scratch corpus; the seeds in the repository stay as they are.
+  if ! "build/fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 "${options[@]}" \
+      -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" "fuzz/corpus/$target" >"$work/log" 2>&1; then
+    tail -n 60 "$work/log"
+    echo "fuzz target $target: finding, input in $work/" >&2
+    exit 1
+  fi
+  line=$(grep -E '^#[0-9]+.*(DONE|cov:)' "$work/log" | tail -n 1)
+  echo "fuzz target $target: ${seconds}s, no finding: $line"
+done
