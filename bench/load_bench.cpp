@@ -5,40 +5,13 @@
 #include <string>
 
 #include "bench.h"
+#include "documents.h"
 #include "zqbdll.h"
 
 namespace bench {
 namespace {
 
 constexpr double kMegabyte = 1024.0 * 1024.0;
-
-// A configuration: root, commented groups with attributes, element texts and
-// an empty tag each.
-std::string configDocument(std::size_t bytes, int &groups) {
-    std::string text =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<!-- generated configuration for the benchmark ------------------------------ -->\n"
-        "<config version=\"3\">\n";
-    groups = 0;
-    while (text.size() < bytes) {
-        const std::string n = std::to_string(groups++);
-        text += "  <!-- service " + n + " -->\n";
-        text += "  <group name=\"service-" + n + "\" id=\"" + n + "\" enabled=\"true\">\n";
-        text += "    <host>node-" + n + ".example.net</host>\n";
-        text += "    <port>" + std::to_string(8000 + groups % 1000) + "</port>\n";
-        text += "    <path value=\"/var/lib/service/" + n + "\"/>\n";
-        text += "    <timeout unit=\"s\">30</timeout>\n";
-        text += "  </group>\n";
-    }
-    return text + "</config>\n";
-}
-
-std::string emptyTagDocument(std::size_t bytes) {
-    std::string text = "<?xml version=\"1.0\"?>\n<!-- empty tags -->\n<config>\n";
-    for (int i = 0; text.size() < bytes; ++i)
-        text += "  <item name=\"i" + std::to_string(i) + "\" on=\"1\"/><flag/>\n";
-    return text + "</config>\n";
-}
 
 std::string repeated(const std::string &piece, std::size_t bytes) {
     std::string text = "<config>\n";

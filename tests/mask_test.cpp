@@ -244,7 +244,11 @@ TEST_F(MaskTest, MatchesStepByStepPassesOnGeneratedTexts) {
 
         zqb::clearState();
         zqb::LibraryState &s = zqb::state();
-        s.docText.assign(text);
+        // Every other pair of rounds the text has room behind it, as a loaded
+        // file has: the tags are then rewritten where the text stands.
+        std::string block = text;
+        if (round % 4 >= 2) block.reserve(text.size() + 256 * text.size() / 2 + 16);
+        s.docText.assign(std::move(block));
         std::vector<int32_t> incoming;
         for (std::size_t i = 0; i < text.size(); ++i)
             if (model.high[i]) incoming.push_back(static_cast<int32_t>(i));

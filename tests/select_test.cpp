@@ -1,5 +1,6 @@
 #include <array>
 #include <functional>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -512,7 +513,7 @@ TEST_F(SelectTest, AgreesWithTheOrdinalCount) {
             int32_t expected = 0;
             int32_t actual = 0;
             std::string what;
-            const int op = pick(9);
+            const int op = pick(10);
             if (op < 6) {
                 const SelectCase &call = kSelectCalls[op];
                 what = call.what;
@@ -533,12 +534,26 @@ TEST_F(SelectTest, AgreesWithTheOrdinalCount) {
                 zqb::state().levelTable[level].childOrdinal -= 1;
                 actual = ZQB_getNextGroup(name.c_str(), level);
                 if (!actual) zqb::state().levelTable[level].childOrdinal += 1;
-            } else {
+            } else if (op == 8) {
                 // A same-length change of a tag name somewhere in the text.
                 const std::string text = st().docText.str();
                 const size_t at = text.find('<', size_t(pick(int(text.size()))));
                 if (at != std::string::npos && at + 1 < text.size() && text[at + 1] == 'a')
                     zqb::writeInPlace(int32_t(at + 1), "b");
+                continue;
+            } else {
+                // Tags inserted anywhere, often between a selected element and
+                // the next match the search remembers, with the table moved
+                // as an insertion moves it.
+                static const char *const inserted[] = {"<a></a>", "<b>", "</b>", "x", "<ab></ab>"};
+                const char *bytes = inserted[pick(5)];
+                int32_t at = 1 + pick(int(st().docText.size()));
+                // Half of them inside the current element, behind its start tag.
+                const zqb::LevelEntry &e = entry(current >= 0 ? current : 0);
+                if (pick(2) && current >= 1 && e.closeStart > e.nameEnd)
+                    at = e.nameEnd + 1 + pick(e.closeStart - e.nameEnd);
+                zqb::spliceText(at, at, bytes);
+                zqb::shiftLevels(at, at, int32_t(std::strlen(bytes)));
                 continue;
             }
             SCOPED_TRACE("round " + std::to_string(round) + " step " + std::to_string(step) + " " + what + " " +

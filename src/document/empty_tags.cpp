@@ -13,6 +13,7 @@
 #include "document/empty_tags.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -34,10 +35,8 @@ bool blankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 // The next position at or after from that holds the '/' of a "/>" with at
 // least one byte behind it (the scan looks no further), or npos.
 std::size_t nextEmptyTagEnd(std::string_view text, std::size_t from) {
-    for (std::size_t q = findByte(text, from, '/'); q != std::string_view::npos && q + 2 < text.size();
-         q = findByte(text, q + 1, '/'))
-        if (text[q + 1] == '>') return q;
-    return std::string_view::npos;
+    const std::size_t q = findPair(text, from, '/', '>');
+    return q != std::string_view::npos && q + 2 < text.size() ? q : std::string_view::npos;
 }
 
 class TagExpander {
@@ -179,12 +178,174 @@ bool tableIsZero() {
     return true;
 }
 
+// The rewrite done where the text stands, into the room its block has behind
+// it: one walk forward finds the growth, one walk backward moves each byte
+// once, last byte first, and writes each end tag in front of what follows.
+// Names must then come from the text as it was: when the nearest '<' in
+// front of a "/>" would be that of an end tag inserted in front of it (as in
+// "<a/>b/>"), the walk gives up and the one-pass rewrite does the work.
+class InPlaceExpansion {
+public:
+    explicit InPlaceExpansion(std::string_view text) : in_(text) {}
+
+    // The forward walk: calls rewrite(q, start, end) for each "/>" at q whose
+    // name [start, end) is rewritten, in order; false at a name that would
+    // come from an inserted end tag.
+    template <class Rewrite>
+    bool forEachRewrite(Rewrite rewrite) {
+        int32_t lastRewrite = -1;
+        int32_t lastOpen = 0;     // nearest '<' in [1, openScanned)
+        int32_t openScanned = 1;
+        int32_t blankFrom = -1;   // name start whose end was sought
+        int32_t blankAt = -1;     // first blank at or after blankFrom, below blankScanned
+        int32_t blankScanned = 0;
+        for (std::size_t found = nextEmptyTagEnd(in_, 0); found != std::string_view::npos;
+             found = nextEmptyTagEnd(in_, found + 1)) {
+            const int32_t q = static_cast<int32_t>(found);
+            const std::size_t open =
+                findLast(in_, static_cast<std::size_t>(openScanned), static_cast<std::size_t>(std::max(openScanned, q)), '<');
+            if (open != std::string_view::npos) lastOpen = static_cast<int32_t>(open);
+            openScanned = std::max(openScanned, q);
+            if (lastRewrite > lastOpen) return false;
+            const int32_t start = lastOpen + 1;
+            if (start >= q) continue;
+            if (start != blankFrom) {
+                blankFrom = start;
+                if (blankAt < start) blankAt = -1;
+                blankScanned = std::max(blankScanned, start);
+            }
+            for (; blankAt < 0 && blankScanned < q; ++blankScanned)
+                if (blankOrControl(in_[static_cast<std::size_t>(blankScanned)])) blankAt = blankScanned;
+            const int32_t end = blankAt >= 0 ? blankAt : q;
+            if (!rewritten(start, end)) continue;
+            rewrite(q, start, end);
+            lastRewrite = q;
+        }
+        return true;
+    }
+
+    // The backward walk over the same rewrites, last first: the text's bytes
+    // behind each "/>" move up by the growth in front of them, and the end tag
+    // is written in the "/>"'s place. block holds the text and growth more
+    // bytes. high, the ascending offsets of incoming bit-7 bytes, becomes the
+    // record of the rewritten text.
+    void rewriteBackward(char *block, int64_t growth, std::vector<int32_t> &high) const {
+        std::vector<int32_t> out;
+        out.reserve(high.empty() ? 0 : high.size() + high.size() / 4);
+        std::size_t h = high.size();  // high[h..] are placed
+        int32_t srcEnd = static_cast<int32_t>(in_.size());
+        int32_t open = -1;       // nearest '<' below the last q, when known
+        int32_t nameStart = -1;  // start whose first blank was sought
+        int32_t blankAt = -1;    // that blank, or -1 when none within a name's length
+        for (int32_t q = lastTagEnd(srcEnd); q >= 0; q = lastTagEnd(q)) {
+            if (open < 0 || q <= open) {
+                // Nearest '<' in [1, q), or 0.
+                const std::size_t hit = findLast(in_, 1, static_cast<std::size_t>(q), '<');
+                open = hit == std::string_view::npos ? 0 : static_cast<int32_t>(hit);
+            }
+            const int32_t start = open + 1;
+            if (start >= q) continue;
+            if (start != nameStart) {
+                nameStart = start;
+                blankAt = -1;
+                // A name is rewritten only when it is at most 255 bytes long:
+                // the blank is sought no further than that.
+                const int32_t limit = std::min(q, start + kMaxTagName + 1);
+                for (int32_t p = start; p < limit; ++p)
+                    if (blankOrControl(in_[static_cast<std::size_t>(p)])) {
+                        blankAt = p;
+                        break;
+                    }
+            }
+            const int32_t end = blankAt >= 0 && blankAt < q ? blankAt : q;
+            if (!rewritten(start, end)) continue;
+
+            const int32_t size = end - start;
+            std::memmove(block + q + 2 + growth, block + q + 2, static_cast<std::size_t>(srcEnd - q - 2));
+            for (; h > 0 && high[h - 1] >= q + 2; --h) out.push_back(static_cast<int32_t>(high[h - 1] + growth));
+            growth -= size + 2;
+            char *tag = block + q + growth;
+            tag[0] = '>';
+            tag[1] = '<';
+            tag[2] = '/';
+            std::memcpy(tag + 3, block + start, static_cast<std::size_t>(size));
+            tag[size + 3] = '>';
+            // The name's bytes keep their incoming bit 7 in the end tag too.
+            const auto placed = high.begin() + static_cast<std::ptrdiff_t>(h);
+            const auto nameFirst = std::lower_bound(high.begin(), placed, start);
+            for (auto k = std::lower_bound(nameFirst, placed, end); k != nameFirst; --k)
+                out.push_back(static_cast<int32_t>(*(k - 1) + q + growth + 3 - start));
+            srcEnd = q;
+        }
+        for (; h > 0; --h) out.push_back(high[h - 1]);
+        std::reverse(out.begin(), out.end());
+        high.swap(out);
+    }
+
+private:
+    bool rewritten(int32_t start, int32_t end) const {
+        const int32_t size = end - start;
+        return size > 0 && size <= kMaxTagName && in_[static_cast<std::size_t>(end - 1)] != '/';
+    }
+
+    // The last "/>" in front of before with at least one byte behind it in
+    // the text (the forward scan looks no further), or -1. The bytes from
+    // before on may have been written over; a "/>" cannot end there anyway,
+    // as before is the '/' of the last one found (or the text's end).
+    int32_t lastTagEnd(int32_t before) const {
+        for (int32_t q = std::min(before - 2, static_cast<int32_t>(in_.size()) - 3); q >= 0; --q) {
+            const std::size_t slash = findLast(in_, 0, static_cast<std::size_t>(q) + 1, '/');
+            if (slash == std::string_view::npos) return -1;
+            q = static_cast<int32_t>(slash);
+            if (in_[slash + 1] == '>') return q;
+        }
+        return -1;
+    }
+
+    const std::string_view in_;
+};
+
+// The rewrite in place; false, with nothing changed, when it cannot be done so.
+bool expandInPlace() {
+    LibraryState &s = state();
+    DocText &docText = s.docText;
+    const std::string_view text(docText.flat(), docText.size());
+    InPlaceExpansion expansion(text);
+    LevelEntry table[kLevelCount];
+    std::copy(std::begin(s.levelTable), std::end(s.levelTable), table);
+    const bool shiftTable = !tableIsZero();
+    int64_t growth = 0;
+    const bool possible = expansion.forEachRewrite([&](int32_t q, int32_t start, int32_t end) {
+        const int32_t size = end - start;
+        if (shiftTable)
+            shiftLevels(static_cast<int32_t>(start + growth), static_cast<int32_t>(q + growth), size + 2);
+        growth += size + 2;
+    });
+    char *block = possible && int64_t(text.size()) + growth <= std::numeric_limits<int32_t>::max()
+                      ? docText.flatWithRoom(static_cast<std::size_t>(growth))
+                      : nullptr;
+    if (!block) {
+        std::copy(table, table + kLevelCount, s.levelTable);
+        return false;
+    }
+    std::vector<int32_t> high = s.highBytes.offsets();
+    expansion.rewriteBackward(block, growth, high);
+    const std::size_t length = text.size() + static_cast<std::size_t>(growth);
+    docText.setFlatLength(length);
+    s.highBytes.install(std::move(high), static_cast<int32_t>(length));
+    dropMatchesFrom(0);
+    return true;
+}
+
 }  // namespace
 
 void expandEmptyTags() {
     LibraryState &s = state();
     const std::string_view text(s.docText.flat(), s.docText.size());
     if (nextEmptyTagEnd(text, 0) == std::string_view::npos) return;
+    // Where the text's block has the room, the text is rewritten where it
+    // stands, without a second copy of it.
+    if (expandInPlace()) return;
 
     // A zero field never moves (every rewrite lies above offset 0), so a zero
     // table, as after a load, needs no shifting.

@@ -8,6 +8,7 @@
 
 #include "document/empty_tags.h"
 #include "document/text_search.h"
+#include "frame/byte_kernels.h"
 #include "frame/document.h"
 
 namespace zqb {
@@ -68,45 +69,13 @@ void maskComments(FlatText text) {
     }
 }
 
-// Bytes between paired double quotes, paired left to right over the whole text.
-void maskQuotedText(FlatText text) {
-    const std::string_view view = text.view;
-    const std::size_t n = view.size();
-    for (std::size_t open = findByte(view, 0, '"'); open != std::string_view::npos && open + 1 < n;) {
-        const std::size_t close = findByte(view, open + 1, '"');
-        if (close == std::string_view::npos) return;
-        maskRange(text, static_cast<int32_t>(open) + 1, static_cast<int32_t>(close));
-        open = findByte(view, close + 1, '"');
-    }
-}
+// Bytes between paired double quotes, paired left to right over the whole
+// text: a vector pass that carries the quote state from block to block.
+void maskQuotedText(FlatText text) { maskQuoted(text.bytes, text.view.size()); }
 
-// The text between a '>' and a following "</" that has no '>' between them.
-// The nearest '>' is tracked over every position, and no byte is masked twice,
-// so a long run of end tags costs one walk.
-void maskElementText(FlatText text) {
-    const std::string_view view = text.view;
-    const int32_t n = static_cast<int32_t>(view.size());
-    int32_t lastClose = -1;  // nearest '>' below scannedTo
-    int32_t scannedTo = 0;
-    int32_t maskedTo = 0;
-    int32_t j = 0;
-    while (j < n - 4) {
-        const std::size_t found = findEndTagOpen(view, static_cast<std::size_t>(j));
-        if (found == std::string_view::npos || static_cast<int32_t>(found) >= n - 4) return;
-        const int32_t end = static_cast<int32_t>(found);
-        for (int32_t p = end - 1; p >= scannedTo; --p)
-            if (view[static_cast<std::size_t>(p)] == '>') {
-                lastClose = p;
-                break;
-            }
-        scannedTo = end;
-        if (lastClose >= 0) {
-            maskRange(text, std::max(lastClose + 1, maskedTo), end);
-            maskedTo = end;
-        }
-        j = end + 5;
-    }
-}
+// The text between a '>' and a following "</" that has no '>' between them:
+// one vector pass that carries the last '>' from block to block.
+void maskElementText(FlatText text) { zqb::maskElementText(text.bytes, text.view.size()); }
 
 }  // namespace
 

@@ -34,9 +34,17 @@ void findRoot(const char *rootName) {
     }
 
     const std::string close = std::string("</") + rootName + ">";
-    std::size_t p = findEndTagOpen(text, static_cast<std::size_t>(from));
-    while (p != std::string_view::npos && text.compare(p, close.size(), close) != 0)
-        p = findEndTagOpen(text, p + 1);
+    // Keyed on "</" and the name's first byte, so the other end tags are
+    // passed over by the vector search.
+    const auto nextClose = [&](std::size_t at) {
+        if (!*rootName) return findEndTagOpen(text, at);
+        for (std::size_t slash = findPair(text, at + 1, '/', rootName[0]); slash != std::string_view::npos;
+             slash = findPair(text, slash + 1, '/', rootName[0]))
+            if (text[slash - 1] == '<') return slash - 1;
+        return std::string_view::npos;
+    };
+    std::size_t p = nextClose(static_cast<std::size_t>(from));
+    while (p != std::string_view::npos && text.compare(p, close.size(), close) != 0) p = nextClose(p + 1);
     if (p != std::string_view::npos) {
         const int32_t end = static_cast<int32_t>(p + close.size());
         root.closeStart = static_cast<int32_t>(p);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "frame/byte_kernels.h"
+
 namespace zqb {
 
 // First position at or after from that holds c, or npos. A few bytes are
@@ -20,12 +22,22 @@ inline std::size_t findByte(std::string_view text, std::size_t from, char c) {
     return hit ? static_cast<std::size_t>(static_cast<const char *>(hit) - text.data()) : std::string_view::npos;
 }
 
-// First position at or after from where "</" stands, or npos. The search
-// keys on the '/', which is far rarer in a document than the '<'.
-inline std::size_t findEndTagOpen(std::string_view text, std::size_t from) {
-    for (std::size_t q = findByte(text, from + 1, '/'); q != std::string_view::npos; q = findByte(text, q + 1, '/'))
-        if (text[q - 1] == '<') return q - 1;
-    return std::string_view::npos;
+// First position at or after from where a followed by b stands, or npos.
+inline std::size_t findPair(std::string_view text, std::size_t from, char a, char b) {
+    if (from >= text.size()) return std::string_view::npos;
+    const std::size_t n = text.size() - from;
+    const std::size_t at = findBytePair(text.data() + from, n, a, b);
+    return at == n ? std::string_view::npos : from + at;
+}
+
+// First position at or after from where "</" stands, or npos.
+inline std::size_t findEndTagOpen(std::string_view text, std::size_t from) { return findPair(text, from, '<', '/'); }
+
+// Last position in [from, to) that holds c, or npos.
+inline std::size_t findLast(std::string_view text, std::size_t from, std::size_t to, char c) {
+    if (to <= from) return std::string_view::npos;
+    const std::size_t at = findLastByte(text.data() + from, to - from, c);
+    return at == to - from ? std::string_view::npos : from + at;
 }
 
 }  // namespace zqb

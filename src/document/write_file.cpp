@@ -22,7 +22,7 @@ constexpr bool kCrLfInFiles = false;
 
 // The unmasked text goes out through a buffer of this size, so saving never
 // holds a second copy of a large document.
-constexpr int32_t kChunk = 64 * 1024;
+constexpr int32_t kChunk = 1024 * 1024;
 
 bool writeText(std::FILE *file) {
     const int32_t length = static_cast<int32_t>(state().docText.size());

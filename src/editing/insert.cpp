@@ -25,19 +25,42 @@ int insertionLevel() {
     return level;
 }
 
-std::string indentation(int units) { return std::string(2 * static_cast<std::size_t>(units), ' '); }
-
 // The group goes right after the last real tag inside the element; when the
 // element's end tag follows directly, that end tag moves to a line of its own.
-void insertGroup(const char *name, int level, int32_t *groupStart) {
+// content (masked bytes) goes between the new group's tags.
+void insertGroup(const char *name, int level, int32_t *groupStart, std::string_view content) {
     const LevelEntry &e = state().levelTable[level];
     // With no '>' in front, the group goes in behind the text's first byte.
     const int32_t at = std::max(findLastByte('>', 0, e.closeStart + 1), 0) + 1;
 
-    std::string line = "\n" + indentation(level) + "<" + name + "></" + name + ">";
-    if (byteAt(at) == '<') line += "\n" + indentation(level - 1);
-    spliceText(at, at, line);
-    shiftLevels(at, at, static_cast<int32_t>(line.size()));
+    // Built in place: the name has at most 256 bytes (checked before), the
+    // content at most 255, the indentation two bytes per level.
+    char line[2 * (kMaxNameLength + 2 * kLevelCount) + kTextBufferSize + 16];
+    const std::size_t n = std::strlen(name);
+    std::size_t length = 0;
+    const auto put = [&](const char *bytes, std::size_t count) {
+        if (count) std::memcpy(line + length, bytes, count);
+        length += count;
+    };
+    const auto indent = [&](int units) {
+        std::memset(line + length, ' ', 2 * static_cast<std::size_t>(units));
+        length += 2 * static_cast<std::size_t>(units);
+    };
+    put("\n", 1);
+    indent(level);
+    put("<", 1);
+    put(name, n);
+    put(">", 1);
+    put(content.data(), content.size());
+    put("</", 2);
+    put(name, n);
+    put(">", 1);
+    if (byteAt(at) == '<') {
+        put("\n", 1);
+        indent(level - 1);
+    }
+    spliceText(at, at, std::string_view(line, length));
+    shiftLevels(at, at, static_cast<int32_t>(length));
     if (groupStart) *groupStart = at + 1 + 2 * level;
 }
 
@@ -52,8 +75,8 @@ void insertAttribute(const char *name, int level) {
 
 }  // namespace
 
-uint8_t insertItem(const char *name, const char *kind, int32_t *groupStart) {
-    const bool group = std::strcmp(kind, "Grp") == 0;
+uint8_t insertItem(const char *name, const char *kind, int32_t *groupStart, std::string_view groupContent) {
+    const bool group = kind[0] == 'G';  // "Grp" or "Att"
     if (group && state().depth < 1) return reportError("Too shallow! Limit 1");
 
     // An attribute is not inserted where a value of that name exists; then
@@ -70,7 +93,7 @@ uint8_t insertItem(const char *name, const char *kind, int32_t *groupStart) {
     if (level < 0 && (level = insertionLevel()) < 0) return 0;
 
     if (group)
-        insertGroup(name, level, groupStart);
+        insertGroup(name, level, groupStart, groupContent);
     else
         insertAttribute(name, level);
     return 1;

@@ -1,6 +1,9 @@
 // Appending a group with its value and selecting it. The group just appended
 // is the last start tag of its name inside the current element, so it is
 // where repeated next-sibling searches from the first match would end.
+#include <cstring>
+#include <string_view>
+
 #include "editing/edit.h"
 #include "frame/document.h"
 #include "frame/errors.h"
@@ -20,18 +23,52 @@ int32_t ordinalAt(const char *name, int level, int32_t matchPos) {
     return ordinal;
 }
 
+// A name of letters, digits, '_', '-', '.' and ':' only: its new group's
+// start tag holds nothing but the name, so the value lookup in it finds the
+// empty text right behind the start tag.
+bool plainName(const char *name) {
+    if (!*name) return false;
+    for (const char *p = name; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        const bool letterOrDigit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!letterOrDigit && c != '_' && c != '-' && c != '.' && c != ':') return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 uint8_t newGroupPutValue(const char *name, const char *value, bool stepBack) {
     const int populated = currentLevel() + 1;
     if (populated == 0 || populated == kLevelCount) return reportError("Too deep! Limit %d", kMaxLevel);
     if (!hasDocument()) return reportError("%s", kNoDocument);
+    const int parent = populated - 1;
+
+    // A value that will be accepted goes in with its group in one splice, at
+    // the span the lookup would give, with the level table moved once: what
+    // the insertion and the write one after the other give.
+    char encoded[kTextBufferSize];
+    const int32_t length = encodeEntities(value, encoded);
+    if (length >= 0 && valueWritable(encoded, length) && plainName(name) && state().staleEntry < 0) {
+        for (int32_t i = 0; i < length; ++i) encoded[i] = static_cast<char>(encoded[i] | 0x80);
+        int32_t groupStart = 0;
+        if (!insertItem(name, "Grp", &groupStart, std::string_view(encoded, static_cast<std::size_t>(length))))
+            return 0;
+        const int32_t valueAt = groupStart + static_cast<int32_t>(std::strlen(name)) + 2;
+        const int32_t close = valueAt + length;
+        selectGroupSpan(name, parent, groupStart, close, stepBack ? 0 : ordinalAt(name, parent, groupStart), close);
+        reportGroupNotFound("any more groups", name);
+        LibraryState &s = state();
+        s.valueStart = s.valueEnd = valueAt;
+        if (stepBack) deProfundis();
+        return 1;
+    }
+
     int32_t groupStart = 0;
     if (!insertItem(name, "Grp", &groupStart)) return 0;
 
     // The group's end tag follows its start tag, so the selection cannot fail.
     // A group dropped again at once needs no ordinal: its parent's becomes 0.
-    const int parent = populated - 1;
     selectGroupAt(name, parent, groupStart, stepBack ? 0 : ordinalAt(name, parent, groupStart));
     reportGroupNotFound("any more groups", name);
     if (!putItemValue(name, value, "Grp")) {

@@ -25,13 +25,9 @@ const char *entityFor(char c) {
 }
 
 bool valueAccepted(const char *encoded, int32_t length, const char *name, const char *value, const char *kind) {
-    for (int32_t i = 0; i < length; ++i) {
-        if (unwritableByte(encoded[i])) {
-            reportError("%s %s value %s chars not all printable", kind, name, value);
-            return false;
-        }
-    }
-    return true;
+    if (valueWritable(encoded, length)) return true;
+    reportError("%s %s value %s chars not all printable", kind, name, value);
+    return false;
 }
 
 // An attribute value lies inside the start tag; a quoted one has its opening
@@ -42,25 +38,27 @@ bool unquotedAttributeValue(const LevelEntry &element, int32_t valueStart, int32
 
 }  // namespace
 
+bool valueWritable(const char *encoded, int32_t length) {
+    for (int32_t i = 0; i < length; ++i)
+        if (unwritableByte(encoded[i])) return false;
+    return true;
+}
+
 int32_t encodeEntities(const char *value, char *buffer) {
+    // One pass writes, a byte that needs no entity straight: the buffer holds
+    // 255 bytes and a NUL, so the write stops where the value gets too long.
     std::size_t length = 0;
     for (const char *p = value; *p; ++p) {
         const char *entity = entityFor(*p);
-        length += entity ? std::strlen(entity) : 1;
-        if (length >= kTextBufferSize) return -1;
+        const std::size_t n = entity ? std::strlen(entity) : 1;
+        if (length + n >= kTextBufferSize) return -1;
+        if (entity)
+            std::memcpy(buffer + length, entity, n);
+        else
+            buffer[length] = *p;
+        length += n;
     }
-    char *out = buffer;
-    for (const char *p = value; *p; ++p) {
-        const char *entity = entityFor(*p);
-        if (entity) {
-            const std::size_t n = std::strlen(entity);
-            std::memcpy(out, entity, n);
-            out += n;
-        } else {
-            *out++ = *p;
-        }
-    }
-    *out = '\0';
+    buffer[length] = '\0';
     return static_cast<int32_t>(length);
 }
 

@@ -79,20 +79,34 @@ void writeInPlace(int32_t pos, std::string_view bytes) {
 }
 
 void shiftLevels(int32_t openMin, int32_t closeMin, int32_t delta, bool populatedOnly) {
+    // An entry whose offsets are all zero stays as it is when no bound is at
+    // or below zero: only the entries that move are written.
+    const bool zeroStays = openMin > 0 && closeMin > 0;
     for (LevelEntry &e : state().levelTable) {
-        if (populatedOnly && !e.populated()) continue;
-        if (e.openStart >= openMin) e.openStart += delta;
-        if (e.nameEnd >= openMin) e.nameEnd += delta;
-        if (e.closeStart >= closeMin) e.closeStart += delta;
-        if (e.closeEnd >= closeMin) e.closeEnd += delta;
+        if (zeroStays && (e.openStart | e.nameEnd | e.closeStart | e.closeEnd) == 0) continue;
+        const int32_t d = populatedOnly && !e.populated() ? 0 : delta;
+        e.openStart += e.openStart >= openMin ? d : 0;
+        e.nameEnd += e.nameEnd >= openMin ? d : 0;
+        e.closeStart += e.closeStart >= closeMin ? d : 0;
+        e.closeEnd += e.closeEnd >= closeMin ? d : 0;
     }
 }
 
 void dropMatchesFrom(int32_t pos) {
     // A start-tag match at p reads the bytes p to p + name length + 1: matches
-    // up to a recorded one read nothing at or behind pos when it lies further on.
-    for (NextGroupCache::Record &r : state().nextGroupCache.atLevel)
-        if (r.recorded && int64_t(pos) < int64_t(r.matchPos) + int64_t(r.name.size()) + 2) r.recorded = false;
+    // up to a recorded one read nothing at or behind pos when it lies further
+    // on. A change between the match and where the next search goes on only
+    // takes that shortcut away.
+    NextGroupCache &cache = state().nextGroupCache;
+    for (uint32_t levels = cache.recorded; levels; levels &= levels - 1) {
+        const int level = __builtin_ctz(levels);
+        NextGroupCache::Record &r = cache.atLevel[level];
+        const int64_t reach = int64_t(r.name.size()) + 2;
+        if (int64_t(pos) < int64_t(r.matchPos) + reach)
+            cache.recorded &= ~(1u << level);
+        else if (int64_t(pos) < int64_t(r.resumeAt) + reach)
+            r.resumeAt = r.matchPos + 1;
+    }
 }
 
 std::vector<int32_t> highByteOffsets(std::string_view text) {
@@ -100,12 +114,13 @@ std::vector<int32_t> highByteOffsets(std::string_view text) {
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text.data());
     const std::size_t n = text.size();
     std::size_t i = 0;
-    // Eight bytes at a time: most texts hold none.
-    for (; i + 8 <= n; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes + i, 8);
-        if (!(word & 0x8080808080808080ULL)) continue;
-        for (std::size_t k = i; k < i + 8; ++k)
+    // 64 bytes at a time, in a loop the compiler turns into vector code: most
+    // texts hold none.
+    for (; i + 64 <= n; i += 64) {
+        unsigned char any = 0;
+        for (std::size_t k = i; k < i + 64; ++k) any |= bytes[k];
+        if (!(any & 0x80)) continue;
+        for (std::size_t k = i; k < i + 64; ++k)
             if (bytes[k] & 0x80) offsets.push_back(static_cast<int32_t>(k));
     }
     for (; i < n; ++i)
@@ -113,12 +128,24 @@ std::vector<int32_t> highByteOffsets(std::string_view text) {
     return offsets;
 }
 
+namespace {
+
+// out[i] = in[i] with bit 7 cleared: one pass the compiler vectorizes.
+void copyPlain(char *out, const char *in, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>(in[i] & 0x7F);
+}
+
+}  // namespace
+
 void copyUnmasked(int32_t from, int32_t to, char *out) {
     const LibraryState &s = state();
     if (to <= from) return;
-    const std::size_t count = static_cast<std::size_t>(to - from);
-    s.docText.copyOut(static_cast<std::size_t>(from), static_cast<std::size_t>(to), out);
-    for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<char>(out[i] & 0x7F);
+    const std::string_view before = s.docText.beforeGap();
+    const std::size_t a = static_cast<std::size_t>(from);
+    const std::size_t b = static_cast<std::size_t>(to);
+    const std::size_t front = b <= before.size() ? b - a : a < before.size() ? before.size() - a : 0;
+    copyPlain(out, before.data() + a, front);
+    if (front < b - a) copyPlain(out + front, s.docText.afterGap().data() + (a + front - before.size()), b - a - front);
     s.highBytes.forEachIn(from, to, [&](int32_t offset) { out[offset - from] |= static_cast<char>(0x80); });
 }
 

@@ -1,10 +1,34 @@
 #include "frame/rollback.h"
 
+#include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "frame/document.h"
 
 namespace zqb {
+
+static_assert(std::is_trivially_copyable<LevelEntry>::value, "the level table is copied as bytes");
+static_assert(kLevelCount % 4 == 0, "the level table is copied four entries at a time");
+
+namespace {
+
+// True when any field of the entry is not zero.
+bool populatedOrMoved(const LevelEntry &e) {
+    return (e.openStart | e.nameEnd | e.childOrdinal | e.closeStart | e.closeEnd) != 0;
+}
+
+// The first count entries (rounded up to four), in blocks of a fixed size the
+// compiler copies with a few vector moves rather than a string instruction,
+// whose start costs more than these few bytes.
+void copyEntries(void *to, const void *from, int count) {
+    constexpr std::size_t kBlock = 4 * sizeof(LevelEntry);
+    for (int e = 0; e < count; e += 4)
+        std::memcpy(static_cast<unsigned char *>(to) + static_cast<std::size_t>(e) * sizeof(LevelEntry),
+                    static_cast<const unsigned char *>(from) + static_cast<std::size_t>(e) * sizeof(LevelEntry), kBlock);
+}
+
+}  // namespace
 
 CallRollback::CallRollback() noexcept {
     LibraryState &s = state();
@@ -14,7 +38,9 @@ CallRollback::CallRollback() noexcept {
     j.open = true;
     j.count = 0;
     j.irreversible = j.restarted = j.clearStands = false;
-    for (int e = 0; e < kLevelCount; ++e) levelTable_[e] = s.levelTable[e];
+    used_ = kLevelCount;
+    while (used_ > 0 && !populatedOrMoved(s.levelTable[used_ - 1])) --used_;
+    copyEntries(levelTable_, s.levelTable, used_);
     depth_ = s.depth;
     valueStart_ = s.valueStart;
     valueEnd_ = s.valueEnd;
@@ -46,7 +72,8 @@ void CallRollback::undo() noexcept {
             for (int i = j.count; i-- > 0;)
                 spliceText(j.insertions[i].at, j.insertions[i].at + j.insertions[i].length, {});
         }
-        for (int e = 0; e < kLevelCount; ++e) s.levelTable[e] = levelTable_[e];
+        copyEntries(s.levelTable, levelTable_, used_);
+        for (int e = used_; e < kLevelCount; ++e) s.levelTable[e] = LevelEntry();
         s.depth = depth_;
         s.valueStart = valueStart_;
         s.valueEnd = valueEnd_;

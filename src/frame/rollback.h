@@ -25,7 +25,10 @@ public:
 
 private:
     bool outermost_;
-    LevelEntry levelTable_[kLevelCount];
+    // The entries up to the last one that is not all zero (the rest are):
+    // a snapshot taken on every call copies what is there and zeroes nothing.
+    int used_;
+    unsigned char levelTable_[sizeof(LevelEntry) * kLevelCount];
     int32_t depth_;
     int32_t valueStart_;
     int32_t valueEnd_;

@@ -6,11 +6,6 @@ namespace zqb {
 
 LibraryState::LibraryState() { loadDefaultKey(cipherKey); }
 
-LibraryState &state() {
-    static LibraryState instance;
-    return instance;
-}
-
 void resetLibraryState() { state() = LibraryState(); }
 
 }  // namespace zqb

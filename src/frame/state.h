@@ -53,12 +53,13 @@ struct CountedBuffer {
 // level continues from it instead of counting again from the parent.
 struct NextGroupCache {
     struct Record {
-        bool recorded = false;
         std::string name;
         LevelEntry parent;     // the entry of that level right after the selection
         int32_t matchPos = 0;  // offset of the selected start tag
+        int32_t resumeAt = 0;  // where the next search goes on: no start tag of name lies before it behind matchPos
     };
     Record atLevel[kMaxLevel + 1];
+    uint32_t recorded = 0;  // bit k set: atLevel[k] holds a selection
 };
 
 // What the running export call changed that a failure part way must take
@@ -123,7 +124,11 @@ struct LibraryState {
     LibraryState();
 };
 
-LibraryState &state();
+// Inline, so the tight loops over the text reach it without a call.
+inline LibraryState &state() {
+    static LibraryState instance;
+    return instance;
+}
 
 // Back to the values the library has right after it is loaded (tests only).
 void resetLibraryState();

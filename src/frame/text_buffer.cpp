@@ -1,5 +1,6 @@
 #include "frame/text_buffer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -28,13 +29,16 @@ void DocText::widenGap(std::size_t room) {
     const std::size_t limit = block_.max_size();
     if (room > limit - length) throw std::bad_alloc();
     // Spare room in the block's own storage (a loaded file's headroom) takes
-    // the gap once, when it is a good part of the text.
+    // the gap, a sixteenth of the text at a time: pages the gap does not
+    // reach are never touched, and growing still costs amortized constant
+    // time per inserted byte.
     const std::size_t spare = block_.capacity() - length;
-    if (spare >= room + length / 4) {
+    if (spare >= room + 64) {
+        const std::size_t gap = std::min(spare, room + length / 16 + 4096);
         const std::size_t tail = block_.size() - gapEnd_;
-        block_.resize(length + spare);
-        std::memmove(&block_[gapStart_ + spare], &block_[gapEnd_], tail);
-        gapEnd_ = gapStart_ + spare;
+        block_.resize(length + gap);
+        std::memmove(&block_[gapStart_ + gap], &block_[gapEnd_], tail);
+        gapEnd_ = gapStart_ + gap;
         return;
     }
     std::size_t gap = room + length / 2 + 64;
@@ -83,6 +87,20 @@ char *DocText::flat() {
     // The gap's first byte stands behind the text: it holds the NUL there.
     if (gapStart_ < gapEnd_) block_[gapStart_] = '\0';
     return &block_[0];
+}
+
+char *DocText::flatWithRoom(std::size_t extra) {
+    const std::size_t length = size();
+    if (extra > block_.capacity() - length) return nullptr;
+    moveGap(length);
+    if (block_.size() < length + extra) block_.resize(length + extra);
+    return &block_[0];
+}
+
+void DocText::setFlatLength(std::size_t length) {
+    gapStart_ = length;
+    gapEnd_ = block_.size();
+    if (gapStart_ < gapEnd_) block_[gapStart_] = '\0';
 }
 
 void DocText::assign(std::string text) {

@@ -40,6 +40,13 @@ public:
     // whole text, which cost as much as the move.
     char *flat();
 
+    // Makes the text contiguous with room for extra more bytes behind it in
+    // the block it already has, and returns its address; null (the text
+    // unchanged) when that block lacks the room. The caller writes the longer
+    // text there and calls setFlatLength.
+    char *flatWithRoom(std::size_t extra);
+    void setFlatLength(std::size_t length);
+
     // Takes text as the whole text, its block's spare room unused: no copy.
     void assign(std::string text);
     void clear();

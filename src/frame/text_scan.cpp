@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "frame/byte_kernels.h"
 #include "frame/state.h"
 
 namespace zqb {
@@ -49,13 +50,36 @@ bool bytesAt(const DocText &text, int32_t pos, std::string_view pattern) {
 
 }  // namespace
 
-unsigned char byteAt(int32_t i) {
-    const DocText &text = state().docText;
-    if (i < 0 || i >= lengthOf(text)) return 0;
-    return static_cast<unsigned char>(text[static_cast<std::size_t>(i)]);
-}
+bool bytesAcrossGap(int32_t pos, std::string_view pattern) { return bytesAt(state().docText, pos, pattern); }
 
-bool bytesAt(int32_t pos, std::string_view pattern) { return bytesAt(state().docText, pos, pattern); }
+int32_t findTagCandidate(char c, int32_t from, int32_t limit) {
+    const DocText &text = state().docText;
+    from = std::max(from, 0);
+    limit = static_cast<int32_t>(std::min<int64_t>(limit, lengthOf(text)));
+    const std::string_view sides[2] = {text.beforeGap(), text.afterGap()};
+    int64_t base = 0;
+    for (const std::string_view side : sides) {
+        const int64_t sideEnd = base + static_cast<int64_t>(side.size());
+        const int64_t a = std::max<int64_t>(from, base);
+        const int64_t b = std::min<int64_t>(limit, sideEnd);
+        if (a < b) {
+            // The kernel reads inside this side only, two bytes past b where
+            // the side has them; a candidate whose next bytes lie across the
+            // gap is among the side's last two positions and checked by byte.
+            const std::size_t n = static_cast<std::size_t>(std::min<int64_t>(b + 2, sideEnd) - a);
+            const std::size_t hit = zqb::findTagCandidate(side.data() + (a - base), n, c);
+            if (static_cast<int64_t>(hit) < b - a) return static_cast<int32_t>(a + static_cast<int64_t>(hit));
+            for (int64_t p = std::max(a, sideEnd - 2); p < b; ++p) {
+                const int32_t q = static_cast<int32_t>(p);
+                if (byteAt(q) == '<' && (byteAt(q + 1) == static_cast<unsigned char>(c) ||
+                                         (byteAt(q + 1) == '/' && byteAt(q + 2) == static_cast<unsigned char>(c))))
+                    return q;
+            }
+        }
+        base = sideEnd;
+    }
+    return -1;
+}
 
 int32_t findBytes(std::string_view pattern, int32_t from, int32_t limit) {
     const DocText &text = state().docText;

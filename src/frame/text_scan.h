@@ -4,15 +4,71 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+
+#include "frame/state.h"
 
 namespace zqb {
 
 // The byte at i, with the end of the text (and anything outside it) read as a NUL.
-unsigned char byteAt(int32_t i);
+inline unsigned char byteAt(int32_t i) {
+    const DocText &text = state().docText;
+    if (i < 0 || static_cast<std::size_t>(i) >= text.size()) return 0;
+    return static_cast<unsigned char>(text[static_cast<std::size_t>(i)]);
+}
+
+bool bytesAcrossGap(int32_t pos, std::string_view pattern);
+
+// The text's bytes for a tight loop: each read without a call, valid until
+// the text changes. Outside the text reads as NUL.
+class TextReader {
+public:
+    TextReader() {
+        const DocText &text = state().docText;
+        const std::string_view before = text.beforeGap();
+        before_ = reinterpret_cast<const unsigned char *>(before.data());
+        gap_ = static_cast<uint32_t>(before.size());
+        // Offsets behind the gap index this from the block's start: it stays
+        // inside the block.
+        after_ = reinterpret_cast<const unsigned char *>(text.afterGap().data()) - gap_;
+        length_ = static_cast<uint32_t>(text.size());
+    }
+    unsigned char operator[](int32_t i) const {
+        const uint32_t u = static_cast<uint32_t>(i);
+        if (u >= length_) return 0;
+        return u < gap_ ? before_[u] : after_[u];
+    }
+    bool bytesAt(int32_t pos, std::string_view pattern) const {
+        for (std::size_t k = 0; k < pattern.size(); ++k)
+            if ((*this)[pos + static_cast<int32_t>(k)] != static_cast<unsigned char>(pattern[k])) return false;
+        return true;
+    }
+
+private:
+    const unsigned char *before_;
+    const unsigned char *after_;
+    uint32_t gap_;
+    uint32_t length_;
+};
 
 // True when the bytes at pos equal pattern, all inside the text.
-bool bytesAt(int32_t pos, std::string_view pattern);
+inline bool bytesAt(int32_t pos, std::string_view pattern) {
+    const std::string_view before = state().docText.beforeGap();
+    if (pos >= 0 && static_cast<std::size_t>(pos) + pattern.size() <= before.size()) {
+        // Names are short: a loop in line costs less than a call.
+        const char *at = before.data() + pos;
+        for (std::size_t k = 0; k < pattern.size(); ++k)
+            if (at[k] != pattern[k]) return false;
+        return true;
+    }
+    return bytesAcrossGap(pos, pattern);
+}
+
+// First offset p in [from, limit) where '<' stands followed by c or by '/'
+// and c (bytes read across the gap, the end of the text as NUL), or -1: the
+// candidates for a start or end tag of a name that begins with c (not NUL).
+int32_t findTagCandidate(char c, int32_t from, int32_t limit);
 
 // First offset p in [from, limit) where pattern stands, or -1.
 int32_t findBytes(std::string_view pattern, int32_t from, int32_t limit);

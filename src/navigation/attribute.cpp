@@ -15,7 +15,7 @@ namespace {
 constexpr int32_t kMaxValueLength = 255;
 
 // White space, control bytes and masked bytes all read as "blank" here.
-bool blankLike(int32_t i) { return static_cast<signed char>(byteAt(i)) <= 0x20; }
+bool blankLike(unsigned char c) { return static_cast<signed char>(c) <= 0x20; }
 
 struct Span {
     int32_t start = 0;
@@ -25,27 +25,30 @@ struct Span {
 // The value of attribute name inside the start tag [nameEnd, tagEnd), if it
 // has one; the position of a match is reached through its '='.
 bool attributeValue(std::string_view name, int32_t nameEnd, int32_t tagEnd, Span &value) {
+    const TextReader t;
     const int32_t n = static_cast<int32_t>(name.size());
     int32_t at = tagEnd;
     for (int32_t p = nameEnd; p < tagEnd; ++p) {
-        // The byte in front must exist: a name at offset 0 has none.
-        if (p >= 1 && blankLike(p - 1) && (blankLike(p + n) || byteAt(p + n) == '=') && bytesAt(p, name)) {
+        // The name's first byte rules most positions out at once. The byte
+        // in front must exist: a name at offset 0 has none.
+        if (n > 0 && t[p] != static_cast<unsigned char>(name[0])) continue;
+        if (p >= 1 && blankLike(t[p - 1]) && (blankLike(t[p + n]) || t[p + n] == '=') && t.bytesAt(p, name)) {
             at = findByte('=', p, tagEnd);
             if (at < 0) at = tagEnd;
             break;
         }
     }
     int32_t start = at + 1;
-    while (start < tagEnd && blankLike(start)) ++start;
+    while (start < tagEnd && blankLike(t[start])) ++start;
     unsigned char terminator = ' ';
-    if (byteAt(start) == '"') {
+    if (t[start] == '"') {
         terminator = '"';
         ++start;
     }
     if (start >= tagEnd) return false;
     int32_t end = start;
     for (; end < tagEnd; ++end) {
-        const unsigned char c = byteAt(end);
+        const unsigned char c = t[end];
         if (c <= 0x20 || c == terminator || c == '>') break;
     }
     value = {start, end};

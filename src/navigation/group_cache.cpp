@@ -4,25 +4,26 @@
 
 namespace zqb {
 
-int32_t cachedMatch(int32_t level, std::string_view name) {
+int32_t cachedResume(int32_t level, std::string_view name) {
     const LibraryState &s = state();
     const NextGroupCache::Record &r = s.nextGroupCache.atLevel[level];
     // Edits behind the match move the parent's end tag but keep the record
     // (see dropMatchesFrom); its start and ordinal must be as recorded.
     const LevelEntry &parent = s.levelTable[level];
-    if (!r.recorded || r.parent.openStart != parent.openStart || r.parent.nameEnd != parent.nameEnd ||
-        r.parent.childOrdinal != parent.childOrdinal || r.name != name)
+    if (!(s.nextGroupCache.recorded & (1u << level)) || r.parent.openStart != parent.openStart ||
+        r.parent.nameEnd != parent.nameEnd || r.parent.childOrdinal != parent.childOrdinal || r.name != name)
         return -1;
-    return r.matchPos;
+    return r.resumeAt;
 }
 
-void recordMatch(int32_t level, std::string_view name, int32_t matchPos) {
+void recordMatch(int32_t level, std::string_view name, int32_t matchPos, int32_t resumeAt) {
     LibraryState &s = state();
     NextGroupCache::Record &r = s.nextGroupCache.atLevel[level];
-    r.recorded = true;
+    s.nextGroupCache.recorded |= 1u << level;
     r.name.assign(name.data(), name.size());
     r.parent = s.levelTable[level];
     r.matchPos = matchPos;
+    r.resumeAt = resumeAt;
 }
 
 }  // namespace zqb

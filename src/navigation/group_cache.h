@@ -8,12 +8,15 @@
 
 namespace zqb {
 
-// Offset of the start tag whose ordinal entry level holds now, when the last
-// selection at level recorded it under name, no text up to it has changed
-// since and the entry's start and childOrdinal are as they were; otherwise -1.
-int32_t cachedMatch(int32_t level, std::string_view name);
+// Where the search for the start tag after the one whose ordinal entry level
+// holds now goes on, when the last selection at level recorded it under name,
+// no text up to it has changed since and the entry's start and childOrdinal
+// are as they were; otherwise -1. No start tag of name lies between the
+// recorded match and that position.
+int32_t cachedResume(int32_t level, std::string_view name);
 
-// Records matchPos as the start tag whose ordinal entry level holds now.
-void recordMatch(int32_t level, std::string_view name, int32_t matchPos);
+// Records matchPos as the start tag whose ordinal entry level holds now, and
+// resumeAt (behind it) as where the next search goes on.
+void recordMatch(int32_t level, std::string_view name, int32_t matchPos, int32_t resumeAt);
 
 }  // namespace zqb

@@ -1,0 +1,102 @@
+#include "frame/byte_kernels.h"
+
+namespace zqb {
+
+namespace scalar {
+
+std::size_t findTagCandidate(const char *s, std::size_t n, char c) {
+    for (std::size_t p = 0; p < n; ++p) {
+        if (s[p] != '<') continue;
+        const char next = p + 1 < n ? s[p + 1] : '\0';
+        if (next == c || (next == '/' && (p + 2 < n ? s[p + 2] : '\0') == c)) return p;
+    }
+    return n;
+}
+
+std::size_t findBytePair(const char *s, std::size_t n, char a, char b) {
+    for (std::size_t p = 0; p + 1 < n; ++p)
+        if (s[p] == a && s[p + 1] == b) return p;
+    return n;
+}
+
+std::size_t findLastByte(const char *s, std::size_t n, char c) {
+    for (std::size_t p = n; p-- > 0;)
+        if (s[p] == c) return p;
+    return n;
+}
+
+void maskQuoted(char *s, std::size_t n) {
+    for (std::size_t j = 0; j + 1 < n; ++j) {
+        if (s[j] != '"') continue;
+        std::size_t q = j + 1;
+        while (q < n && s[q] != '"') ++q;
+        if (q == n) return;
+        for (std::size_t k = j + 1; k < q; ++k) s[k] = static_cast<char>(s[k] | 0x80);
+        j = q;
+    }
+}
+
+// The vector forms' end: bytes [from, n) with the quote state inside.
+void maskQuotedTail(char *s, std::size_t from, std::size_t n, bool inside) {
+    for (std::size_t i = from; i < n; ++i) {
+        if (s[i] == '"')
+            inside = !inside;
+        else if (inside)
+            s[i] = static_cast<char>(s[i] | 0x80);
+    }
+}
+
+void maskElementTextFrom(char *s, std::size_t from, std::size_t n, ElementTextScan &scan) {
+    for (int64_t j = static_cast<int64_t>(from); j < static_cast<int64_t>(n) - 4; ++j) {
+        if (j >= scan.nextOpen && s[j] == '<' && s[j + 1] == '/') scan.take(s, j);
+        if (s[j] == '>') scan.lastClose = j;
+    }
+}
+
+void maskElementText(char *s, std::size_t n) {
+    ElementTextScan scan;
+    maskElementTextFrom(s, 0, n, scan);
+}
+
+}  // namespace scalar
+
+namespace {
+
+struct Chosen {
+    KernelForm forms[3];
+    std::size_t count = 0;
+    KernelForm fastest;
+
+    Chosen() {
+        forms[count++] = {"scalar",           scalar::findTagCandidate, scalar::findBytePair,
+                          scalar::findLastByte, scalar::maskQuoted,       scalar::maskElementText};
+        if (sse2::available())
+            forms[count++] = {"sse2",           sse2::findTagCandidate, sse2::findBytePair,
+                              sse2::findLastByte, sse2::maskQuoted,     sse2::maskElementText};
+        if (avx2::available())
+            forms[count++] = {"avx2",           avx2::findTagCandidate, avx2::findBytePair,
+                              avx2::findLastByte, avx2::maskQuoted,     avx2::maskElementText};
+        fastest = forms[count - 1];
+    }
+};
+
+const Chosen chosen;
+
+}  // namespace
+
+std::size_t findTagCandidate(const char *s, std::size_t n, char c) { return chosen.fastest.tagCandidate(s, n, c); }
+
+std::size_t findBytePair(const char *s, std::size_t n, char a, char b) { return chosen.fastest.bytePair(s, n, a, b); }
+
+std::size_t findLastByte(const char *s, std::size_t n, char c) { return chosen.fastest.lastByte(s, n, c); }
+
+void maskQuoted(char *s, std::size_t n) { chosen.fastest.maskQuoted(s, n); }
+
+void maskElementText(char *s, std::size_t n) { chosen.fastest.maskElementText(s, n); }
+
+std::size_t kernelForms(const KernelForm *&forms) {
+    forms = chosen.forms;
+    return chosen.count;
+}
+
+}  // namespace zqb

@@ -1,0 +1,94 @@
+// Byte-classifying kernels for the scans over the text: a scalar form, the
+// reference, that runs everywhere, and vector forms (SSE2; AVX2 where the CPU
+// has it, chosen at run time) that give the same results 16 or 32 bytes at a
+// time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zqb {
+
+// First p in [0, n) where s[p] is '<' followed by c, or by '/' and c (bytes
+// from n on read as NUL); n when there is none. Every start tag and end tag
+// of a name that begins with c is such a position. c is not NUL.
+using TagCandidateKernel = std::size_t (*)(const char *s, std::size_t n, char c);
+
+// First p in [0, n - 1) where s[p] is a and s[p + 1] is b; n when there is none.
+using BytePairKernel = std::size_t (*)(const char *s, std::size_t n, char a, char b);
+
+// Last p in [0, n) where s[p] is c; n when there is none.
+using LastByteKernel = std::size_t (*)(const char *s, std::size_t n, char c);
+
+// Sets bit 7 of every byte between two double quotes, the quotes paired left
+// to right; a last quote without a partner masks nothing behind it. Bytes
+// with bit 7 set are no quotes.
+using MaskQuotedKernel = void (*)(char *s, std::size_t n);
+
+// Sets bit 7 of every byte between a '>' and a following "</" with no '>'
+// between them. The "</" are taken from left to right at positions below
+// n - 4, and the four bytes behind one taken are not looked at for another.
+using MaskElementTextKernel = void (*)(char *s, std::size_t n);
+
+// The fastest forms the CPU has.
+std::size_t findTagCandidate(const char *s, std::size_t n, char c);
+std::size_t findBytePair(const char *s, std::size_t n, char a, char b);
+std::size_t findLastByte(const char *s, std::size_t n, char c);
+void maskQuoted(char *s, std::size_t n);
+void maskElementText(char *s, std::size_t n);
+
+// Every form the build holds and the CPU runs, the scalar reference first,
+// each with its name; for the tests that compare them.
+struct KernelForm {
+    const char *name;
+    TagCandidateKernel tagCandidate;
+    BytePairKernel bytePair;
+    LastByteKernel lastByte;
+    MaskQuotedKernel maskQuoted;
+    MaskElementTextKernel maskElementText;
+};
+std::size_t kernelForms(const KernelForm *&forms);
+
+#define ZQB_KERNEL_FORM_DECLARATIONS                                          \
+    std::size_t findTagCandidate(const char *s, std::size_t n, char c);       \
+    std::size_t findBytePair(const char *s, std::size_t n, char a, char b);   \
+    std::size_t findLastByte(const char *s, std::size_t n, char c);           \
+    void maskQuoted(char *s, std::size_t n);                                  \
+    void maskElementText(char *s, std::size_t n);
+
+namespace scalar {
+ZQB_KERNEL_FORM_DECLARATIONS
+void maskQuotedTail(char *s, std::size_t from, std::size_t n, bool inside);
+
+// Where maskElementText stands: the last '>' seen (-1 for none), the first
+// position a "</" may be taken at, and how far the text is masked.
+struct ElementTextScan {
+    int64_t lastClose = -1;
+    int64_t nextOpen = 0;
+    int64_t maskedTo = 0;
+
+    // The "</" at j is taken: the bytes since the last '>' are masked.
+    void take(char *s, int64_t j) {
+        if (j >= 1 && lastClose >= 0) {
+            for (int64_t i = lastClose + 1 > maskedTo ? lastClose + 1 : maskedTo; i < j; ++i)
+                s[i] = static_cast<char>(s[i] | 0x80);
+            maskedTo = j;
+        }
+        nextOpen = j + 5;
+    }
+};
+// The scan from position from on, to the end.
+void maskElementTextFrom(char *s, std::size_t from, std::size_t n, ElementTextScan &scan);
+}
+namespace sse2 {
+bool available();
+ZQB_KERNEL_FORM_DECLARATIONS
+}
+namespace avx2 {
+bool available();
+ZQB_KERNEL_FORM_DECLARATIONS
+}
+
+#undef ZQB_KERNEL_FORM_DECLARATIONS
+
+}  // namespace zqb

@@ -1,0 +1,183 @@
+// The vector kernels against their scalar reference: every marker at every
+// position of a vector, at every alignment, in long runs and at the end of the
+// text; and the searches over the document text with the gap at every
+// position around a marker.
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "frame/byte_kernels.h"
+#include "frame/state.h"
+#include "frame/text_scan.h"
+#include "support/fixture.h"
+
+namespace {
+
+// Bytes that make or nearly make a candidate for the name's first byte 'g',
+// and a masked one that must never count.
+const std::vector<std::string> kMarkers = {"<g", "</g", "<", "</", "/g", "<x", "</x", "<<g", "<//g", "\xBCg", "<\xAFg",
+                                           "\"", "\"\"", "\"g\"", "\xA2", "\"<\"/>\"", ">", "></", "</</", ">x</g>",
+                                           "\xBE</"};
+
+std::vector<zqb::KernelForm> forms() {
+    const zqb::KernelForm *all = nullptr;
+    const std::size_t count = zqb::kernelForms(all);
+    return std::vector<zqb::KernelForm>(all, all + count);
+}
+
+// Each form's results on bytes[from, from + n) equal the scalar reference's,
+// for every kernel: the tag candidates of c, the pairs "</", "/>" and c
+// followed by '>', the last c, '<' and '>'.
+::testing::AssertionResult formsAgree(const std::string &bytes, std::size_t from, std::size_t n, char c) {
+    const zqb::KernelForm reference = forms()[0];
+    // A copy of exactly n bytes: a form that reads past its end is caught by
+    // the sanitizer.
+    const std::vector<char> exact(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                                  bytes.begin() + static_cast<std::ptrdiff_t>(from + n));
+    const char *s = exact.data();
+    const char pairs[][2] = {{'<', '/'}, {'/', '>'}, {c, '>'}};
+    for (const zqb::KernelForm &form : forms()) {
+        const auto fail = [&](const char *kernel, std::size_t got, std::size_t want) {
+            return ::testing::AssertionFailure() << form.name << " " << kernel << " gives " << got << ", scalar "
+                                                 << want << " (from " << from << ", " << n << " bytes)";
+        };
+        std::size_t got, want;
+        if ((got = form.tagCandidate(s, n, c)) != (want = reference.tagCandidate(s, n, c)))
+            return fail("tag candidate", got, want);
+        for (const auto &pair : pairs)
+            if ((got = form.bytePair(s, n, pair[0], pair[1])) != (want = reference.bytePair(s, n, pair[0], pair[1])))
+                return fail("byte pair", got, want);
+        for (const char last : {c, '<', '>'})
+            if ((got = form.lastByte(s, n, last)) != (want = reference.lastByte(s, n, last)))
+                return fail("last byte", got, want);
+        for (const auto pass : {&zqb::KernelForm::maskQuoted, &zqb::KernelForm::maskElementText}) {
+            std::vector<char> masked = exact, expected = exact;
+            (form.*pass)(masked.data(), n);
+            (reference.*pass)(expected.data(), n);
+            for (std::size_t i = 0; i < n; ++i)
+                if (masked[i] != expected[i])
+                    return ::testing::AssertionFailure() << form.name << " masks byte " << i << " otherwise (from "
+                                                         << from << ", " << n << " bytes)";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(ByteKernelsTest, ScalarReferencesFindWhatTheyName) {
+    const struct {
+        const char *text;
+        std::size_t want;
+    } cases[] = {
+        {"", 0},          {"<", 1},         {"<g", 0},          {"</g", 0},     {"</", 2},
+        {"ab<x</g>", 4},  {"<\xE7g", 3},    {"x/g<g", 3},       {"<<g", 1},     {"<//g", 4},
+        {"text <gx", 5},  {"</x <g", 4},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(zqb::scalar::findTagCandidate(c.text, std::strlen(c.text), 'g'), c.want) << c.text;
+    const struct {
+        const char *text;
+        const char *quoted;  // '#' for a byte the quote pass masks
+    } quoted[] = {{"a\"bc\"d", "a\"##\"d"}, {"\"\"x", "\"\"x"}, {"\"a\"b\"c", "\"#\"b\"c"}, {"x\"", "x\""},
+                  {"\"a\xA2" "b\"", "\"###\""}, {"\"a\"\"b\"", "\"#\"\"#\""}};
+    for (const auto &q : quoted) {
+        std::string t = q.text;
+        zqb::scalar::maskQuoted(&t[0], t.size());
+        for (char &b : t)
+            if (static_cast<unsigned char>(b) >= 0x80) b = '#';
+        EXPECT_EQ(t, q.quoted) << q.text;
+    }
+    const struct {
+        const char *text;
+        std::size_t pair, last;  // of "/>", of '>'
+    } others[] = {{"", 0, 0}, {"/", 1, 1}, {">", 1, 0}, {"/>", 0, 1}, {"a//>x>", 2, 5}, {"/\xBE/>", 2, 3}};
+    for (const auto &o : others) {
+        const std::size_t n = std::strlen(o.text);
+        EXPECT_EQ(zqb::scalar::findBytePair(o.text, n, '/', '>'), o.pair) << o.text;
+        EXPECT_EQ(zqb::scalar::findLastByte(o.text, n, '>'), o.last) << o.text;
+    }
+#if defined(__x86_64__) || defined(_M_X64)
+    // SSE2 is part of x86-64: its form is always there to compare, and the
+    // AVX2 one wherever the CPU has it.
+    EXPECT_GE(forms().size(), 2u);
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) EXPECT_STREQ(forms().back().name, "avx2");
+#endif
+}
+
+TEST(ByteKernelsTest, EveryFormAgreesWithEveryMarkerAtEveryPosition) {
+    // Lengths across two AVX2 blocks and their tails; fillers plain and masked.
+    for (const char filler : {'a', '\xE1', ' '}) {
+        for (std::size_t length = 0; length <= 80; ++length) {
+            for (const std::string &marker : kMarkers) {
+                for (std::size_t at = 0; at < length; ++at) {
+                    std::string bytes(length, filler);
+                    bytes.replace(at, std::min(marker.size(), length - at), marker, 0, std::min(marker.size(), length - at));
+                    ASSERT_TRUE(formsAgree(bytes, 0, length, 'g')) << "marker " << marker << " at " << at;
+                    // A second, later marker: the first must win.
+                    if (at + 20 < length) {
+                        bytes.replace(at + 20, 2, "<g", 0, std::min<std::size_t>(2, length - at - 20));
+                        ASSERT_TRUE(formsAgree(bytes, 0, length, 'g')) << "two markers, first " << marker << " at " << at;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(ByteKernelsTest, EveryAlignmentAndLongRuns) {
+    std::string runs;
+    for (const char *piece : {"<", "/", "</", "<x", "\n", "\"", "\"ab", "\xA2", ">", "></", ">ab</", "</</"})
+        for (int i = 0; i < 300; ++i) runs += piece;
+    // Runs with a candidate only at the very end, and in between.
+    for (const std::string &tail : {std::string(), std::string("<g"), std::string("</g"), std::string("<")}) {
+        const std::string bytes = runs + tail;
+        for (std::size_t from = 0; from < 40; ++from)
+            for (std::size_t n : {bytes.size() - from, bytes.size() - from - 1, std::size_t(64), std::size_t(33)})
+                ASSERT_TRUE(formsAgree(bytes, from, std::min(n, bytes.size() - from), 'g')) << from << " " << n;
+    }
+    std::mt19937 rng(7);
+    const char alphabet[] = {'<', '/', 'g', 'x', '\xBC', ' '};
+    for (int round = 0; round < 2000; ++round) {
+        std::string bytes(rng() % 300, 'a');
+        for (char &b : bytes) b = alphabet[rng() % sizeof alphabet];
+        const std::size_t from = bytes.empty() ? 0 : rng() % bytes.size();
+        ASSERT_TRUE(formsAgree(bytes, from, bytes.size() - from, 'g'));
+    }
+}
+
+// The model: the first candidate in [from, limit) of the text, bytes past its
+// end read as NUL.
+int32_t modelCandidate(const std::string &t, char c, int32_t from, int32_t limit) {
+    const auto at = [&](int64_t i) { return i >= 0 && i < int64_t(t.size()) ? t[size_t(i)] : '\0'; };
+    for (int64_t p = std::max(from, 0); p < limit && p < int64_t(t.size()); ++p)
+        if (at(p) == '<' && (at(p + 1) == c || (at(p + 1) == '/' && at(p + 2) == c))) return int32_t(p);
+    return -1;
+}
+
+class TagCandidateAcrossGapTest : public zqbtest::LibraryTest {};
+
+TEST_F(TagCandidateAcrossGapTest, GapAtEveryPositionAroundTheMarker) {
+    zqb::DocText &text = zqb::state().docText;
+    for (const std::string &marker : kMarkers) {
+        for (std::size_t at = 0; at < 40; ++at) {
+            std::string flat(40, 'a');
+            flat.replace(at, std::min(marker.size(), flat.size() - at), marker, 0, std::min(marker.size(), flat.size() - at));
+            for (std::size_t gap = 0; gap <= flat.size(); ++gap) {
+                text.assign(flat);
+                // Candidates written into the gap and taken out again stay
+                // in its bytes: a search that reads the gap finds them.
+                text.replace(gap, gap, "<g</g<g");
+                text.replace(gap, gap + 7, "");
+                ASSERT_EQ(text.str(), flat);
+                for (int32_t from : {0, int32_t(at), int32_t(at) + 1})
+                    for (int32_t limit : {int32_t(flat.size()), int32_t(at) + 1, int32_t(gap), 1000})
+                        ASSERT_EQ(zqb::findTagCandidate('g', from, limit), modelCandidate(flat, 'g', from, limit))
+                            << "marker " << marker << " at " << at << ", gap at " << gap << ", from " << from
+                            << " limit " << limit;
+            }
+        }
+    }
+}
+
+}  // namespace
