@@ -10,32 +10,16 @@
 namespace zqb {
 
 static_assert(std::is_trivially_copyable<LevelEntry>::value, "the level table is copied as bytes");
-static_assert(kLevelCount % 4 == 0, "the level table is copied four entries at a time");
-static_assert(sizeof(LevelEntry) == 5 * sizeof(int32_t), "a level entry's bytes are its fields");
 
 namespace {
 
-constexpr std::size_t kBlock = 4 * sizeof(LevelEntry);
+constexpr std::size_t kBlock = kLevelBlock * sizeof(LevelEntry);
 
-// True when any field of the four entries from first on is not zero: the
-// block's bytes are or-ed as words, a few vector instructions and no branch
-// per entry.
-bool populatedOrMoved(const LevelEntry *first) {
-    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(first);
-    uint64_t any = 0;
-    for (std::size_t at = 0; at < kBlock; at += sizeof(uint64_t)) {
-        uint64_t word;
-        std::memcpy(&word, bytes + at, sizeof word);
-        any |= word;
-    }
-    return any != 0;
-}
-
-// The first count entries (rounded up to four), in blocks of a fixed size the
+// The first count entries (rounded up to whole blocks), in blocks of a fixed size the
 // compiler copies with a few vector moves rather than a string instruction,
 // whose start costs more than these few bytes.
 void copyEntries(void *to, const void *from, int count) {
-    for (int e = 0; e < count; e += 4)
+    for (int e = 0; e < count; e += kLevelBlock)
         std::memcpy(static_cast<unsigned char *>(to) + static_cast<std::size_t>(e) * sizeof(LevelEntry),
                     static_cast<const unsigned char *>(from) + static_cast<std::size_t>(e) * sizeof(LevelEntry), kBlock);
 }
@@ -51,7 +35,7 @@ CallRollback::CallRollback() noexcept {
     j.count = 0;
     j.irreversible = j.restarted = j.clearStands = false;
     used_ = kLevelCount;
-    while (used_ > 0 && !populatedOrMoved(&s.levelTable[used_ - 4])) used_ -= 4;
+    while (used_ > 0 && levelBlockIsZero(&s.levelTable[used_ - kLevelBlock])) used_ -= kLevelBlock;
     copyEntries(levelTable_, s.levelTable, used_);
     depth_ = s.depth;
     valueStart_ = s.valueStart;
