@@ -1,0 +1,129 @@
+// The vector forms of the byte kernels, written once over a register type:
+// V gives the register width (16 or 32 bytes) and the few instructions the
+// kernels use. Only a file compiled for V's instruction set includes this;
+// everything here is a member of the one class template, so the forms built
+// for different instruction sets never share a function.
+#pragma once
+
+#include <cstddef>
+
+#include "frame/byte_kernels.h"
+
+namespace zqb {
+
+// V provides: Reg, kWidth, load(const char *), store(char *, Reg),
+// splat(char), eq(Reg, Reg), both(Reg, Reg) (and), either(Reg, Reg) (or),
+// bits(Reg) (bit i from byte i's top bit) and byteMask(unsigned) (byte i all
+// ones where bit i is set).
+template <class V>
+struct VectorKernels {
+    using Reg = typename V::Reg;
+    static constexpr std::size_t kWidth = V::kWidth;
+    static constexpr unsigned kLanes = kWidth == 32 ? ~0u : (1u << kWidth) - 1;
+
+    static std::size_t findTagCandidate(const char *s, std::size_t n, char c) {
+        const Reg open = V::splat('<');
+        const Reg slash = V::splat('/');
+        const Reg first = V::splat(c);
+        std::size_t p = 0;
+        // Each block looks two bytes past its end: the byte after '<' and
+        // the one after "</".
+        for (; p + kWidth + 2 <= n; p += kWidth) {
+            const Reg v1 = V::load(s + p + 1);
+            const Reg follows = V::either(V::eq(v1, first), V::both(V::eq(v1, slash), V::eq(V::load(s + p + 2), first)));
+            const unsigned hits = V::bits(V::both(V::eq(V::load(s + p), open), follows));
+            if (hits) return p + static_cast<std::size_t>(__builtin_ctz(hits));
+        }
+        return p + scalar::findTagCandidate(s + p, n - p, c);
+    }
+
+    static std::size_t findBytePair(const char *s, std::size_t n, char a, char b) {
+        const Reg first = V::splat(a);
+        const Reg second = V::splat(b);
+        std::size_t p = 0;
+        for (; p + kWidth + 1 <= n; p += kWidth) {
+            const unsigned hits = V::bits(V::both(V::eq(V::load(s + p), first), V::eq(V::load(s + p + 1), second)));
+            if (hits) return p + static_cast<std::size_t>(__builtin_ctz(hits));
+        }
+        const std::size_t rest = scalar::findBytePair(s + p, n - p, a, b);
+        return rest == n - p ? n : p + rest;
+    }
+
+    static std::size_t findLastByte(const char *s, std::size_t n, char c) {
+        const Reg wanted = V::splat(c);
+        std::size_t p = n;
+        for (; p >= kWidth; p -= kWidth) {
+            const unsigned hits = V::bits(V::eq(V::load(s + p - kWidth), wanted));
+            if (hits) return p - kWidth + static_cast<std::size_t>(31 - __builtin_clz(hits));
+        }
+        const std::size_t rest = scalar::findLastByte(s, p, c);
+        return rest == p ? n : rest;
+    }
+
+    // Prefix parity of the quote bits: bit i tells whether an odd number of
+    // quotes stands at or before byte i.
+    static unsigned prefixParity(unsigned bits) {
+        bits ^= bits << 1;
+        bits ^= bits << 2;
+        bits ^= bits << 4;
+        bits ^= bits << 8;
+        bits ^= bits << 16;
+        return bits;
+    }
+
+    static void maskQuoted(char *s, std::size_t n) {
+        const Reg quote = V::splat('"');
+        // The quotes are counted first: with an odd count the last one has
+        // no partner, and nothing from it on is masked.
+        std::size_t count = 0;
+        std::size_t p = 0;
+        for (; p + kWidth <= n; p += kWidth)
+            count += static_cast<std::size_t>(__builtin_popcount(V::bits(V::eq(V::load(s + p), quote))));
+        for (; p < n; ++p) count += s[p] == '"';
+        const std::size_t limit = count % 2 ? findLastByte(s, n, '"') : n;
+
+        const Reg high = V::splat(static_cast<char>(-128));
+        unsigned inside = 0;  // all ones while between quotes
+        for (p = 0; p + kWidth <= limit; p += kWidth) {
+            Reg v = V::load(s + p);
+            const unsigned quotes = V::bits(V::eq(v, quote));
+            if (!quotes && !inside) continue;
+            const unsigned state = prefixParity(quotes) ^ inside;
+            const unsigned masked = state & ~quotes & kLanes;
+            if (masked) {
+                v = V::either(v, V::both(V::byteMask(masked), high));
+                V::store(s + p, v);
+            }
+            inside = (state >> (kWidth - 1)) & 1 ? ~0u : 0u;
+        }
+        scalar::maskQuotedTail(s, p, limit, inside != 0);
+    }
+
+    static void maskElementText(char *s, std::size_t n) {
+        const Reg close = V::splat('>');
+        const Reg open = V::splat('<');
+        const Reg slash = V::splat('/');
+        scalar::ElementTextScan scan;
+        std::size_t p = 0;
+        // Blocks whose every position lies below n - 4, with the byte behind
+        // the block readable for the '/' of a "</" at its last position.
+        for (; p + kWidth + 4 < n; p += kWidth) {
+            const Reg v0 = V::load(s + p);
+            const unsigned closes = V::bits(V::eq(v0, close));
+            unsigned opens = V::bits(V::both(V::eq(v0, open), V::eq(V::load(s + p + 1), slash)));
+            while (opens) {
+                const unsigned at = static_cast<unsigned>(__builtin_ctz(opens));
+                opens &= opens - 1;
+                const int64_t j = static_cast<int64_t>(p + at);
+                if (j < scan.nextOpen) continue;
+                const unsigned before = closes & ((1u << at) - 1);
+                if (before) scan.lastClose = static_cast<int64_t>(p) + 31 - __builtin_clz(before);
+                scan.take(s, j);
+            }
+            if (closes) scan.lastClose = static_cast<int64_t>(p) + 31 - __builtin_clz(closes);
+        }
+        scalar::maskElementTextFrom(s, p, n, scan);
+    }
+};
+
+}  // namespace zqb
