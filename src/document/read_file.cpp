@@ -1,12 +1,8 @@
 #include "document/read_file.h"
 
 #include <sys/stat.h>
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -39,21 +35,6 @@ int64_t fileSize(std::FILE *file) {
     return static_cast<int64_t>(st.st_size);
 }
 
-// Asks the system to back the block with large pages where it has them: a
-// large file's text then costs a few hundred page faults rather than tens of
-// thousands. Only advice; pages are still taken as they are first written.
-void preferLargePages(char *block, std::size_t size) {
-#ifdef __linux__
-    constexpr std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
-    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(block) + kLargePage - 1) & ~(kLargePage - 1);
-    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(kLargePage - 1);
-    if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
-#else
-    (void)block;
-    (void)size;
-#endif
-}
-
 // The whole file in one bulk read. A file is measured before it is read, so
 // one too large for a text is refused without reading it; one without a
 // size is refused once more bytes came than a text holds.
@@ -71,7 +52,6 @@ FileRead readWholeFile(const char *path, std::string &bytes) {
     std::size_t room = size > 0 ? static_cast<std::size_t>(size) : 0;
     if (room >= most) throw std::bad_alloc();
     bytes.reserve(std::min(room + room / 2 + 16, most));
-    preferLargePages(&bytes[0], bytes.capacity());
     std::size_t got = 0;
     for (room += 1;; room = bytes.size()) {
         if (room > most - got) room = most - got;
