@@ -181,6 +181,23 @@ TEST_F(SelectTest, SelectionReplacesTheDeeperPath) {
     EXPECT_EQ(entry(1).childOrdinal, 1);
 }
 
+TEST_F(SelectTest, ReselectingClearsTheWholeDeeperPath) {
+    // From the full thirty levels back to a shallower one: the entries behind
+    // the new selection are cleared wherever they start and end in the table.
+    std::string body = "x";
+    for (int k = 30; k >= 1; --k) body = "<g" + std::to_string(k) + ">" + body + "</g" + std::to_string(k) + ">";
+    ASSERT_TRUE(load(withProlog("<r>" + body + "</r>"), "r"));
+    for (int level : {1, 2, 3, 5, 6, 7, 9, 10, 13, 14, 15, 28, 29, 30}) {
+        for (int k = 1; k <= 30; ++k) ASSERT_EQ(ZQB_getFrstGroup(("g" + std::to_string(k)).c_str(), k), 1) << k;
+        ASSERT_EQ(ZQB_getFrstGroup(("g" + std::to_string(level)).c_str(), level), 1) << level;
+        EXPECT_EQ(element(level + 1).rfind("<g" + std::to_string(level) + ">", 0), 0u) << level;
+        EXPECT_EQ(st().depth, level + 1);
+        EXPECT_EQ(zqb::currentLevel(), level + 1);
+        for (int e = level + 2; e < zqb::kLevelCount; ++e)
+            EXPECT_TRUE(entry(e) == zqb::LevelEntry()) << "selected at level " << level << ", entry " << e;
+    }
+}
+
 TEST_F(SelectTest, LastGroupSucceedsWithTheSearchMessageLeft) {
     ASSERT_TRUE(load(withProlog("<r><b>1</b><a></a><b>2</b><b>3</b></r>"), "r"));
     ASSERT_EQ(ZQB_getLastGroup("b", 1), 1);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <new>
 #include <string>
@@ -224,12 +225,13 @@ public:
         return true;
     }
 
-    // The backward walk over the same rewrites, last first: the text's bytes
-    // behind each "/>" move up by the growth in front of them, and the end tag
-    // is written in the "/>"'s place. block holds the text and growth more
-    // bytes. high, the ascending offsets of incoming bit-7 bytes, becomes the
+    // The backward walk over the same rewrites, last first (tagEnds holds
+    // each rewritten "/>"'s position, in order): the text's bytes behind each
+    // "/>" move up by the growth in front of them, and the end tag is written
+    // in the "/>"'s place. block holds the text and growth more bytes. high, the ascending offsets of incoming bit-7 bytes, becomes the
     // record of the rewritten text.
-    void rewriteBackward(char *block, int64_t growth, std::vector<int32_t> &high) const {
+    void rewriteBackward(char *block, int64_t growth, const std::deque<int32_t> &tagEnds,
+                         std::vector<int32_t> &high) const {
         std::vector<int32_t> out;
         out.reserve(high.empty() ? 0 : high.size() + high.size() / 4);
         std::size_t h = high.size();  // high[h..] are placed
@@ -237,14 +239,14 @@ public:
         int32_t open = -1;       // nearest '<' below the last q, when known
         int32_t nameStart = -1;  // start whose first blank was sought
         int32_t blankAt = -1;    // that blank, or -1 when none within a name's length
-        for (int32_t q = lastTagEnd(srcEnd); q >= 0; q = lastTagEnd(q)) {
+        for (auto tagEnd = tagEnds.rbegin(); tagEnd != tagEnds.rend(); ++tagEnd) {
+            const int32_t q = *tagEnd;
             if (open < 0 || q <= open) {
                 // Nearest '<' in [1, q), or 0.
                 const std::size_t hit = findLast(in_, 1, static_cast<std::size_t>(q), '<');
                 open = hit == std::string_view::npos ? 0 : static_cast<int32_t>(hit);
             }
             const int32_t start = open + 1;
-            if (start >= q) continue;
             if (start != nameStart) {
                 nameStart = start;
                 blankAt = -1;
@@ -258,8 +260,6 @@ public:
                     }
             }
             const int32_t end = blankAt >= 0 && blankAt < q ? blankAt : q;
-            if (!rewritten(start, end)) continue;
-
             const int32_t size = end - start;
             std::memmove(block + q + 2 + growth, block + q + 2, static_cast<std::size_t>(srcEnd - q - 2));
             for (; h > 0 && high[h - 1] >= q + 2; --h) out.push_back(static_cast<int32_t>(high[h - 1] + growth));
@@ -288,20 +288,6 @@ private:
         return size > 0 && size <= kMaxTagName && in_[static_cast<std::size_t>(end - 1)] != '/';
     }
 
-    // The last "/>" in front of before with at least one byte behind it in
-    // the text (the forward scan looks no further), or -1. The bytes from
-    // before on may have been written over; a "/>" cannot end there anyway,
-    // as before is the '/' of the last one found (or the text's end).
-    int32_t lastTagEnd(int32_t before) const {
-        for (int32_t q = std::min(before - 2, static_cast<int32_t>(in_.size()) - 3); q >= 0; --q) {
-            const std::size_t slash = findLast(in_, 0, static_cast<std::size_t>(q) + 1, '/');
-            if (slash == std::string_view::npos) return -1;
-            q = static_cast<int32_t>(slash);
-            if (in_[slash + 1] == '>') return q;
-        }
-        return -1;
-    }
-
     const std::string_view in_;
 };
 
@@ -315,7 +301,11 @@ bool expandInPlace() {
     std::copy(std::begin(s.levelTable), std::end(s.levelTable), table);
     const bool shiftTable = !tableIsZero();
     int64_t growth = 0;
+    // Kept so the backward walk need not search for them again: four bytes a
+    // rewrite, in fixed-size chunks that never move.
+    std::deque<int32_t> tagEnds;
     const bool possible = expansion.forEachRewrite([&](int32_t q, int32_t start, int32_t end) {
+        tagEnds.push_back(q);
         const int32_t size = end - start;
         if (shiftTable)
             shiftLevels(static_cast<int32_t>(start + growth), static_cast<int32_t>(q + growth), size + 2);
@@ -329,7 +319,7 @@ bool expandInPlace() {
         return false;
     }
     std::vector<int32_t> high = s.highBytes.offsets();
-    expansion.rewriteBackward(block, growth, high);
+    expansion.rewriteBackward(block, growth, tagEnds, high);
     const std::size_t length = text.size() + static_cast<std::size_t>(growth);
     docText.setFlatLength(length);
     s.highBytes.install(std::move(high), static_cast<int32_t>(length));

@@ -82,7 +82,13 @@ void shiftLevels(int32_t openMin, int32_t closeMin, int32_t delta, bool populate
     // An entry whose offsets are all zero stays as it is when no bound is at
     // or below zero: only the entries that move are written.
     const bool zeroStays = openMin > 0 && closeMin > 0;
-    for (LevelEntry &e : state().levelTable) {
+    LevelEntry *table = state().levelTable;
+    for (int at = 0; at < kLevelCount; ++at) {
+        if (zeroStays && at % kLevelBlock == 0 && levelBlockIsZero(table + at)) {
+            at += kLevelBlock - 1;
+            continue;
+        }
+        LevelEntry &e = table[at];
         if (zeroStays && (e.openStart | e.nameEnd | e.closeStart | e.closeEnd) == 0) continue;
         const int32_t d = populatedOnly && !e.populated() ? 0 : delta;
         e.openStart += e.openStart >= openMin ? d : 0;

@@ -1,5 +1,6 @@
 #include "frame/rollback.h"
 
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -9,21 +10,16 @@
 namespace zqb {
 
 static_assert(std::is_trivially_copyable<LevelEntry>::value, "the level table is copied as bytes");
-static_assert(kLevelCount % 4 == 0, "the level table is copied four entries at a time");
 
 namespace {
 
-// True when any field of the entry is not zero.
-bool populatedOrMoved(const LevelEntry &e) {
-    return (e.openStart | e.nameEnd | e.childOrdinal | e.closeStart | e.closeEnd) != 0;
-}
+constexpr std::size_t kBlock = kLevelBlock * sizeof(LevelEntry);
 
-// The first count entries (rounded up to four), in blocks of a fixed size the
+// The first count entries (rounded up to whole blocks), in blocks of a fixed size the
 // compiler copies with a few vector moves rather than a string instruction,
 // whose start costs more than these few bytes.
 void copyEntries(void *to, const void *from, int count) {
-    constexpr std::size_t kBlock = 4 * sizeof(LevelEntry);
-    for (int e = 0; e < count; e += 4)
+    for (int e = 0; e < count; e += kLevelBlock)
         std::memcpy(static_cast<unsigned char *>(to) + static_cast<std::size_t>(e) * sizeof(LevelEntry),
                     static_cast<const unsigned char *>(from) + static_cast<std::size_t>(e) * sizeof(LevelEntry), kBlock);
 }
@@ -39,7 +35,7 @@ CallRollback::CallRollback() noexcept {
     j.count = 0;
     j.irreversible = j.restarted = j.clearStands = false;
     used_ = kLevelCount;
-    while (used_ > 0 && !populatedOrMoved(s.levelTable[used_ - 1])) --used_;
+    while (used_ > 0 && levelBlockIsZero(&s.levelTable[used_ - kLevelBlock])) used_ -= kLevelBlock;
     copyEntries(levelTable_, s.levelTable, used_);
     depth_ = s.depth;
     valueStart_ = s.valueStart;
@@ -51,8 +47,11 @@ CallRollback::~CallRollback() {
     if (!outermost_) return;
     CallJournal &j = state().journal;
     j.open = false;
-    j.savedText = DocText();
-    j.savedHighBytes = HighByteRecord();
+    // Only a call that started a new document holds the old one aside.
+    if (j.restarted) {
+        j.savedText = DocText();
+        j.savedHighBytes = HighByteRecord();
+    }
 }
 
 void CallRollback::undo() noexcept {

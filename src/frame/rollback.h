@@ -25,8 +25,9 @@ public:
 
 private:
     bool outermost_;
-    // The entries up to the last one that is not all zero (the rest are):
-    // a snapshot taken on every call copies what is there and zeroes nothing.
+    // The entries up to the last block of four that is not all zero (the
+    // rest are): a snapshot taken on every call copies what is there and
+    // zeroes nothing.
     int used_;
     unsigned char levelTable_[sizeof(LevelEntry) * kLevelCount];
     int32_t depth_;

@@ -75,9 +75,15 @@ void selectGroupSpan(std::string_view name, int32_t level, int32_t matchPos, int
     child.nameEnd = matchPos + n + 1;
     child.closeStart = close;
     child.closeEnd = close + n + 3;
-    // Deeper entries are mostly zero already: only the others are written.
-    for (int e = level + 2; e < kLevelCount; ++e)
+    // Deeper entries are mostly zero already: only the others are written,
+    // whole zero blocks passed over at once.
+    for (int e = level + 2; e < kLevelCount; ++e) {
+        if (e % kLevelBlock == 0 && levelBlockIsZero(&s.levelTable[e])) {
+            e += kLevelBlock - 1;
+            continue;
+        }
         if (!(s.levelTable[e] == LevelEntry())) s.levelTable[e] = LevelEntry();
+    }
     parent.childOrdinal = ordinal;
     s.depth = level + 1;
     // A selection that replaces the entry a deletion left ends its staleness.
