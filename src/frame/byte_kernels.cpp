@@ -70,12 +70,8 @@ struct Chosen {
     Chosen() {
         forms[count++] = {"scalar",           scalar::findTagCandidate, scalar::findBytePair,
                           scalar::findLastByte, scalar::maskQuoted,       scalar::maskElementText};
-        if (sse2::available())
-            forms[count++] = {"sse2",           sse2::findTagCandidate, sse2::findBytePair,
-                              sse2::findLastByte, sse2::maskQuoted,     sse2::maskElementText};
-        if (avx2::available())
-            forms[count++] = {"avx2",           avx2::findTagCandidate, avx2::findBytePair,
-                              avx2::findLastByte, avx2::maskQuoted,     avx2::maskElementText};
+        if (sse2Form(forms[count])) ++count;
+        if (avx2Form(forms[count])) ++count;
         fastest = forms[count - 1];
     }
 };

@@ -49,15 +49,12 @@ struct KernelForm {
 };
 std::size_t kernelForms(const KernelForm *&forms);
 
-#define ZQB_KERNEL_FORM_DECLARATIONS                                          \
-    std::size_t findTagCandidate(const char *s, std::size_t n, char c);       \
-    std::size_t findBytePair(const char *s, std::size_t n, char a, char b);   \
-    std::size_t findLastByte(const char *s, std::size_t n, char c);           \
-    void maskQuoted(char *s, std::size_t n);                                  \
-    void maskElementText(char *s, std::size_t n);
-
 namespace scalar {
-ZQB_KERNEL_FORM_DECLARATIONS
+std::size_t findTagCandidate(const char *s, std::size_t n, char c);
+std::size_t findBytePair(const char *s, std::size_t n, char a, char b);
+std::size_t findLastByte(const char *s, std::size_t n, char c);
+void maskQuoted(char *s, std::size_t n);
+void maskElementText(char *s, std::size_t n);
 void maskQuotedTail(char *s, std::size_t from, std::size_t n, bool inside);
 
 // Where maskElementText stands: the last '>' seen (-1 for none), the first
@@ -80,15 +77,9 @@ struct ElementTextScan {
 // The scan from position from on, to the end.
 void maskElementTextFrom(char *s, std::size_t from, std::size_t n, ElementTextScan &scan);
 }
-namespace sse2 {
-bool available();
-ZQB_KERNEL_FORM_DECLARATIONS
-}
-namespace avx2 {
-bool available();
-ZQB_KERNEL_FORM_DECLARATIONS
-}
-
-#undef ZQB_KERNEL_FORM_DECLARATIONS
+// The vector forms: each gives its form and true where the build holds it
+// and the CPU runs it.
+bool sse2Form(KernelForm &form);
+bool avx2Form(KernelForm &form);
 
 }  // namespace zqb

@@ -9,7 +9,6 @@
 #endif
 
 namespace zqb {
-namespace avx2 {
 
 #if defined(__AVX2__)
 
@@ -35,31 +34,19 @@ struct Avx2 {
     }
 };
 
-using Kernels = VectorKernels<Avx2>;
-
 }  // namespace
 
-bool available() {
+bool avx2Form(KernelForm &form) {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
+    const bool runs = __builtin_cpu_supports("avx2");
+    if (runs) form = VectorKernels<Avx2>::form("avx2");
+    return runs;
 }
-
-std::size_t findTagCandidate(const char *s, std::size_t n, char c) { return Kernels::findTagCandidate(s, n, c); }
-std::size_t findBytePair(const char *s, std::size_t n, char a, char b) { return Kernels::findBytePair(s, n, a, b); }
-std::size_t findLastByte(const char *s, std::size_t n, char c) { return Kernels::findLastByte(s, n, c); }
-void maskQuoted(char *s, std::size_t n) { Kernels::maskQuoted(s, n); }
-void maskElementText(char *s, std::size_t n) { Kernels::maskElementText(s, n); }
 
 #else
 
-bool available() { return false; }
-std::size_t findTagCandidate(const char *s, std::size_t n, char c) { return scalar::findTagCandidate(s, n, c); }
-std::size_t findBytePair(const char *s, std::size_t n, char a, char b) { return scalar::findBytePair(s, n, a, b); }
-std::size_t findLastByte(const char *s, std::size_t n, char c) { return scalar::findLastByte(s, n, c); }
-void maskQuoted(char *s, std::size_t n) { scalar::maskQuoted(s, n); }
-void maskElementText(char *s, std::size_t n) { scalar::maskElementText(s, n); }
+bool avx2Form(KernelForm &) { return false; }
 
 #endif
 
-}  // namespace avx2
 }  // namespace zqb

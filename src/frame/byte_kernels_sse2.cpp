@@ -9,7 +9,6 @@
 #endif
 
 namespace zqb {
-namespace sse2 {
 
 #if defined(__SSE2__)
 
@@ -34,35 +33,23 @@ struct Sse2 {
     }
 };
 
-using Kernels = VectorKernels<Sse2>;
-
 }  // namespace
 
-bool available() {
+bool sse2Form(KernelForm &form) {
 #if defined(__x86_64__) || defined(_M_X64)
-    return true;
+    const bool runs = true;
 #else
     __builtin_cpu_init();
-    return __builtin_cpu_supports("sse2");
+    const bool runs = __builtin_cpu_supports("sse2");
 #endif
+    if (runs) form = VectorKernels<Sse2>::form("sse2");
+    return runs;
 }
-
-std::size_t findTagCandidate(const char *s, std::size_t n, char c) { return Kernels::findTagCandidate(s, n, c); }
-std::size_t findBytePair(const char *s, std::size_t n, char a, char b) { return Kernels::findBytePair(s, n, a, b); }
-std::size_t findLastByte(const char *s, std::size_t n, char c) { return Kernels::findLastByte(s, n, c); }
-void maskQuoted(char *s, std::size_t n) { Kernels::maskQuoted(s, n); }
-void maskElementText(char *s, std::size_t n) { Kernels::maskElementText(s, n); }
 
 #else
 
-bool available() { return false; }
-std::size_t findTagCandidate(const char *s, std::size_t n, char c) { return scalar::findTagCandidate(s, n, c); }
-std::size_t findBytePair(const char *s, std::size_t n, char a, char b) { return scalar::findBytePair(s, n, a, b); }
-std::size_t findLastByte(const char *s, std::size_t n, char c) { return scalar::findLastByte(s, n, c); }
-void maskQuoted(char *s, std::size_t n) { scalar::maskQuoted(s, n); }
-void maskElementText(char *s, std::size_t n) { scalar::maskElementText(s, n); }
+bool sse2Form(KernelForm &) { return false; }
 
 #endif
 
-}  // namespace sse2
 }  // namespace zqb

@@ -124,6 +124,10 @@ struct VectorKernels {
         }
         scalar::maskElementTextFrom(s, p, n, scan);
     }
+
+    static KernelForm form(const char *name) {
+        return {name, findTagCandidate, findBytePair, findLastByte, maskQuoted, maskElementText};
+    }
 };
 
 }  // namespace zqb
