@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,7 +27,8 @@ constexpr int32_t kChunk = 1024 * 1024;
 
 bool writeText(std::FILE *file) {
     const int32_t length = static_cast<int32_t>(state().docText.size());
-    std::vector<char> plain(kChunk);
+    // A small text needs no buffer of a whole chunk.
+    std::vector<char> plain(static_cast<std::size_t>(std::min(kChunk, length)));
     std::string onDisk;
     const bool crLf = kCrLfInFiles || state().crLfLineEnds;
     for (int32_t from = 0; from < length; from += kChunk) {
