@@ -3,8 +3,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "frame/state.h"
-
 namespace zqb {
 
 const char *const kNoDocument = "Execute, successfully, ZQB_readFile first. PLEASE!";
@@ -13,12 +11,13 @@ const char *const kNameTooLong = "Name too long: more than 256 bytes";
 const char *const kRootNameTooLong = "ROOT name too long: more than 256 bytes";
 const char *const kDocumentTooLarge = "Document too large: more than 2147483647 bytes";
 
-uint8_t reportError(const char *format, ...) {
-    char *text = state().errorText.text();
+uint8_t reportError(Document &d, zqb_status status, const char *format, ...) {
+    char *text = d.errorText.text();
     va_list args;
     va_start(args, format);
     std::vsnprintf(text, kTextBufferSize, format, args);
     va_end(args);
+    d.errorCode = status;
     return 0;
 }
 

@@ -5,13 +5,15 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 
 namespace {
 
-const std::set<std::string> kExports = {
+const std::set<std::string> kFlatExports = {
     "ZQB_readFile",     "ZQB_newFile",       "ZQB_newStream",       "ZQB_writeFile",    "ZQB_getStream",
     "ZQB_reset",        "ZQB_getLastError",  "ZQB_getVersion",      "ZQB_getDate",      "ZQB_getFrstGroup",
     "ZQB_getGroup",     "ZQB_getNextGroup",  "ZQB_getNextElement",  "ZQB_getLastGroup", "ZQB_deProfundis",
@@ -20,6 +22,19 @@ const std::set<std::string> kExports = {
     "ZQB_delElement",   "ZQB_delAttribute",  "ZQB_delComment",      "XMLteaCryptKey",   "XMLteaEncrypt",
     "XMLteaEncryptValu", "XMLteaDecrypt",    "DllRegisterServer",   "DllUnregisterServer",
     "_ZN7CZQBDLLaSERKS_"};
+
+// The flat names and every function the new interface's header declares.
+std::set<std::string> allExports() {
+    std::set<std::string> names = kFlatExports;
+    std::ifstream header(ZQB_HEADER_PATH);
+    const std::string text((std::istreambuf_iterator<char>(header)), std::istreambuf_iterator<char>());
+    const std::regex declared(R"(ZQB_CALL (zqb_\w+)\()");
+    for (auto m = std::sregex_iterator(text.begin(), text.end(), declared); m != std::sregex_iterator(); ++m)
+        names.insert((*m)[1]);
+    return names;
+}
+
+const std::set<std::string> kExports = allExports();
 
 uint32_t countOf(const char *p) {
     const unsigned char *b = reinterpret_cast<const unsigned char *>(p) - 4;
@@ -55,6 +70,7 @@ TEST_F(HostTest, DynamicSymbolTableHoldsOnlyTheApi) {
         if (type == "T" || type == "W" || type == "D" || type == "B" || type == "R") found.insert(name);
     }
     ASSERT_EQ(pclose(pipe), 0);
+    EXPECT_GT(kExports.size(), kFlatExports.size());
     EXPECT_EQ(found, kExports);
 }
 

@@ -1,8 +1,8 @@
 // Exports of the frame: version, date, last error, reset, registration.
 #include <cstring>
 
+#include "flat/flat_state.h"
 #include "frame/document.h"
-#include "frame/guard.h"
 #include "zqbdll.h"
 
 namespace {
@@ -23,19 +23,12 @@ const char *ZQB_CALL ZQB_getVersion(void) { return reinterpret_cast<const char *
 const char *ZQB_CALL ZQB_getDate(void) { return reinterpret_cast<const char *>(kDate.bytes + 4); }
 
 const char *ZQB_CALL ZQB_getLastError(void) {
-    zqb::CountedBuffer<zqb::kTextBufferSize> &error = zqb::state().errorText;
+    zqb::CountedBuffer<zqb::kTextBufferSize> &error = zqb::flatDocument().errorText;
     return error.publish(static_cast<uint32_t>(std::strlen(error.text())));
 }
 
 zqb_flag ZQB_CALL ZQB_reset(void) {
-    zqb::LibraryState &s = zqb::state();
-    if (s.docLoaded) {
-        s.docLoaded = false;
-        s.docText = zqb::DocText();
-        s.highBytes = zqb::HighByteRecord();
-        std::vector<unsigned char>().swap(s.streamText);
-        zqb::dropMatchesFrom(0);
-    }
+    zqb::closeDocument(zqb::flatDocument());
     return 1;
 }
 
