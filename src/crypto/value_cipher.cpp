@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "crypto/block_tea.h"
 #include "crypto/text_length.h"
@@ -41,6 +42,32 @@ const char *decryptToken(Cipher &c, const char *token) noexcept {
     teaDecryptWords(c.key, words, n);
     bytesFromWords(words, n, block);
     return plain;
+}
+
+void encryptBytes(const Cipher &c, std::string_view text, bool nameSafe, std::string &out) {
+    const std::size_t n = std::max<std::size_t>(2, (text.size() + 3) / 4);
+    std::vector<unsigned char> block(4 * n, 0);
+    std::memcpy(block.data(), text.data(), text.size());
+    std::vector<uint32_t> words(n);
+    wordsFromBytes(block.data(), static_cast<int32_t>(n), words.data());
+    teaEncryptWords(c.key, words.data(), static_cast<int32_t>(n));
+    bytesFromWords(words.data(), static_cast<int32_t>(n), block.data());
+    out.clear();
+    encodeSymbols(block.data(), block.size(), nameSafe, out);
+}
+
+void decryptBytes(const Cipher &c, std::string_view token, std::string &out) {
+    out.clear();
+    decodeSymbols(token.data(), token.size(), out);
+    // Every word the token gives is the block's: a cipher word that happens
+    // to be zero does not shorten it here.
+    const std::size_t n = (out.size() - 4) / 4;
+    std::vector<uint32_t> words(n);
+    unsigned char *block = reinterpret_cast<unsigned char *>(&out[0]);
+    wordsFromBytes(block, static_cast<int32_t>(n), words.data());
+    teaDecryptWords(c.key, words.data(), static_cast<int32_t>(n));
+    bytesFromWords(words.data(), static_cast<int32_t>(n), block);
+    out.resize(std::min(out.find('\0'), 4 * n));
 }
 
 }  // namespace zqb
