@@ -53,6 +53,32 @@ void removeText(Document &d, int32_t cut, int32_t cutEnd, int32_t shiftFrom) {
     shiftLevels(d, shiftFrom, shiftFrom, cut - cutEnd, cut == 0);
 }
 
+// Removes [cut, cutEnd): lines that begin with the line end in front of
+// them. Where the document keeps each line's own line end, the line end that
+// ends up behind cut is the first one removed (that of the line cut stands
+// on), put in place of the one behind the removed lines, which went with
+// them: one splice.
+void removeLines(Document &d, int32_t cut, int32_t cutEnd, int32_t shiftFrom) {
+    if (!d.mode.textLineEnds) {
+        std::string_view first;
+        for (int32_t p = cut; p < cutEnd && first.empty(); ++p) first = lineEndStartingAt(d, p);
+        int32_t blanks = cutEnd;
+        while ((byteAt(d, blanks) & 0x7F) == ' ' || (byteAt(d, blanks) & 0x7F) == '\t') ++blanks;
+        const std::string_view next = lineEndStartingAt(d, blanks);
+        if (!first.empty() && !next.empty() && first != next) {
+            std::string bytes(static_cast<std::size_t>(blanks - cutEnd), '\0');
+            d.docText.copyOut(static_cast<std::size_t>(cutEnd), static_cast<std::size_t>(blanks), &bytes[0]);
+            const char mask = static_cast<char>(byteAt(d, blanks) & 0x80);
+            for (const char c : first) bytes.push_back(static_cast<char>(c | mask));
+            const int32_t end = blanks + static_cast<int32_t>(next.size());
+            spliceText(d, cut, end, bytes);
+            shiftLevels(d, shiftFrom, shiftFrom, static_cast<int32_t>(bytes.size()) - (end - cut), cut == 0);
+            return;
+        }
+    }
+    removeText(d, cut, cutEnd, shiftFrom);
+}
+
 }  // namespace
 
 uint8_t delGroup(Document &d, const char *name) {
@@ -66,7 +92,7 @@ uint8_t delGroup(Document &d, const char *name) {
     // starts where the root does; any, in a start tag holding a '<'): its
     // entry loses its element with the group's.
     const int stale = firstStartingFrom(d, cut, level);
-    removeText(d, cut, e.closeEnd, cut);
+    removeLines(d, cut, e.closeEnd, cut);
     s.staleEntry = stale;
     return 1;
 }
@@ -87,7 +113,7 @@ uint8_t delComment(Document &d, const char *name) {
     // without a '>', or the element inside it): they are no comment lines.
     const int ancestor = firstStartingFrom(d, cut, level - 1);
     const bool holdsStartTag = ancestor < level && d.levelTable[ancestor].openStart < lastLineFeed;
-    if (lastLineFeed > cut && !holdsStartTag) removeText(d, cut, lastLineFeed, cut);
+    if (lastLineFeed > cut && !holdsStartTag) removeLines(d, cut, lastLineFeed, cut);
     return 1;
 }
 

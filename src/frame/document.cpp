@@ -104,11 +104,11 @@ void shiftLevels(Document &d, int32_t openMin, int32_t closeMin, int32_t delta, 
         }
         LevelEntry &e = table[at];
         if (zeroStays && (e.openStart | e.nameEnd | e.closeStart | e.closeEnd) == 0) continue;
-        const int32_t d = populatedOnly && !e.populated() ? 0 : delta;
-        e.openStart += e.openStart >= openMin ? d : 0;
-        e.nameEnd += e.nameEnd >= openMin ? d : 0;
-        e.closeStart += e.closeStart >= closeMin ? d : 0;
-        e.closeEnd += e.closeEnd >= closeMin ? d : 0;
+        const int32_t move = populatedOnly && !e.populated() ? 0 : delta;
+        e.openStart += e.openStart >= openMin ? move : 0;
+        e.nameEnd += e.nameEnd >= openMin ? move : 0;
+        e.closeStart += e.closeStart >= closeMin ? move : 0;
+        e.closeEnd += e.closeEnd >= closeMin ? move : 0;
     }
 }
 
@@ -133,9 +133,10 @@ namespace {
 
 constexpr std::string_view kLf = "\n";
 
-// The line end that starts at pos ('\n', '\r' or CR LF, masked or not; a
-// byte that came in with bit 7 set is none), or an empty view.
+}  // namespace
+
 std::string_view lineEndStartingAt(const Document &d, int32_t pos) {
+    if (pos < 0 || static_cast<std::size_t>(pos) >= d.docText.size()) return {};
     const unsigned char b = static_cast<unsigned char>(d.docText[static_cast<std::size_t>(pos)]) & 0x7F;
     if ((b != '\n' && b != '\r') || d.highBytes.contains(pos)) return {};
     if (b == '\n') return kLf;
@@ -143,8 +144,6 @@ std::string_view lineEndStartingAt(const Document &d, int32_t pos) {
                       (static_cast<unsigned char>(d.docText[static_cast<std::size_t>(pos) + 1]) & 0x7F) == '\n';
     return pair ? std::string_view("\r\n") : std::string_view("\r");
 }
-
-}  // namespace
 
 std::string_view lineEndAt(const Document &d, int32_t pos) {
     if (d.mode.textLineEnds) return kLf;

@@ -64,6 +64,10 @@ void shiftLevels(Document &d, int32_t openMin, int32_t closeMin, int32_t delta, 
 // or behind pos; every change of docText calls it with the first changed offset.
 void dropMatchesFrom(Document &d, int32_t pos);
 
+// The line end that starts at pos ('\n', '\r' or CR LF, masked or not; a
+// byte that came in with bit 7 set is none), or an empty view.
+std::string_view lineEndStartingAt(const Document &d, int32_t pos);
+
 // The line end new lines take when they go in at pos: that of the line pos
 // stands on (LF for a document of the flat rules).
 std::string_view lineEndAt(const Document &d, int32_t pos);
