@@ -34,16 +34,20 @@ constexpr int32_t kMaxTagName = 255;
 bool blankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
 // The next position at or after from that holds the '/' of a "/>" with at
-// least one byte behind it (the scan looks no further), or npos.
-std::size_t nextEmptyTagEnd(std::string_view text, std::size_t from) {
+// least `behind` bytes behind it (the scan looks no further), or npos. The
+// flat rules want one; a document that keeps its bytes takes a "/>" at the
+// very end too.
+std::size_t nextEmptyTagEnd(std::string_view text, std::size_t from, std::size_t behind) {
     const std::size_t q = findPair(text, from, '/', '>');
-    return q != std::string_view::npos && q + 2 < text.size() ? q : std::string_view::npos;
+    return q != std::string_view::npos && q + 2 + behind <= text.size() ? q : std::string_view::npos;
 }
+
+std::size_t bytesBehind(const Document &d) { return d.mode.expandEmptyTags ? 1 : 0; }
 
 class TagExpander {
 public:
     TagExpander(Document &d, std::string_view text, bool shiftTable)
-        : d_(d), in_(text), inHigh_(d.highBytes), shiftTable_(shiftTable) {
+        : d_(d), in_(text), inHigh_(d.highBytes), shiftTable_(shiftTable), behind_(bytesBehind(d)) {
         out_.reserve(text.size() + text.size() / 2);
     }
 
@@ -61,7 +65,7 @@ private:
     // up to it; false (with the rest copied) when there is none.
     bool expandNextInInput() {
         for (std::size_t from = next_;;) {
-            const std::size_t q = nextEmptyTagEnd(in_, from);
+            const std::size_t q = nextEmptyTagEnd(in_, from, behind_);
             if (q == std::string::npos) {
                 copyInputUpTo(in_.size());
                 return false;
@@ -167,6 +171,7 @@ private:
     const std::string_view in_;
     const HighByteRecord &inHigh_;
     const bool shiftTable_;
+    const std::size_t behind_;
     std::size_t next_ = 0;  // next input byte not yet copied
 
     int32_t openScanned_ = 1;  // [1, openScanned_) searched for '<'
@@ -190,7 +195,7 @@ bool tableIsZero(const Document &d) {
 // "<a/>b/>"), the walk gives up and the one-pass rewrite does the work.
 class InPlaceExpansion {
 public:
-    explicit InPlaceExpansion(std::string_view text) : in_(text) {}
+    InPlaceExpansion(std::string_view text, std::size_t behind) : in_(text), behind_(behind) {}
 
     // The forward walk: calls rewrite(q, start, end) for each "/>" at q whose
     // name [start, end) is rewritten, in order; false at a name that would
@@ -203,8 +208,8 @@ public:
         int32_t blankFrom = -1;   // name start whose end was sought
         int32_t blankAt = -1;     // first blank at or after blankFrom, below blankScanned
         int32_t blankScanned = 0;
-        for (std::size_t found = nextEmptyTagEnd(in_, 0); found != std::string_view::npos;
-             found = nextEmptyTagEnd(in_, found + 1)) {
+        for (std::size_t found = nextEmptyTagEnd(in_, 0, behind_); found != std::string_view::npos;
+             found = nextEmptyTagEnd(in_, found + 1, behind_)) {
             const int32_t q = static_cast<int32_t>(found);
             const std::size_t open =
                 findLast(in_, static_cast<std::size_t>(openScanned), static_cast<std::size_t>(std::max(openScanned, q)), '<');
@@ -296,6 +301,7 @@ private:
     }
 
     const std::string_view in_;
+    const std::size_t behind_;
 };
 
 // Where the document keeps its empty tags, the record of the rewritten ones,
@@ -309,7 +315,7 @@ void keepEmptyTags(Document &s, std::vector<int32_t> tags) {
 bool expandInPlace(Document &s) {
     DocText &docText = s.docText;
     const std::string_view text(docText.flat(), docText.size());
-    InPlaceExpansion expansion(text);
+    InPlaceExpansion expansion(text, bytesBehind(s));
     LevelEntry table[kLevelCount];
     std::copy(std::begin(s.levelTable), std::end(s.levelTable), table);
     const bool shiftTable = !tableIsZero(s);
@@ -346,7 +352,7 @@ bool expandInPlace(Document &s) {
 
 void expandEmptyTags(Document &d) {
     const std::string_view text(d.docText.flat(), d.docText.size());
-    if (nextEmptyTagEnd(text, 0) == std::string_view::npos) return;
+    if (nextEmptyTagEnd(text, 0, bytesBehind(d)) == std::string_view::npos) return;
     // Where the text's block has the room, the text is rewritten where it
     // stands, without a second copy of it.
     if (expandInPlace(d)) return;

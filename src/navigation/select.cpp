@@ -122,6 +122,7 @@ uint8_t reportGroupNotFound(Document &d, const char *what, const char *name) {
         length += n;
     }
     text[length] = '\0';
+    d.errorCode = ZQB_ERR_NOT_FOUND;
     return 0;
 }
 
