@@ -1,4 +1,4 @@
-# cmake --install: the library with its SONAME links, the header, the tool,
+# cmake --install: the library with its SONAME links, the headers, the tool,
 # a CMake package (find_package(zqbdll 3.5 CONFIG) gives zqbdll::zqbdll) and
 # zqbdll.pc, in the GNUInstallDirs folders. Every file refers to the others
 # by relative paths, so an installed tree can be moved.
@@ -10,7 +10,15 @@ install(TARGETS zqbdll EXPORT zqbdllTargets
   LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
   ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
   RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-install(FILES "${PROJECT_SOURCE_DIR}/include/zqbdll.h" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
+install(FILES "${PROJECT_SOURCE_DIR}/include/zqbdll.h" "${PROJECT_SOURCE_DIR}/include/zqb.h"
+  DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
+# On Windows the new interface is a DLL of its own beside the drop-in one.
+if(TARGET zqb_library)
+  install(TARGETS zqb_library EXPORT zqbdllTargets
+    LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
+    ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
+    RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+endif()
 if(TARGET zqb)
   install(TARGETS zqb RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 endif()

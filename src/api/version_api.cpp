@@ -1,5 +1,5 @@
-// The library's version, as the flat interface gives it.
+// The library's version.
+#include "frame/version.h"
 #include "zqb.h"
-#include "zqbdll.h"
 
-extern "C" const char *ZQB_CALL zqb_version(void) { return ZQB_getVersion(); }
+extern "C" const char *ZQB_CALL zqb_version(void) { return zqb::kVersionText; }

@@ -16,7 +16,7 @@
 #include "editing/edit.h"
 #include "frame/document.h"
 #include "frame/errors.h"
-#include "zqbdll.h"
+#include "frame/version.h"
 
 namespace zqb {
 namespace {
@@ -56,7 +56,7 @@ void startNewDocument(Document &d, const std::string &rootName) {
     const LocalTime t = localClock();
     char header[128];
     std::snprintf(header, sizeof header, "Made by ZQBDLL version %s, on %02d/%02d/%02d, at %02d:%02d:%02d",
-                  ZQB_getVersion(), t.day, t.month, t.year - 2000, t.hour, t.minute, t.second);
+                  kVersionText, t.day, t.month, t.year - 2000, t.hour, t.minute, t.second);
     newComment(d, header);
 }
 
