@@ -124,6 +124,32 @@ TEST_F(MaskTest, EmptyTagNameLengthBound) {
     EXPECT_EQ(plain(), "<r><" + tooLong + "/>x</r>");
 }
 
+// The rewrite done where the text stands (its block has the room): a name
+// of 255 bytes followed by attributes or blanks before the "/>" gives the
+// same text as the rewrite into a new block.
+TEST_F(MaskTest, InPlaceRewriteOfTheLongestNameWithWhatFollowsIt) {
+    const std::string longest(255, 'n');
+    for (const std::string tail : {" a=\"1\"/>", " />", "\t/>", "\n a=\"1\"\t/>"}) {
+        const std::string text = "<r>\n<" + longest + tail + "x\n<b/></r>\n";
+        const std::string start = tail.substr(0, tail.size() - 2);
+        const std::string expected =
+            "<r>\n<" + longest + start + "></" + longest + ">x\n<b></b></r>\n";
+        for (const bool room : {false, true}) {
+            SCOPED_TRACE(tail + (room ? " with room" : " without"));
+            zqb::clearState(zqb::flatDocument());
+            std::string block;
+            if (room) block.reserve(2 * text.size());
+            block = text;
+            zqb::DocText &doc = zqb::flatDocument().docText;
+            doc.assign(std::move(block));
+            const char *before = doc.flat();
+            zqb::maskText(zqb::flatDocument());
+            EXPECT_EQ(plain(), expected);
+            EXPECT_EQ(doc.flat() == before, room) << "rewritten in its own block";
+        }
+    }
+}
+
 TEST_F(MaskTest, NamesEndingInSlashLeaveTheFileAsItCame) {
     // Expanded, such a tag's end tag would end in "/>" again: each load and
     // save would make the file many times longer.
