@@ -17,18 +17,27 @@ namespace zqb {
 int32_t expandedTailAt(const Document &d, int32_t pos);
 
 // Calls sink(bytes, count) with the host's text, front to back, in pieces
-// of at most a chunk.
+// of at most a chunk: the pieces between the empty tags written back are
+// gathered in one buffer, so the sink sees few and large pieces.
 template <class Sink>
 void writeHostText(const Document &d, Sink &&sink) {
     constexpr int32_t kChunk = 1024 * 1024;
     const int32_t length = static_cast<int32_t>(d.docText.size());
     // A small text needs no buffer of a whole chunk.
-    std::vector<char> plain(static_cast<std::size_t>(std::min(kChunk, length)));
+    std::vector<char> out(static_cast<std::size_t>(std::min(kChunk, std::max(length, 2))));
+    const int32_t room = static_cast<int32_t>(out.size());
+    int32_t used = 0;
+    const auto flush = [&] {
+        if (used) sink(out.data(), static_cast<std::size_t>(used));
+        used = 0;
+    };
     const auto copy = [&](int32_t from, int32_t to) {
-        for (; from < to; from += kChunk) {
-            const int32_t end = to - from < kChunk ? to : from + kChunk;
-            copyUnmasked(d, from, end, plain.data());
-            sink(plain.data(), static_cast<std::size_t>(end - from));
+        while (from < to) {
+            if (used == room) flush();
+            const int32_t end = std::min(to, from + (room - used));
+            copyUnmasked(d, from, end, out.data() + used);
+            used += end - from;
+            from = end;
         }
     };
     int32_t done = 0;
@@ -37,10 +46,14 @@ void writeHostText(const Document &d, Sink &&sink) {
         const int32_t tail = expandedTailAt(d, pos);
         if (tail == 0) return;
         copy(done, pos);
-        sink("/>", 2);
+        if (room - used < 2) flush();
+        out[static_cast<std::size_t>(used)] = '/';
+        out[static_cast<std::size_t>(used) + 1] = '>';
+        used += 2;
         done = pos + tail;
     });
     copy(done, length);
+    flush();
 }
 
 }  // namespace zqb
