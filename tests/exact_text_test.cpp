@@ -58,6 +58,18 @@ TEST_F(ExactTextTest, UneditedTextsComeBackByteForByte) {
     }
 }
 
+// Output goes out in chunks of a megabyte: empty tags across every chunk
+// boundary (names of many lengths put one at each offset) come back too.
+TEST_F(ExactTextTest, EmptyTagsAcrossOutputChunks) {
+    std::string input = "<cfg>\n";
+    for (int i = 0; input.size() < 3 * 1024 * 1024 + 5000; ++i)
+        input += "<" + std::string(1 + i % 13, 'a' + i % 26) + (i % 3 ? " v=\"1\"" : "") + "/>\n";
+    input += "</cfg>\n";
+    const Doc doc = newDoc();
+    ASSERT_EQ(zqb_doc_load_text(doc.get(), input.data(), input.size(), "cfg"), ZQB_OK);
+    EXPECT_TRUE(textOf(doc.get()) == input);
+}
+
 // The flat rules, on request: empty tags expanded, text-mode line ends.
 TEST_F(ExactTextTest, TheFlatFlagGivesTheFlatRules) {
     const std::string input = "<cfg>\r\n  <a/>\r\n</cfg>\r\n\r\n  \r\n";

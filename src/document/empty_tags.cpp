@@ -58,7 +58,7 @@ public:
 
     std::string out_;
     std::vector<int32_t> outHigh_;
-    std::vector<int32_t> outEmpty_;  // the '>' of each rewritten tag
+    std::vector<int32_t> outEmpty_;  // the '<' (or 0) and the '>' of each rewritten tag
 
 private:
     // Rewrites the next empty tag that stands in the input, copying the input
@@ -151,6 +151,7 @@ private:
             throw std::bad_alloc();  // beyond the 32-bit offsets of the text
 
         out_[static_cast<std::size_t>(j)] = '>';
+        outEmpty_.push_back(start - 1);
         outEmpty_.push_back(j);
         ++next_;  // the input's '>'
         if (shiftTable_) shiftLevels(d_, start, j, size + 2);
@@ -237,11 +238,11 @@ public:
     // each rewritten "/>"'s position, in order): the text's bytes behind each
     // "/>" move up by the growth in front of them, and the end tag is written
     // in the "/>"'s place. block holds the text and growth more bytes. high, the ascending offsets of incoming bit-7 bytes, becomes the
-    // record of the rewritten text; tags receives the offset of each
-    // rewritten tag's '>', ascending.
+    // record of the rewritten text; tags receives the offsets of each
+    // rewritten tag's '<' (0 when none) and '>', ascending.
     void rewriteBackward(char *block, int64_t growth, const std::deque<int32_t> &tagEnds,
                          std::vector<int32_t> &high, std::vector<int32_t> &tags) const {
-        tags.reserve(tagEnds.size());
+        tags.reserve(2 * tagEnds.size());
         std::vector<int32_t> out;
         out.reserve(high.empty() ? 0 : high.size() + high.size() / 4);
         std::size_t h = high.size();  // high[h..] are placed
@@ -276,6 +277,7 @@ public:
             growth -= size + 2;
             char *tag = block + q + growth;
             tags.push_back(static_cast<int32_t>(q + growth));
+            tags.push_back(static_cast<int32_t>(start - 1 + growth));
             tag[0] = '>';
             tag[1] = '<';
             tag[2] = '/';

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "frame/document.h"
@@ -12,48 +13,56 @@
 namespace zqb {
 
 // The length of the start tag's '>' and end tag ("></name>") that stand at
-// pos where an empty tag was rewritten, when both still stand there side by
-// side with the start tag's name; 0 when the caller changed the element.
-int32_t expandedTailAt(const Document &d, int32_t pos);
+// pos where an empty tag whose name follows open was rewritten, when both
+// still stand there side by side with the start tag's name; 0 when the
+// caller changed the element.
+int32_t expandedTailAt(const Document &d, int32_t open, int32_t pos);
 
 // Calls sink(bytes, count) with the host's text, front to back, in pieces
-// of at most a chunk: the pieces between the empty tags written back are
-// gathered in one buffer, so the sink sees few and large pieces.
+// of about a chunk. Each chunk is copied whole, then the end tags of the
+// empty tags written back are taken out of it where it lies.
 template <class Sink>
 void writeHostText(const Document &d, Sink &&sink) {
     constexpr int32_t kChunk = 1024 * 1024;
+    // An end tag that starts in a chunk is taken out of it whole.
+    constexpr int32_t kLongestTail = 259;
     const int32_t length = static_cast<int32_t>(d.docText.size());
-    // A small text needs no buffer of a whole chunk.
-    std::vector<char> out(static_cast<std::size_t>(std::min(kChunk, std::max(length, 2))));
-    const int32_t room = static_cast<int32_t>(out.size());
-    int32_t used = 0;
-    const auto flush = [&] {
-        if (used) sink(out.data(), static_cast<std::size_t>(used));
-        used = 0;
-    };
-    const auto copy = [&](int32_t from, int32_t to) {
-        while (from < to) {
-            if (used == room) flush();
-            const int32_t end = std::min(to, from + (room - used));
-            copyUnmasked(d, from, end, out.data() + used);
-            used += end - from;
-            from = end;
+    std::vector<char> out(static_cast<std::size_t>(std::min(kChunk, length) + kLongestTail));
+    std::vector<int32_t> tags;  // offset and tail length of each tag written back in the chunk
+    // The record holds two offsets a tag, in order: the entries seen so far
+    // tell which of the two comes next.
+    bool atOpen = true;
+    int32_t open = 0;
+    for (int32_t from = 0; from < length;) {
+        int32_t to = std::min(length, from + kChunk);
+        tags.clear();
+        d.emptyTags.forEachIn(from, to, [&](int32_t pos) {
+            atOpen = !atOpen;
+            if (!atOpen) {
+                open = pos;
+                return;
+            }
+            const int32_t tail = expandedTailAt(d, open, pos);
+            if (tail == 0) return;
+            tags.push_back(pos);
+            tags.push_back(tail);
+        });
+        if (!tags.empty()) to = std::max(to, tags[tags.size() - 2] + tags.back());
+        copyUnmasked(d, from, to, out.data());
+        std::size_t write = 0, read = 0;
+        for (std::size_t t = 0; t < tags.size(); t += 2) {
+            const std::size_t at = static_cast<std::size_t>(tags[t] - from);
+            std::memmove(out.data() + write, out.data() + read, at - read);
+            write += at - read;
+            out[write++] = '/';
+            out[write++] = '>';
+            read = at + static_cast<std::size_t>(tags[t + 1]);
         }
-    };
-    int32_t done = 0;
-    d.emptyTags.forEachIn(0, length, [&](int32_t pos) {
-        if (pos < done) return;
-        const int32_t tail = expandedTailAt(d, pos);
-        if (tail == 0) return;
-        copy(done, pos);
-        if (room - used < 2) flush();
-        out[static_cast<std::size_t>(used)] = '/';
-        out[static_cast<std::size_t>(used) + 1] = '>';
-        used += 2;
-        done = pos + tail;
-    });
-    copy(done, length);
-    flush();
+        std::memmove(out.data() + write, out.data() + read, static_cast<std::size_t>(to - from) - read);
+        write += static_cast<std::size_t>(to - from) - read;
+        sink(out.data(), write);
+        from = to;
+    }
 }
 
 }  // namespace zqb

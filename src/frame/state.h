@@ -135,10 +135,13 @@ struct Document {
     // The bytes that arrived with bit 7 set. The masked text cannot tell them
     // apart from masked bytes; this record gives them back on output.
     HighByteRecord highBytes;
-    // Where an empty tag was rewritten as a start and an end tag: the offset
-    // of the '>' that took the place of its "/>". Output writes the tag back
-    // as it was while a start tag's '>' and its end tag still stand there
-    // side by side (kept only when the mode keeps empty tags).
+    // Where an empty tag was rewritten as a start and an end tag: for each,
+    // the offset of the '<' its name follows (0 when none) and that of the
+    // '>' that took the place of its "/>". Output writes the tag back as it
+    // was while that '>' and the end tag with the start tag's name still
+    // stand side by side (kept only when the mode keeps empty tags). Every
+    // edit cuts out or moves a tag's two offsets together: a start tag and
+    // its end tag go together or stay.
     HighByteRecord emptyTags;
 
     std::string fileName;  // last path read

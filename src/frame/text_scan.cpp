@@ -113,18 +113,18 @@ int32_t findLastByte(const Document &d, char c, int32_t from, int32_t limit) {
     const int64_t end = std::min<int64_t>(lengthOf(text), limit);
     if (from >= end) return -1;
     const int64_t gap = gapOf(text);
+    // The vector kernel, behind the gap first, then in front of it.
     if (end > gap) {
         const int64_t start = std::max<int64_t>(from, gap);
-        const std::string_view after = text.afterGap().substr(static_cast<std::size_t>(start - gap),
-                                                              static_cast<std::size_t>(end - start));
-        const std::size_t at = after.rfind(c);
-        if (at != std::string_view::npos) return static_cast<int32_t>(start + static_cast<int64_t>(at));
+        const char *side = text.afterGap().data() + (start - gap);
+        const std::size_t n = static_cast<std::size_t>(end - start);
+        const std::size_t at = zqb::findLastByte(side, n, c);
+        if (at != n) return static_cast<int32_t>(start + static_cast<int64_t>(at));
     }
     if (from >= gap) return -1;
-    const std::string_view before = text.beforeGap().substr(
-        static_cast<std::size_t>(from), static_cast<std::size_t>(std::min(end, gap) - from));
-    const std::size_t at = before.rfind(c);
-    return at == std::string_view::npos ? -1 : static_cast<int32_t>(from + static_cast<int64_t>(at));
+    const std::size_t n = static_cast<std::size_t>(std::min(end, gap) - from);
+    const std::size_t at = zqb::findLastByte(text.beforeGap().data() + from, n, c);
+    return at == n ? -1 : static_cast<int32_t>(from + static_cast<int64_t>(at));
 }
 
 }  // namespace zqb
