@@ -48,8 +48,7 @@ uint8_t newGroupPutValue(Document &d, const char *name, std::string_view value, 
     // A value that will be accepted goes in with its group in one splice, at
     // the span the lookup would give, with the level table moved once: what
     // the insertion and the write one after the other give.
-    std::string encoded;
-    encoded.reserve(most < kTextBufferSize ? most : value.size());
+    std::string &encoded = d.encodedValue;
     if (encodeEntities(value, most, encoded) && valueWritable(encoded) && plainName(name) && d.staleEntry < 0) {
         for (char &c : encoded) c = static_cast<char>(c | 0x80);
         int32_t groupStart = 0;

@@ -46,22 +46,24 @@ bool valueWritable(std::string_view encoded) {
 
 bool encodeEntities(std::string_view value, std::size_t most, std::string &out) {
     out.clear();
-    for (const char c : value) {
-        const std::string_view entity = entityFor(c);
-        const std::size_t n = entity.empty() ? 1 : entity.size();
-        if (out.size() + n > most) return false;
-        if (entity.empty())
-            out.push_back(c);
-        else
-            out.append(entity);
+    // Every byte gives one byte at least.
+    if (value.size() > most) return false;
+    // Runs of bytes that need no entity go in at once.
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const std::string_view entity = entityFor(value[i]);
+        if (entity.empty()) continue;
+        if (out.size() + (i - run) + entity.size() + (value.size() - i - 1) > most) return false;
+        out.append(value.data() + run, i - run).append(entity);
+        run = i + 1;
     }
+    out.append(value.data() + run, value.size() - run);
     return true;
 }
 
 uint8_t putItemValue(Document &d, const char *name, std::string_view value, const char *kind, std::size_t most) {
-    std::string encoded;
-    // Room for the flat calls' longest value up front: they allocate no more.
-    encoded.reserve(most < kTextBufferSize ? most : value.size());
+    // The document's own buffer: once it has grown, values cost no allocation.
+    std::string &encoded = d.encodedValue;
     if (!encodeEntities(value, most, encoded)) return reportError(d, ZQB_ERR_TOO_LONG, "Supplied train too big");
     const int level = editableLevel(d);
     if (level < 0) return 0;

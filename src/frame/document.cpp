@@ -68,7 +68,8 @@ void spliceText(Document &s, int32_t cut, int32_t cutEnd, std::string_view bytes
     noteSplice(s, cut, cutEnd, static_cast<int32_t>(bytes.size()));
     dropMatchesFrom(s, cut);
     s.highBytes.splice(cut, cutEnd, static_cast<int32_t>(bytes.size()), highInBytes);
-    s.emptyTags.splice(cut, cutEnd, static_cast<int32_t>(bytes.size()), nullptr);
+    // An empty record has nothing to move (its length is set when it is filled).
+    if (!s.emptyTags.empty()) s.emptyTags.splice(cut, cutEnd, static_cast<int32_t>(bytes.size()), nullptr);
     s.changed = true;
 }
 

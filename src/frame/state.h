@@ -154,7 +154,8 @@ struct Document {
     CountedBuffer<kTextBufferSize> errorText;
     int32_t errorCode = 0;  // a zqb_status, for the new interface
     std::vector<unsigned char> streamText;  // four count bytes, then the text
-    std::string valueText;  // the last value read in full (new interface)
+    std::string valueText;     // the last value read
+    std::string encodedValue;  // the value being written, entities encoded
 
     LevelEntry levelTable[kLevelCount];
     int32_t depth = 0;
