@@ -21,10 +21,24 @@ int32_t expandedTailAt(const Document &d, int32_t open, int32_t pos) {
     // tag must still hold that very name.
     const int32_t start = open + 1;
     if (start >= pos) return 0;
+    // All of it on one side of the gap (as after a load, or away from the
+    // last edit): read in place, by the text's offsets.
     const std::string_view before = d.docText.beforeGap();
-    if (static_cast<std::size_t>(pos) + kMaxTagName + 4 <= before.size()) {
-        // All of it in front of the gap, as after a load: read in place.
+    if (d.emptyTagsIntact && static_cast<std::size_t>(pos) < before.size()) {
+        // As the rewrite left it: only the name's length is needed.
         const unsigned char *t = reinterpret_cast<const unsigned char *>(before.data());
+        int32_t end = start;
+        while (end < pos && t[end] > 0x20) ++end;
+        return end - start + 4;
+    }
+    const std::size_t reach = static_cast<std::size_t>(pos) + kMaxTagName + 4;
+    const unsigned char *raw = nullptr;
+    if (reach <= before.size())
+        raw = reinterpret_cast<const unsigned char *>(before.data());
+    else if (static_cast<std::size_t>(start) >= before.size() && reach <= d.docText.size())
+        raw = reinterpret_cast<const unsigned char *>(d.docText.afterGap().data()) - before.size();
+    if (raw) {
+        const unsigned char *t = raw;
         if (t[pos] != '>' || t[pos + 1] != '<' || t[pos + 2] != '/') return 0;
         int32_t end = start;
         while (end < pos && end - start <= kMaxTagName && t[end] > 0x20) ++end;

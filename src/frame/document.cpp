@@ -70,6 +70,7 @@ void spliceText(Document &s, int32_t cut, int32_t cutEnd, std::string_view bytes
     s.highBytes.splice(cut, cutEnd, static_cast<int32_t>(bytes.size()), highInBytes);
     // An empty record has nothing to move (its length is set when it is filled).
     if (!s.emptyTags.empty()) s.emptyTags.splice(cut, cutEnd, static_cast<int32_t>(bytes.size()), nullptr);
+    s.emptyTagsIntact = false;
     s.changed = true;
 }
 
@@ -90,6 +91,7 @@ void writeInPlace(Document &s, int32_t pos, std::string_view bytes) {
     dropMatchesFrom(s, pos);
     s.highBytes.overwrite(pos, static_cast<int32_t>(bytes.size()));
     s.emptyTags.overwrite(pos, static_cast<int32_t>(bytes.size()));
+    s.emptyTagsIntact = false;
     s.changed = true;
 }
 
