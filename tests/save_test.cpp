@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "support/fixture.h"
+#include "save_fixture.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -26,34 +26,6 @@ using namespace zqbtest;
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string kOld = "<?xml version=\"1.0\"?>\n<cfg>\n  <old>1</old>\n</cfg>\n";
-
-class SaveTest : public LibraryTest {
-protected:
-    // A document of about `size` bytes, its text as a save writes it.
-    std::string loadDocument(std::size_t size) {
-        std::string text = "<?xml version=\"1.0\"?>\n<cfg>\n";
-        for (int i = 0; text.size() < size; ++i) text += "  <g n=\"" + std::to_string(i) + "\">value</g>\n";
-        text += "</cfg>\n";
-        EXPECT_EQ(ZQB_readFile(writeTemp("source.xml", text).c_str(), "cfg"), 1);
-        return text;
-    }
-
-    // The names in a folder.
-    static std::set<std::string> entries(const std::string &folder) {
-        std::set<std::string> names;
-        for (const fs::directory_entry &e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
-        return names;
-    }
-
-    // Checks that the failed save of target left its old text and nothing else in its folder.
-    void expectUntouched(const std::string &folder, const std::set<std::string> &before, const std::string &target,
-                         const std::string &old) {
-        EXPECT_EQ(entries(folder), before) << "a temporary file was left";
-        EXPECT_EQ(readBytes(target), old);
-    }
-};
 
 TEST_F(SaveTest, ReplacesTheTargetAndLeavesNoTemporaryFile) {
     const std::string text = loadDocument(5000);
@@ -148,36 +120,6 @@ TEST_F(SaveTest, AWriteThatFailsPartWayKeepsTheOldFile) {
 }
 
 #else
-
-// Runs body in a child process and returns what it printed to the pipe it
-// gets; the parent's state stays as it was.
-std::string inChild(const std::function<std::string()> &body) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return "<no pipe>";
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipeEnds[0]);
-        const std::string report = body();
-        if (write(pipeEnds[1], report.data(), report.size()) < 0) _exit(2);
-        _exit(0);
-    }
-    close(pipeEnds[1]);
-    std::string report;
-    char buffer[512];
-    ssize_t n;
-    while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0) report.append(buffer, size_t(n));
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) report += "<child died: " + std::to_string(status) + ">";
-    return report;
-}
-
-// The flag and message of a save as "flag message".
-std::string saveReport(const std::string &target) {
-    const zqb_flag flag = ZQB_writeFile(target.c_str());
-    return std::to_string(flag) + " " + lastError();
-}
 
 TEST_F(SaveTest, AWriteThatFailsPartWayKeepsTheOldFile) {
     const std::string text = loadDocument(300000);
@@ -277,11 +219,13 @@ TEST_F(SaveTest, ASymbolicLinkIsSavedThroughAndStaysALink) {
         EXPECT_EQ(entries(path("")), before);
         EXPECT_EQ(entries(path("real")), beforeReal);
     }
-    // A link to a file not there yet makes that file.
+    // A link that leads nowhere is refused, as on Windows: the file it names
+    // is not made.
     fs::create_symlink("real/later.xml", path("dangling.xml"));
-    ASSERT_EQ(ZQB_writeFile(path("dangling.xml").c_str()), 1) << lastError();
+    EXPECT_EQ(ZQB_writeFile(path("dangling.xml").c_str()), 0);
+    EXPECT_EQ(lastError(), "Cannot open file " + path("dangling.xml") + "(for write)");
     EXPECT_TRUE(fs::is_symlink(path("dangling.xml")));
-    EXPECT_EQ(readBytes(path("real/later.xml")), text);
+    EXPECT_FALSE(fs::exists(path("real/later.xml")));
     // A loop of links has no file to save to.
     fs::create_symlink("loop2.xml", path("loop1.xml"));
     fs::create_symlink("loop1.xml", path("loop2.xml"));

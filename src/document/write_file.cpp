@@ -1,13 +1,12 @@
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "document/output.h"
-#include "document/save_file.h"
 #include "frame/document.h"
 #include "frame/errors.h"
+#include "platform/save_file.h"
 
 namespace zqb {
 namespace {
@@ -25,7 +24,7 @@ constexpr bool kCrLfInFiles = false;
 // holds a second copy of a large document.
 constexpr int32_t kChunk = 1024 * 1024;
 
-bool writeText(std::FILE *file) {
+bool writeText(SaveFile &file) {
     const int32_t length = static_cast<int32_t>(state().docText.size());
     // A small text needs no buffer of a whole chunk.
     std::vector<char> plain(static_cast<std::size_t>(std::min(kChunk, length)));
@@ -43,7 +42,7 @@ bool writeText(std::FILE *file) {
             bytes = onDisk.data();
             size = onDisk.size();
         }
-        if (std::fwrite(bytes, 1, size, file) != size) return false;
+        if (!file.write(bytes, size)) return false;
     }
     return true;
 }
@@ -67,7 +66,7 @@ uint8_t writeFile(const char *name) {
     const std::string target = *name ? name : !s.fileName.empty() ? s.fileName : "Empty.xml";
     SaveFile file;
     if (!file.open(target)) return reportError("Cannot open file %s(for write)", target.c_str());
-    if (!writeText(file.stream()) || !file.commit()) return reportError("Cannot write file %s", target.c_str());
+    if (!writeText(file) || !file.commit()) return reportError("Cannot write file %s", target.c_str());
     return 1;
 }
 

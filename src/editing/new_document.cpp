@@ -9,13 +9,13 @@
 #include <string>
 #include <string_view>
 
-#include "document/local_clock.h"
 #include "document/mask.h"
 #include "document/root.h"
 #include "editing/current_element.h"
 #include "editing/edit.h"
 #include "frame/document.h"
 #include "frame/errors.h"
+#include "platform/clock.h"
 #include "zqbdll.h"
 
 namespace zqb {
