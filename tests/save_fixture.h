@@ -3,6 +3,7 @@
 // process to run a save in.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -62,8 +63,9 @@ inline std::string identity(const std::string &path) {
 #else
     struct stat st;
     if (stat(path.c_str(), &st) != 0) return "<no file>";
-    std::string out = std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid) + " " +
-                      std::to_string(st.st_mode & 07777);
+    char mode[16];
+    std::snprintf(mode, sizeof mode, " %04o", unsigned(st.st_mode & 07777));
+    std::string out = std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid) + mode;
     std::vector<char> list(65536);
     const ssize_t n = listxattr(path.c_str(), list.data(), list.size());
     std::vector<std::string> names;
