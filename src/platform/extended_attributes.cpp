@@ -51,8 +51,9 @@ std::vector<std::string> names(const std::string &list) {
 }  // namespace
 
 void copyExtendedAttributes(const std::string &from, int to) {
+    // Without the list of what the file has, the new one is left as it is.
     std::string list;
-    if (!readWhole([&](char *b, std::size_t n) { return listxattr(from.c_str(), b, n); }, list)) list.clear();
+    if (!readWhole([&](char *b, std::size_t n) { return listxattr(from.c_str(), b, n); }, list)) return;
     const std::vector<std::string> kept = names(list);
     std::string value;
     for (const std::string &name : kept) {

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -73,7 +74,7 @@ mode_t currentUmask() {
 // Six letters and digits for a new name, unlikely to be taken already.
 std::string nameEnding() {
     static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static unsigned long long counter = 0;
+    static std::atomic<unsigned long long> counter{0};
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     unsigned long long v = static_cast<unsigned long long>(now.tv_nsec) * 6364136223846793005ull ^
@@ -113,6 +114,8 @@ bool closeFile(int fd) {
 
 // An owner or group the process may not give away.
 bool notPermitted(int error) { return error == EPERM || error == EINVAL; }
+
+bool setMode(int fd, unsigned mode) { return !injectedFault(IoCall::setMode) && fchmod(fd, mode_t(mode)) == 0; }
 
 bool changeOwner(int fd, uid_t owner, gid_t group) {
     return !injectedFault(IoCall::setOwner) && fchown(fd, owner, group) == 0;
@@ -221,7 +224,7 @@ bool SaveFile::keepIdentity(int fd) {
             return false;
     }
     copyExtendedAttributes(target_, fd);
-    return !injectedFault(IoCall::setMode) && fchmod(fd, static_cast<mode_t>(mode_)) == 0;
+    return setMode(fd, mode_);
 }
 
 // The file made without a name gets its hidden one only now, for the
@@ -247,10 +250,9 @@ bool SaveFile::commit() {
         file_ = -1;
         return closeFile(fd) || fail(errno);
     }
-    if (replacing_ ? !keepIdentity(fd)
-                   : !unnamed_ && (injectedFault(IoCall::setMode) || fchmod(fd, static_cast<mode_t>(mode_)) != 0))
-        return fail(errno);
-    if (!syncFile(fd)) return fail(errno);
+    // A new file made without a name has the mode and ACL creating it gave.
+    const bool identified = replacing_ ? keepIdentity(fd) : unnamed_ || setMode(fd, mode_);
+    if (!identified || !syncFile(fd)) return fail(errno);
     if (unnamed_ && !giveName(fd)) return fail(errno);
     file_ = -1;
     // The rename waits for the close's report: some file systems write only then.

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -147,7 +148,7 @@ bool SaveFile::open(const std::string &target) {
     // A name after the target's, cut so the path stays within MAX_PATH, made
     // unique by trying until one is new: CREATE_NEW never opens a file that
     // exists.
-    static unsigned long counter = 0;
+    static std::atomic<unsigned long> counter{0};
     const std::string folder = folderOf(target_);
     const std::size_t used = folder.size() + 1 + kSuffixLength;
     const std::string stem = folder + "." + target_.substr(folder.size(), used < kLongestPath ? kLongestPath - used : 0);
