@@ -6,7 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/prerequisites.sh
-install_prerequisites cmake g++ make libgtest-dev binutils pkgconf
+# acl and attr: the tools the tests of a saved file's ACL and attributes read it with.
+install_prerequisites cmake g++ make libgtest-dev binutils pkgconf acl attr
 
 jobs=$(nproc)
 for preset in asan release; do

@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "document/local_clock.h"
 #include "document/mask.h"
 #include "document/root.h"
 #include "editing/current_element.h"
@@ -17,6 +16,7 @@
 #include "frame/document.h"
 #include "frame/errors.h"
 #include "frame/version.h"
+#include "platform/clock.h"
 
 namespace zqb {
 namespace {
