@@ -311,7 +311,7 @@ private:
 void keepEmptyTags(Document &s, std::vector<int32_t> tags) {
     if (s.mode.expandEmptyTags) tags.clear();
     s.emptyTags.install(std::move(tags), static_cast<int32_t>(s.docText.size()));
-    s.emptyTagsIntact = true;
+    s.editedFrom = s.editedTo = -1;
 }
 
 // The rewrite in place; false, with nothing changed, when it cannot be done so.

@@ -60,6 +60,27 @@ void requireTextLength(int64_t length) {
     if (length > kMaxTextLength) throw std::bad_alloc();
 }
 
+namespace {
+
+// Widens the edited span by an edit that put length bytes in place of
+// [cut, cutEnd).
+void noteEdited(Document &s, int32_t cut, int32_t cutEnd, int32_t length) {
+    const int32_t end = cut + length;
+    if (s.editedFrom < 0) {
+        s.editedFrom = cut;
+        s.editedTo = end;
+        return;
+    }
+    if (s.editedTo >= cutEnd)
+        s.editedTo += length - (cutEnd - cut);
+    else if (s.editedTo > cut)
+        s.editedTo = end;
+    s.editedFrom = std::min(s.editedFrom, cut);
+    s.editedTo = std::max(s.editedTo, end);
+}
+
+}  // namespace
+
 void spliceText(Document &s, int32_t cut, int32_t cutEnd, std::string_view bytes, const std::vector<int32_t> *highInBytes) {
     requireTextLength(int64_t(s.docText.size()) - (cutEnd - cut) + int64_t(bytes.size()));
     // The record grows first: once the text has changed, nothing throws.
@@ -70,7 +91,7 @@ void spliceText(Document &s, int32_t cut, int32_t cutEnd, std::string_view bytes
     s.highBytes.splice(cut, cutEnd, static_cast<int32_t>(bytes.size()), highInBytes);
     // An empty record has nothing to move (its length is set when it is filled).
     if (!s.emptyTags.empty()) s.emptyTags.splice(cut, cutEnd, static_cast<int32_t>(bytes.size()), nullptr);
-    s.emptyTagsIntact = false;
+    noteEdited(s, cut, cutEnd, static_cast<int32_t>(bytes.size()));
     s.changed = true;
 }
 
@@ -91,7 +112,7 @@ void writeInPlace(Document &s, int32_t pos, std::string_view bytes) {
     dropMatchesFrom(s, pos);
     s.highBytes.overwrite(pos, static_cast<int32_t>(bytes.size()));
     s.emptyTags.overwrite(pos, static_cast<int32_t>(bytes.size()));
-    s.emptyTagsIntact = false;
+    noteEdited(s, pos, pos + static_cast<int32_t>(bytes.size()), static_cast<int32_t>(bytes.size()));
     s.changed = true;
 }
 

@@ -143,9 +143,11 @@ struct Document {
     // edit cuts out or moves a tag's two offsets together: a start tag and
     // its end tag go together or stay.
     HighByteRecord emptyTags;
-    // No edit has touched the text since the record was made: every tag in
-    // it still stands as the rewrite left it.
-    bool emptyTagsIntact = false;
+    // The span of the text that edits touched since the record was made
+    // (editedFrom -1: none). A tag wholly outside it stands as the rewrite
+    // left it.
+    int32_t editedFrom = -1;
+    int32_t editedTo = -1;
 
     std::string fileName;  // last path read
     // The loaded file's first line end was CR LF: a save writes every LF of
