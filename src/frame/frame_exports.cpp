@@ -1,18 +1,30 @@
 // Exports of the frame: version, date, last error, reset, registration.
+#include <cstddef>
 #include <cstring>
 
 #include "frame/document.h"
 #include "frame/guard.h"
+#include "frame/version.h"
 #include "zqbdll.h"
 
 namespace {
 
+// A counted string as constant data: the little-endian count, then the text.
+template <std::size_t N>
 struct FixedCounted {
-    unsigned char bytes[16];
+    unsigned char bytes[4 + N];
 };
-// The count sits in front of the text, as constant data.
-constexpr FixedCounted kVersion = {{7, 0, 0, 0, '3', '.', '5', '.', '1', '.', '1', 0}};
-constexpr FixedCounted kDate = {{8, 0, 0, 0, '0', '3', '/', '0', '1', '/', '0', '7', 0}};
+
+template <std::size_t N>
+constexpr FixedCounted<N> fixedCounted(const char (&text)[N]) {
+    FixedCounted<N> counted{};
+    for (std::size_t i = 0; i < 4; ++i) counted.bytes[i] = static_cast<unsigned char>((N - 1) >> (8 * i));
+    for (std::size_t i = 0; i < N; ++i) counted.bytes[4 + i] = static_cast<unsigned char>(text[i]);
+    return counted;
+}
+
+constexpr auto kVersion = fixedCounted(ZQB_VERSION_TEXT);
+constexpr auto kDate = fixedCounted(ZQB_VERSION_DATE);
 
 }  // namespace
 

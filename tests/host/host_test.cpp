@@ -5,21 +5,41 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
-const std::set<std::string> kExports = {
-    "ZQB_readFile",     "ZQB_newFile",       "ZQB_newStream",       "ZQB_writeFile",    "ZQB_getStream",
-    "ZQB_reset",        "ZQB_getLastError",  "ZQB_getVersion",      "ZQB_getDate",      "ZQB_getFrstGroup",
-    "ZQB_getGroup",     "ZQB_getNextGroup",  "ZQB_getNextElement",  "ZQB_getLastGroup", "ZQB_deProfundis",
-    "ZQB_getAttribute", "ZQB_newGroup",      "ZQB_newAttribute",    "ZQB_putGroup",     "ZQB_putAttribute",
-    "ZQB_newGrpPutVal", "ZQB_pokeNewGrpPutVal", "ZQB_newAttPutVal", "ZQB_newComment",   "ZQB_delGroup",
-    "ZQB_delElement",   "ZQB_delAttribute",  "ZQB_delComment",      "XMLteaCryptKey",   "XMLteaEncrypt",
-    "XMLteaEncryptValu", "XMLteaDecrypt",    "DllRegisterServer",   "DllUnregisterServer",
-    "_ZN7CZQBDLLaSERKS_"};
+// The names the library's table must hold, as the build wrote them from its
+// one export list: exact names, and patterns ending in '*' for interfaces
+// whose names the table may hold any of.
+struct ExpectedExports {
+    std::set<std::string> names;
+    std::vector<std::string> prefixes;
+    bool covers(const std::string &name) const {
+        if (names.count(name)) return true;
+        for (const std::string &prefix : prefixes)
+            if (name.compare(0, prefix.size(), prefix) == 0) return true;
+        return false;
+    }
+};
+
+ExpectedExports readExpectedExports() {
+    ExpectedExports expected;
+    std::ifstream in(ZQB_EXPECTED_EXPORTS);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        if (line.back() == '*')
+            expected.prefixes.push_back(line.substr(0, line.size() - 1));
+        else
+            expected.names.insert(line);
+    }
+    return expected;
+}
 
 uint32_t countOf(const char *p) {
     const unsigned char *b = reinterpret_cast<const unsigned char *>(p) - 4;
@@ -39,7 +59,10 @@ void *HostTest::handle_ = nullptr;
 
 TEST_F(HostTest, EveryExportResolves) {
     ASSERT_NE(handle_, nullptr) << dlerror();
-    for (const std::string &name : kExports) EXPECT_NE(dlsym(handle_, name.c_str()), nullptr) << name;
+    const ExpectedExports expected = readExpectedExports();
+    // The flat interface's 35 names at least.
+    ASSERT_GE(expected.names.size(), 35u);
+    for (const std::string &name : expected.names) EXPECT_NE(dlsym(handle_, name.c_str()), nullptr) << name;
 }
 
 TEST_F(HostTest, DynamicSymbolTableHoldsOnlyTheApi) {
@@ -55,7 +78,9 @@ TEST_F(HostTest, DynamicSymbolTableHoldsOnlyTheApi) {
         if (type == "T" || type == "W" || type == "D" || type == "B" || type == "R") found.insert(name);
     }
     ASSERT_EQ(pclose(pipe), 0);
-    EXPECT_EQ(found, kExports);
+    const ExpectedExports expected = readExpectedExports();
+    for (const std::string &name : found) EXPECT_TRUE(expected.covers(name)) << name << " is exported";
+    for (const std::string &name : expected.names) EXPECT_EQ(found.count(name), 1u) << name << " is not exported";
 }
 
 TEST_F(HostTest, CountedStringsThroughTheLoadedLibrary) {
