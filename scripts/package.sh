@@ -2,12 +2,13 @@
 # Makes the Debian packages libzqbdll3, libzqbdll-dev and zqb from the install
 # components of the package build (the prefix /usr, Debian's build flags),
 # with Debian's own tools, into build/package/debs/, and checks them with
-# lintian: any error or warning fails the script.
+# lintian: any error or warning but the expected ones below fails the script.
+# Exits with 77 when dpkg-dev or lintian is missing and cannot be installed.
 #   bash scripts/package.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/prerequisites.sh
-install_prerequisites cmake g++ make dpkg-dev binutils lintian
+require_prerequisites "Debian packages" "${ZQB_PACKAGES_PACKAGE[@]}"
 
 # Debian's compiler and linker flags, as a package build on this release
 # gets them, with every hardening option.
@@ -58,11 +59,13 @@ declare -A expected=(
 )
 tags=$(lintian --pedantic --display-info --show-overrides "$out"/*.deb 2>&1 | grep -v '^running with root privileges' || true)
 failed=0
+seen=()
 while read -r severity package tag rest; do
   case "$severity" in
     E: | W:)
       if [ -n "${expected[$tag]:-}" ]; then
         echo "lintian: $severity $package $tag $rest: expected: ${expected[$tag]}"
+        seen+=("$tag")
       else
         echo "lintian: $severity $package $tag $rest" >&2
         failed=1
@@ -75,3 +78,4 @@ for tag in "${!expected[@]}"; do
 done
 [ "$failed" -eq 0 ] || { echo "package: lintian reports errors or warnings" >&2; exit 1; }
 echo "lintian: no error or warning but the expected ones"
+echo "result: $(find "$out" -name '*.deb' | wc -l) packages; lintian: ${#seen[@]} expected warnings (${seen[*]:-none}), no other error or warning"

@@ -3,11 +3,11 @@
 # and tests them as a user of this machine would: installs the three with
 # apt-get, builds a consumer against libzqbdll-dev with CMake and with
 # pkg-config, runs it and the installed zqb, removes the packages again and
-# checks that none of their files is left. Installing needs root.
+# checks that none of their files is left. Installing needs root: exits with
+# 77 (skipped) without it, as when the packages cannot be made here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/prerequisites.sh
-install_prerequisites cmake g++ make pkgconf
 
 fail() { echo "package: $*" >&2; exit 1; }
 bash scripts/package.sh
@@ -23,12 +23,14 @@ done
 [ "$(find build/package/debs -name '*.deb' | wc -l)" -eq ${#packages[@]} ] || fail "packages besides ${packages[*]}"
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "package: install test skipped: installing needs root"
-  exit 0
+  echo "package install test skipped: installing needs root"
+  exit 77
 fi
 for package in "${packages[@]}"; do
-  ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-    fail "$package is installed already: remove it first (apt-get remove $package)"
+  if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    echo "package install test skipped: $package is installed already (apt-get remove $package)"
+    exit 77
+  fi
 done
 
 export DEBIAN_FRONTEND=noninteractive
@@ -66,3 +68,4 @@ done
 trap - EXIT
 rm -rf "$work"
 echo "package: ${packages[*]} installed with apt-get, built against, run and removed cleanly"
+echo "result: ${packages[*]} installed, used and removed cleanly"

@@ -18,10 +18,10 @@ Result guarded(Result failure, Body &&body) noexcept {
         return body();
     } catch (const std::bad_alloc &) {
         rollback.undo();
-        reportError("Out of memory");
+        reportError("%s", kOutOfMemory);
     } catch (...) {
         rollback.undo();
-        reportError("Internal error");
+        reportError("%s", kInternalError);
     }
     return failure;
 }
