@@ -4,7 +4,9 @@
 # with Debian's own tools, into build/package/debs/, and checks them with
 # lintian: any error or warning but the expected ones below fails the script.
 # Exits with 77 when dpkg-dev or lintian is missing and cannot be installed.
-#   bash scripts/package.sh
+# Arguments go to the configure step: a package for others to use wants the
+# cipher key its tokens are to be read with (docs/tokens.md), for example
+#   bash scripts/package.sh -C ~/zqb-key.cmake
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/prerequisites.sh
@@ -19,7 +21,7 @@ ldflags=$(dpkg-buildflags --get LDFLAGS)
 jobs=$(nproc)
 [ "$jobs" -le 8 ] || jobs=8
 cmake --preset package -Wno-dev -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cxxflags" \
-  -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" >/dev/null
+  -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" "$@" >/dev/null
 cmake --build --preset package -j "$jobs" >/dev/null
 
 umask 022

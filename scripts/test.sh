@@ -85,7 +85,7 @@ stage_detail() {
         sed -E 's/^[[:space:]]*[0-9]+ - ([^ ]+).*/\1/' | paste -sd, -)"
     echo
   else
-    grep '^result: ' "$log" | tail -n 1 | sed 's/^result: //'
+    grep '^result: ' "$log" | sed 's/^result: //' | paste -sd';' - | sed 's/;/; /g'
   fi
 }
 
