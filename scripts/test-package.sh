@@ -12,6 +12,8 @@ source scripts/prerequisites.sh
 fail() { echo "package: $*" >&2; exit 1; }
 bash scripts/package.sh
 version=$(sed -n 's/^project(zqbdll VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+date=$(sed -n 's/^set(ZQB_VERSION_DATE "\(.*\)")$/\1/p' CMakeLists.txt)
+[ -n "$version" ] && [ -n "$date" ] || fail "no version or date found in CMakeLists.txt"
 major=${version%%.*}
 packages=("libzqbdll$major" libzqbdll-dev zqb)
 debs=()
@@ -50,7 +52,7 @@ cmake --build "$work/cmake" >/dev/null
 cc tests/consumer/consumer.c -o "$work/pc-consumer" $(pkg-config --cflags --libs zqbdll)
 [ "$("$work/pc-consumer")" = "$expected" ] || fail "consumer built with pkg-config: $("$work/pc-consumer")"
 [ "$(pkg-config --modversion zqbdll)" = "$version" ] || fail "pkg-config --modversion zqbdll: $(pkg-config --modversion zqbdll)"
-[ "$(zqb --version)" = "zqbdll $version 03/01/07" ] || fail "installed zqb --version: $(zqb --version)"
+[ "$(zqb --version)" = "zqbdll $version $date" ] || fail "installed zqb --version: $(zqb --version)"
 [ "$(printf '<cfg a="1"></cfg>\n' | zqb get - cfg a)" = 1 ] || fail "installed zqb get"
 
 files=$(dpkg -L "${packages[@]}")
