@@ -89,11 +89,13 @@ stage_detail() {
   fi
 }
 
+echo "stages: ${stages[*]}; each stage's output goes to $logs/STAGE.log"
+[ "$(id -u)" -eq 0 ] || echo "not root: a stage whose Debian packages are missing is skipped"
 declare -A outcome detail took
 failures=0
 for stage in "${stages[@]}"; do
   log="$logs/$stage.log"
-  echo "[$stage] started, output in $log"
+  echo "[$stage] started"
   started=$SECONDS
   # Appending, so that apt-get's output ($ZQB_INSTALL_LOG) and the stage's
   # own lines keep their order.
