@@ -57,7 +57,7 @@ stage_prerequisites() {
     esac
   done
   mapfile -t wanted < <(printf '%s\n' "${wanted[@]}" | sort -u)
-  require_prerequisites "installing" "${wanted[@]}"
+  require_prerequisites "installing the prerequisites" "${wanted[@]}"
   echo "result: ${#wanted[@]} packages wanted, all installed"
 }
 linux_suite() {
