@@ -80,4 +80,4 @@ for tag in "${!expected[@]}"; do
 done
 [ "$failed" -eq 0 ] || { echo "package: lintian reports errors or warnings" >&2; exit 1; }
 echo "lintian: no error or warning but the expected ones"
-echo "result: $(find "$out" -name '*.deb' | wc -l) packages; lintian: ${#seen[@]} expected warnings (${seen[*]:-none}), no other error or warning"
+echo "result: $(find "$out" -name '*.deb' | wc -l) packages; lintian: no error or warning but the expected ones (${seen[*]:-none})"

@@ -85,7 +85,7 @@ stage_detail() {
         sed -E 's/^[[:space:]]*[0-9]+ - ([^ ]+).*/\1/' | paste -sd, -)"
     echo
   else
-    grep '^result: ' "$log" | sed 's/^result: //' | paste -sd';' - | sed 's/;/; /g'
+    grep '^result: ' "$log" | sed 's/^result: //' | awk '{ printf "%s%s", (NR > 1 ? "; " : ""), $0 } END { print "" }'
   fi
 }
 
