@@ -19,6 +19,13 @@ install(TARGETS zqbdll EXPORT zqbdllTargets
 # Every public header.
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/include/" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}"
   COMPONENT development FILES_MATCHING PATTERN "*.h")
+# On Windows the new interface is a DLL of its own beside the drop-in one.
+if(TARGET zqb_library)
+  install(TARGETS zqb_library EXPORT zqbdllTargets
+    LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT runtime NAMELINK_COMPONENT development
+    ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT development
+    RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT runtime)
+endif()
 if(TARGET zqb)
   install(TARGETS zqb RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT tool)
 endif()

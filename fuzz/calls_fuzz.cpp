@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "flat/flat_state.h"
 #include "frame/document.h"
 #include "frame/state.h"
 #include "fuzz_support.h"
@@ -54,7 +55,7 @@ private:
     }
 
     std::string documentName() {
-        if (!zqb::hasDocument()) return "r";
+        if (!zqb::hasDocument(zqb::flatDocument())) return "r";
         const std::string host = hostText();
         if (host.empty()) return "r";
         std::size_t at = host.find('<', in_.ConsumeIntegralInRange<std::size_t>(0, host.size() - 1));
@@ -73,7 +74,7 @@ private:
     int32_t level() {
         static const int32_t kOdd[] = {-1, 0, 30, 31, INT_MIN, INT_MAX};
         if (in_.ConsumeIntegralInRange(0, 3) == 0) return kOdd[in_.ConsumeIntegralInRange(0, 5)];
-        return in_.ConsumeIntegralInRange(0, zqb::currentLevel() + 1);
+        return in_.ConsumeIntegralInRange(0, zqb::currentLevel(zqb::flatDocument()) + 1);
     }
 
     int32_t streamLength(const std::string &s) {
@@ -123,13 +124,13 @@ void Program::step() {
             const std::string target = kind == 0   ? scratchPath("out.xml")
                                        : kind == 1 ? scratchPath(std::string(300, 'f'))
                                                    : "";
-            if (target.empty() && zqb::state().fileName.empty()) break;
+            if (target.empty() && zqb::flatDocument().fileName.empty()) break;
             flag(ZQB_writeFile(target.c_str()));
             break;
         }
         case 4: {
             const char *s = ZQB_getStream();
-            require((s != nullptr) == zqb::hasDocument(), "ZQB_getStream gives a text exactly when there is a document");
+            require((s != nullptr) == zqb::hasDocument(zqb::flatDocument()), "ZQB_getStream gives a text exactly when there is a document");
             if (s) {
                 const std::string host = hostText();
                 const std::size_t start = streamStart(host);
@@ -206,7 +207,7 @@ void Program::step() {
 
 std::string tableText() {
     std::string out;
-    const zqb::LibraryState &s = zqb::state();
+    const zqb::Document &s = zqb::flatDocument();
     for (int e = 0; e < zqb::kLevelCount && s.levelTable[e].populated(); ++e) {
         const zqb::LevelEntry &x = s.levelTable[e];
         out += "  entry " + std::to_string(e) + ": " + std::to_string(x.openStart) + " " + std::to_string(x.nameEnd) +
@@ -217,11 +218,11 @@ std::string tableText() {
 }
 
 void Program::checkState(int call) {
-    const zqb::LibraryState &s = zqb::state();
+    const zqb::Document &s = zqb::flatDocument();
     const char *message = ZQB_getLastError();
     counted(message, "message count");
     require(std::strlen(message) <= 255, "message of at most 255 bytes");
-    if (!zqb::hasDocument()) return;
+    if (!zqb::hasDocument(zqb::flatDocument())) return;
     const int64_t length = static_cast<int64_t>(s.docText.size());
     require(s.docText[s.docText.size()] == '\0', "text NUL-terminated at its length");
     for (int e = 0; e < zqb::kLevelCount; ++e) {
@@ -229,7 +230,7 @@ void Program::checkState(int call) {
         // The entries a group deletion left keep their shifted offsets, which
         // may lie before the text's start, until a selection replaces them;
         // every call refuses to use them meanwhile.
-        if (!entry.populated() || zqb::isStaleEntry(e)) continue;
+        if (!entry.populated() || zqb::isStaleEntry(zqb::flatDocument(), e)) continue;
         for (int32_t field : {entry.openStart, entry.nameEnd, entry.closeStart, entry.closeEnd})
             if (field < 0 || field > length)
                 require(false, ("populated entry " + std::to_string(e) + " outside the text after call " +
@@ -242,7 +243,7 @@ void Program::checkState(int call) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
-    zqb::resetLibraryState();
+    zqb::resetFlatState();
     FuzzedDataProvider in(data, size);
     Program program(in);
     for (int call = 0; call < 200 && in.remaining_bytes() > 0; ++call) program.step();

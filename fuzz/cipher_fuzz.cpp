@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "flat/flat_state.h"
 #include "crypto/block_tea.h"
 #include "frame/state.h"
 #include "fuzz_support.h"
@@ -37,7 +38,7 @@ oracle::DecodedToken literalDecrypt(const std::string &token) {
     zqb::wordsFromBytes(d.bytes.data(), words, v.data());
     int32_t n = 0;
     while (n < words && v[static_cast<std::size_t>(n)] != 0) ++n;
-    zqb::teaDecryptWords(v.data(), n);
+    zqb::teaDecryptWords(zqb::flatCipher().key, v.data(), n);
     zqb::bytesFromWords(v.data(), n, d.bytes.data());
     return d;
 }
@@ -59,7 +60,7 @@ void roundTrip(const std::string &text, bool valueForm) {
     std::memcpy(block.data(), text.data(), length);
     std::vector<uint32_t> words(static_cast<std::size_t>(n));
     zqb::wordsFromBytes(block.data(), n, words.data());
-    zqb::teaEncryptWords(words.data(), n);
+    zqb::teaEncryptWords(zqb::flatCipher().key, words.data(), n);
     bool zeroWord = false;
     for (uint32_t w : words) zeroWord = zeroWord || w == 0;
     zqb::bytesFromWords(words.data(), n, block.data());
@@ -68,7 +69,7 @@ void roundTrip(const std::string &text, bool valueForm) {
     const char *token = valueForm ? XMLteaEncryptValu(text.c_str()) : XMLteaEncrypt(text.c_str());
     requireEqual(countOf(token), static_cast<int64_t>(std::strlen(token)), "token count");
     requireEqual(std::string(token), expected, "token");
-    require(zqb::state().nameSafeFlag, "the name-safe flag is set after every encoding");
+    require(zqb::flatCipher().nameSafeFlag, "the name-safe flag is set after every encoding");
 
     const std::string copy(token);
     const char *plain = XMLteaDecrypt(copy.c_str());
@@ -84,7 +85,7 @@ void roundTrip(const std::string &text, bool valueForm) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
-    zqb::resetLibraryState();
+    zqb::resetFlatState();
     FuzzedDataProvider in(data, size);
     if (in.ConsumeBool()) {
         uint32_t key[4];

@@ -1,3 +1,4 @@
+#include "flat/flat_state.h"
 #include "fuzz_support.h"
 
 #include <unistd.h>
@@ -75,13 +76,13 @@ uint32_t countOf(const char *p) {
 }
 
 std::string hostText() {
-    const zqb::DocText &text = zqb::state().docText;
+    const zqb::DocText &text = zqb::flatDocument().docText;
     std::string out(text.size(), '\0');
-    zqb::copyUnmasked(0, static_cast<int32_t>(text.size()), out.data());
+    zqb::copyUnmasked(zqb::flatDocument(), 0, static_cast<int32_t>(text.size()), out.data());
     return out;
 }
 
-std::string maskedText() { return zqb::state().docText.str(); }
+std::string maskedText() { return zqb::flatDocument().docText.str(); }
 
 std::size_t streamStart(const std::string &host) {
     std::size_t s = host.find("-->");

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "flat/flat_state.h"
 #include "document/file_text.h"
 #include "frame/state.h"
 #include "fuzz_support.h"
@@ -46,7 +47,7 @@ std::string fileBytes(const std::string &raw, const std::string &host) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
-    zqb::resetLibraryState();
+    zqb::resetFlatState();
     const std::string raw(reinterpret_cast<const char *>(data), size);
 
     const std::string window = oracle::windowText(raw);
@@ -67,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     const std::string root = rootNameOf(window);
     const zqb_flag loaded = ZQB_readFile(path.c_str(), root.c_str());
 
-    const zqb::LibraryState &s = zqb::state();
+    const zqb::Document &s = zqb::flatDocument();
     requireEqual(maskedText(), model.text, "masked text");
     std::vector<int32_t> high;
     for (std::size_t i = 0; i < model.high.size(); ++i)

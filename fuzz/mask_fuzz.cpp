@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "flat/flat_state.h"
 #include "document/mask.h"
 #include "frame/document.h"
 #include "frame/state.h"
@@ -31,7 +32,7 @@ std::vector<int32_t> modelHigh(const oracle::MaskModel &m) {
 }
 
 void requireModel(const oracle::MaskModel &m) {
-    const zqb::LibraryState &s = zqb::state();
+    const zqb::Document &s = zqb::flatDocument();
     requireEqual(maskedText(), m.text, "masked text");
     requireEqual(s.highBytes.offsets(), modelHigh(m), "record of incoming non-ASCII bytes");
     for (int e = 0; e < zqb::kLevelCount; ++e) require(s.levelTable[e] == m.table[e], "level table");
@@ -60,13 +61,13 @@ void maskLoadedText(FuzzedDataProvider &in) {
         }
     }
 
-    zqb::clearState();
-    zqb::LibraryState &s = zqb::state();
-    zqb::installText(m.text, highOffsets(m.text));
+    zqb::clearState(zqb::flatDocument());
+    zqb::Document &s = zqb::flatDocument();
+    zqb::installText(zqb::flatDocument(), m.text, highOffsets(m.text));
     for (int e = 0; e < zqb::kLevelCount; ++e) s.levelTable[e] = m.table[e];
 
     require(oracle::maskText(m, growthBound(m.text.size())), "the expansion grows the text beyond a linear bound");
-    zqb::maskText();
+    zqb::maskText(zqb::flatDocument());
     requireModel(m);
 }
 
@@ -74,8 +75,8 @@ void maskLoadedText(FuzzedDataProvider &in) {
 // the content of the caller's text put in literally, then masked literally.
 oracle::MaskModel streamModel(const oracle::StreamParts &parts) {
     oracle::MaskModel m;
-    m.text = zqb::state().docText.str();
-    for (int e = 0; e < zqb::kLevelCount; ++e) m.table[e] = zqb::state().levelTable[e];
+    m.text = zqb::flatDocument().docText.str();
+    for (int e = 0; e < zqb::kLevelCount; ++e) m.table[e] = zqb::flatDocument().levelTable[e];
     m.high.assign(m.text.size(), false);
     auto insert = [&](int32_t at, const std::string &bytes, int32_t openMin, int32_t closeMin) {
         m.text.insert(static_cast<std::size_t>(at), bytes);
@@ -104,13 +105,13 @@ bool maskStreamText(const std::string &text, int32_t length) {
     const bool refused = length < 0 || (length == 0 ? available : std::min<std::size_t>(available, length)) <= 7 ||
                          text[0] != '<';
 
-    zqb::resetLibraryState();
+    zqb::resetFlatState();
     const zqb_flag made = ZQB_newStream(text.c_str(), length);
     const std::string madeText = maskedText();
     const std::string madeError(ZQB_getLastError());
     zqb::LevelEntry madeTable[zqb::kLevelCount];
-    for (int e = 0; e < zqb::kLevelCount; ++e) madeTable[e] = zqb::state().levelTable[e];
-    const std::vector<int32_t> madeHigh = zqb::state().highBytes.offsets();
+    for (int e = 0; e < zqb::kLevelCount; ++e) madeTable[e] = zqb::flatDocument().levelTable[e];
+    const std::vector<int32_t> madeHigh = zqb::flatDocument().highBytes.offsets();
     if (refused) {
         requireEqual(made, 0, "a refused stream");
         return true;
@@ -118,7 +119,7 @@ bool maskStreamText(const std::string &text, int32_t length) {
 
     const std::size_t n = length == 0 ? available : std::min<std::size_t>(available, length);
     const oracle::StreamParts parts = oracle::streamParts(text.c_str(), n);
-    zqb::resetLibraryState();
+    zqb::resetFlatState();
     if (!ZQB_newFile(parts.rootName.c_str())) {
         requireEqual(made, 0, "a stream whose root name ZQB_newFile refuses");
         requireEqual(madeError, ZQB_getLastError(), "message of a refused root name");
@@ -151,7 +152,7 @@ void maskStream(FuzzedDataProvider &in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
-    zqb::resetLibraryState();
+    zqb::resetFlatState();
     FuzzedDataProvider in(data, size);
     if (in.ConsumeBool())
         maskLoadedText(in);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "flat/flat_state.h"
 #include "frame/document.h"
 #include "frame/errors.h"
 #include "frame/state.h"
@@ -49,13 +50,13 @@ enum class Search { First, Next, Last };
 // whose group was deleted, a name over 256 bytes, a parent outside the text.
 uint8_t literalSearch(oracle::Selection &m, Search kind, const std::string &name, int32_t level) {
     // An edit can leave a text whose first four bytes are zero: no document.
-    if (!zqb::hasDocument()) return oracle::fail(m, zqb::kNoDocument);
+    if (!zqb::hasDocument(zqb::flatDocument())) return oracle::fail(m, zqb::kNoDocument);
     if (level >= 0 && level <= zqb::kMaxLevel) {
         const zqb::LevelEntry &parent = m.table[level];
         const bool present = parent.nameEnd != 0 && parent.closeStart != 0;
-        if (zqb::isStaleEntry(level)) return oracle::fail(m, zqb::kStaleGroup);
+        if (zqb::isStaleEntry(zqb::flatDocument(), level)) return oracle::fail(m, zqb::kStaleGroup);
         if (present && name.size() > zqb::kMaxNameLength) return oracle::fail(m, zqb::kNameTooLong);
-        if (present && !zqb::entryInText(parent)) return oracle::fail(m, zqb::kNoDocument);
+        if (present && !zqb::entryInText(zqb::flatDocument(), parent)) return oracle::fail(m, zqb::kNoDocument);
     }
     switch (kind) {
         case Search::First: return oracle::getFrstGroup(m, name, level);
@@ -75,7 +76,7 @@ uint8_t librarySearch(Search kind, const std::string &name, int32_t level) {
 }
 
 void requireSame(const oracle::Selection &m, int32_t actual, int32_t expected) {
-    const zqb::LibraryState &s = zqb::state();
+    const zqb::Document &s = zqb::flatDocument();
     requireEqual(actual, expected, "selection result");
     for (int e = 0; e < zqb::kLevelCount; ++e) require(s.levelTable[e] == m.table[e], "level table");
     requireEqual(s.depth, m.depth, "depth");
@@ -98,17 +99,17 @@ void load(FuzzedDataProvider &in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
-    zqb::resetLibraryState();
+    zqb::resetFlatState();
     FuzzedDataProvider in(data, size);
     load(in);
-    if (!zqb::hasDocument()) return 0;
-    zqb::LibraryState &s = zqb::state();
+    if (!zqb::hasDocument(zqb::flatDocument())) return 0;
+    zqb::Document &s = zqb::flatDocument();
     std::vector<std::string> names = namesOf(hostText());
     char buffer[256];
 
     for (int step = 0; step < 400 && in.remaining_bytes() > 0; ++step) {
         const std::string &name = names[in.ConsumeIntegralInRange<std::size_t>(0, names.size() - 1)];
-        const int current = zqb::currentLevel();
+        const int current = zqb::currentLevel(zqb::flatDocument());
         const uint8_t levelPick = in.ConsumeIntegral<uint8_t>();
         static const int32_t kOddLevels[] = {-1, 30, 31, 0, INT_MIN, INT_MAX};
         int32_t level = levelPick < 224 ? levelPick % (current + 3) - 1 : kOddLevels[levelPick % 6];
@@ -129,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
             }
             case 7: {
                 // The re-selection a deletion makes: the same ordinal again.
-                if (current < 1 || zqb::isStaleEntry(current - 1)) break;
+                if (current < 1 || zqb::isStaleEntry(zqb::flatDocument(), current - 1)) break;
                 level = current - 1;
                 m.table[level].childOrdinal -= 1;
                 int32_t expected = literalSearch(m, Search::Next, name, level);
@@ -147,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
                 if (length == 0) break;
                 const int32_t at = in.ConsumeIntegralInRange<int32_t>(0, length - 1);
                 const char byte = kBytes[in.ConsumeIntegralInRange<std::size_t>(0, sizeof kBytes - 1)];
-                zqb::writeInPlace(at, std::string(1, byte));
+                zqb::writeInPlace(zqb::flatDocument(), at, std::string(1, byte));
                 break;
             }
             case 9: ZQB_newGroup(name.c_str()); break;

@@ -44,7 +44,7 @@ trap remove EXIT
 
 # The loader finds the library through its cache, which the trigger updated.
 ldconfig -p | grep -q "libzqbdll.so.$major " || fail "ldconfig's cache lacks libzqbdll.so.$major"
-expected="$version <cfg><server port=\"8443\"></server></cfg>"
+expected="$version <cfg><server port=\"8443\"></server></cfg> <cfg><a/></cfg>"
 cmake -S tests/consumer -B "$work/cmake" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null
 cmake --build "$work/cmake" >/dev/null
 [ "$("$work/cmake/consumer")" = "$expected" ] || fail "consumer built with find_package: $("$work/cmake/consumer")"

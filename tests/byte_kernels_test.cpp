@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "flat/flat_state.h"
 #include "frame/byte_kernels.h"
 #include "frame/state.h"
 #include "frame/text_scan.h"
@@ -158,7 +159,7 @@ int32_t modelCandidate(const std::string &t, char c, int32_t from, int32_t limit
 class TagCandidateAcrossGapTest : public zqbtest::LibraryTest {};
 
 TEST_F(TagCandidateAcrossGapTest, GapAtEveryPositionAroundTheMarker) {
-    zqb::DocText &text = zqb::state().docText;
+    zqb::DocText &text = zqb::flatDocument().docText;
     for (const std::string &marker : kMarkers) {
         for (std::size_t at = 0; at < 40; ++at) {
             std::string flat(40, 'a');
@@ -172,7 +173,7 @@ TEST_F(TagCandidateAcrossGapTest, GapAtEveryPositionAroundTheMarker) {
                 ASSERT_EQ(text.str(), flat);
                 for (int32_t from : {0, int32_t(at), int32_t(at) + 1})
                     for (int32_t limit : {int32_t(flat.size()), int32_t(at) + 1, int32_t(gap), 1000})
-                        ASSERT_EQ(zqb::findTagCandidate('g', from, limit), modelCandidate(flat, 'g', from, limit))
+                        ASSERT_EQ(zqb::findTagCandidate(zqb::flatDocument(), 'g', from, limit), modelCandidate(flat, 'g', from, limit))
                             << "marker " << marker << " at " << at << ", gap at " << gap << ", from " << from
                             << " limit " << limit;
             }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "flat/flat_state.h"
 #include "crypto/block_tea.h"
 #include "frame/default_key.h"
 #include "crypto/token.h"
@@ -49,7 +50,7 @@ protected:
         SCOPED_TRACE(testing::Message() << "text of " << text.size() << " bytes");
         const std::size_t symbols = symbolCount(blockSize(text.size()) / 4);
         const std::string valu = encryptValu(text);
-        EXPECT_TRUE(st().nameSafeFlag);
+        EXPECT_TRUE(zqb::flatCipher().nameSafeFlag);
         const std::string name = encrypt(text);
         ASSERT_EQ(valu.size(), symbols);
         EXPECT_EQ(valu.find_first_not_of(kAlphabet), std::string::npos) << valu;
@@ -89,7 +90,7 @@ TEST_F(CryptoTest, ByteValuesRoundTrip) {
 TEST_F(CryptoTest, TheBuiltInKeyIsTheDefault) {
     uint32_t builtIn[4];
     zqb::loadDefaultKey(builtIn);
-    EXPECT_EQ(std::memcmp(st().cipherKey, builtIn, sizeof builtIn), 0);
+    EXPECT_EQ(std::memcmp(zqb::flatCipher().key, builtIn, sizeof builtIn), 0);
     unsigned char bytes[16];
     zqb::bytesFromWords(builtIn, 4, bytes);
     for (unsigned char b : bytes) EXPECT_TRUE(b >= 0x20 && b <= 0x7e);  // no byte shown in a log
@@ -218,7 +219,7 @@ TEST_F(CryptoTest, BlockBytesNoSymbolProvidesAreZero) {
     EXPECT_EQ(decrypt("AAAAAAAAA"), fresh);
 
     decrypt(encryptValu(std::string(260, '\xff')));
-    const char *plain = zqb::teaDecodeToken("AAAAAAAAA");
+    const char *plain = zqb::teaDecodeToken(zqb::flatCipher(), "AAAAAAAAA");
     EXPECT_EQ(countOf(plain), 8u);
     EXPECT_EQ(std::string(plain, 8), std::string("\x0c\xc3\x30\x0c\xc3\x30\x00\x00", 8));
     EXPECT_EQ(std::string(plain + 8, 256), std::string(256, '\0'));
@@ -257,7 +258,7 @@ TEST_F(CryptoTest, OverLongInputsGiveEmptyResults) {
         EXPECT_EQ(countOf(token), 0u);
         EXPECT_STREQ(token, "");
         EXPECT_EQ(encryptValu(text), "");
-        EXPECT_TRUE(st().nameSafeFlag);
+        EXPECT_TRUE(zqb::flatCipher().nameSafeFlag);
     }
 
     // The longest token the encoder makes: 347 symbols and the '_'.
@@ -336,14 +337,14 @@ TEST_F(CryptoTest, KnownCipherWords) {
         {0xea9bbbea, 0xf3cc292e, 0x6dd5e837, 0x16e10a3d, 0x65ae07b9}};
     for (std::size_t i = 0; i < plain.size(); ++i) {
         std::vector<uint32_t> v = plain[i];
-        zqb::teaEncryptWords(v.data(), static_cast<int32_t>(v.size()));
+        zqb::teaEncryptWords(zqb::flatCipher().key, v.data(), static_cast<int32_t>(v.size()));
         EXPECT_EQ(v, cipher[i]);
-        zqb::teaDecryptWords(v.data(), static_cast<int32_t>(v.size()));
+        zqb::teaDecryptWords(zqb::flatCipher().key, v.data(), static_cast<int32_t>(v.size()));
         EXPECT_EQ(v, plain[i]);
     }
     uint32_t one[1] = {0x12345678};
-    zqb::teaEncryptWords(one, 1);
-    zqb::teaDecryptWords(one, 0);
+    zqb::teaEncryptWords(zqb::flatCipher().key, one, 1);
+    zqb::teaDecryptWords(zqb::flatCipher().key, one, 0);
     EXPECT_EQ(one[0], 0x12345678u);
 }
 

@@ -2,6 +2,7 @@
 #include <iterator>
 #include <string>
 
+#include "flat/flat_state.h"
 #include "edit_fixture.h"
 
 using namespace zqbtest;
@@ -42,7 +43,7 @@ protected:
 
 TEST_F(DeleteTest, GroupGoesWithItsLineBreakAndIndentation) {
     for (auto del : {&ZQB_delGroup, &ZQB_delElement}) {
-        zqb::resetLibraryState();
+        zqb::resetFlatState();
         ASSERT_TRUE(load(prolog("<root>\n  <a>1</a>\n  <b>2</b>\n</root>"), "root"));
         ASSERT_EQ(ZQB_getFrstGroup("b", 1), 1);
         ASSERT_EQ(del("b"), 1);
@@ -165,16 +166,16 @@ TEST_F(DeleteTest, AncestorWhoseStartTagGoesWithTheGroupIsStaleToo) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        zqb::resetLibraryState();
+        zqb::resetFlatState();
         ASSERT_TRUE(load(prolog(c.file), "r"));
         ASSERT_TRUE(c.select());
-        const int current = zqb::currentLevel();
+        const int current = zqb::currentLevel(zqb::flatDocument());
         ASSERT_EQ(ZQB_delGroup(c.name), 1);
         EXPECT_EQ(saved(), c.after);
         EXPECT_EQ(st().staleEntry, c.stale);
         for (int e = 0; e <= current; ++e) {
-            EXPECT_EQ(zqb::isStaleEntry(e), e >= c.stale) << "entry " << e;
-            if (!zqb::isStaleEntry(e)) EXPECT_TRUE(zqb::entryInText(entry(e))) << "entry " << e;
+            EXPECT_EQ(zqb::isStaleEntry(zqb::flatDocument(), e), e >= c.stale) << "entry " << e;
+            if (!zqb::isStaleEntry(zqb::flatDocument(), e)) EXPECT_TRUE(zqb::entryInText(zqb::flatDocument(), entry(e))) << "entry " << e;
         }
         expectStaleRefusals(c.stale);
     }
@@ -212,7 +213,7 @@ TEST_F(DeleteTest, ScanReachingTheTextsStartCutsFromThere) {
     EXPECT_EQ(entry(1).openStart, 1);
     EXPECT_TRUE(pathNamesItsTags());
 
-    zqb::resetLibraryState();
+    zqb::resetFlatState();
     ASSERT_TRUE(load("<!--c-->\n<root><a></a></root>\n", "root"));
     ASSERT_EQ(ZQB_delGroup("root"), 1);
     EXPECT_EQ(saved(), "\n");
@@ -236,7 +237,7 @@ TEST_F(DeleteTest, AttributeGoesWithTheByteBeforeItsName) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.tag) + " " + c.name);
-        zqb::resetLibraryState();
+        zqb::resetFlatState();
         ASSERT_TRUE(load(prolog(std::string("<root>") + c.tag + "</item></root>"), "root"));
         ASSERT_EQ(ZQB_getFrstGroup("item", 1), 1);
         const int32_t nameEnd = entry(2).nameEnd;
@@ -266,7 +267,7 @@ TEST_F(DeleteTest, AttributeRefusalsChangeNothing) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.element);
-        zqb::resetLibraryState();
+        zqb::resetFlatState();
         ASSERT_TRUE(load(prolog(std::string("<root>") + c.element + "</root>"), "root"));
         ASSERT_EQ(ZQB_getFrstGroup("item", 1), 1);
         const std::string text = st().docText.str();
@@ -309,7 +310,7 @@ TEST_F(DeleteTest, NoCommentLinesKeepsEverything) {
                                  "<root>\n<p\n\n  <a>1</a></p>\n</root>"};
     for (const char *file : files) {
         SCOPED_TRACE(file);
-        zqb::resetLibraryState();
+        zqb::resetFlatState();
         ASSERT_TRUE(load(prolog(file), "root"));
         const bool nested = std::string(file).find("<p") != std::string::npos;
         if (nested) ASSERT_EQ(ZQB_getFrstGroup("p", 1), 1);

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string>
 
+#include "flat/flat_state.h"
 #include "frame/document.h"
 #include "support/fixture.h"
 
@@ -24,7 +25,7 @@ struct Snapshot {
     int32_t depth, valueStart, valueEnd, staleEntry;
 
     static Snapshot take() {
-        const zqb::LibraryState &s = zqb::state();
+        const zqb::Document &s = zqb::flatDocument();
         Snapshot shot{s.docText.str(), {}, s.depth, s.valueStart, s.valueEnd, s.staleEntry};
         for (int e = 0; e < zqb::kLevelCount; ++e) shot.table[size_t(e)] = s.levelTable[e];
         return shot;
@@ -78,19 +79,19 @@ protected:
     static std::string element(int e) {
         const zqb::LevelEntry &x = entry(e);
         std::string text(size_t(x.closeEnd - x.openStart), '\0');
-        zqb::copyUnmasked(x.openStart, x.closeEnd, text.data());
+        zqb::copyUnmasked(zqb::flatDocument(), x.openStart, x.closeEnd, text.data());
         return text;
     }
 
     // Each populated entry of the selection path (but a deleted one) names its
     // start tag at openStart and its end tag at closeStart.
     static ::testing::AssertionResult pathNamesItsTags() {
-        const zqb::LibraryState &s = zqb::state();
-        const int current = zqb::currentLevel();
+        const zqb::Document &s = zqb::flatDocument();
+        const int current = zqb::currentLevel(zqb::flatDocument());
         for (int e = 1; e <= current; ++e) {
-            if (zqb::isStaleEntry(e)) continue;
+            if (zqb::isStaleEntry(zqb::flatDocument(), e)) continue;
             const zqb::LevelEntry &x = s.levelTable[e];
-            if (!zqb::entryInText(x) || x.nameEnd <= x.openStart || x.closeStart < x.nameEnd)
+            if (!zqb::entryInText(zqb::flatDocument(), x) || x.nameEnd <= x.openStart || x.closeStart < x.nameEnd)
                 return ::testing::AssertionFailure() << "entry " << e << " out of order";
             const std::string name = s.docText.str().substr(size_t(x.openStart + 1), size_t(x.nameEnd - x.openStart - 1));
             const unsigned char after = static_cast<unsigned char>(s.docText[size_t(x.nameEnd)]);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "flat/flat_state.h"
 #include "edit_fixture.h"
 #include "oracle/new_group_value_oracle.h"
 
@@ -74,7 +75,7 @@ public:
     using GroupValueCall = std::function<zqb_flag(const char *, const char *)>;
 
     std::string next(const GroupValueCall &newGrpPutVal, const GroupValueCall &pokeNewGrpPutVal) {
-        const int current = zqb::currentLevel();
+        const int current = zqb::currentLevel(zqb::flatDocument());
         const int level = current < 1 ? 0 : std::uniform_int_distribution<int>(0, current)(rng_);
         const char *name = pick(kNames);
         const char *attribute = pick(kAttributes);
@@ -109,9 +110,9 @@ private:
 
     // The name the current element was selected with, when it is one of ours.
     const char *currentName() {
-        const zqb::LibraryState &s = zqb::state();
-        const int current = zqb::currentLevel();
-        if (current < 1 || zqb::isStaleEntry(current)) return pick(kNames);
+        const zqb::Document &s = zqb::flatDocument();
+        const int current = zqb::currentLevel(zqb::flatDocument());
+        if (current < 1 || zqb::isStaleEntry(zqb::flatDocument(), current)) return pick(kNames);
         const zqb::LevelEntry &e = s.levelTable[current];
         for (const char *name : kNames)
             if (e.nameEnd - e.openStart - 1 == int32_t(std::strlen(name)) &&
@@ -128,7 +129,7 @@ struct FullState {
     std::vector<int32_t> highBytes;
     std::string error;
 
-    static FullState take() { return {Snapshot::take(), zqb::state().highBytes.offsets(), zqb::state().errorText.text()}; }
+    static FullState take() { return {Snapshot::take(), zqb::flatDocument().highBytes.offsets(), zqb::flatDocument().errorText.text()}; }
     bool operator==(const FullState &o) const { return shot == o.shot && highBytes == o.highBytes && error == o.error; }
 };
 
@@ -138,11 +139,11 @@ protected:
     static ::testing::AssertionResult pathIsSound() {
         const ::testing::AssertionResult named = pathNamesItsTags();
         if (!named) return named;
-        const zqb::LibraryState &s = zqb::state();
-        const int current = zqb::currentLevel();
+        const zqb::Document &s = zqb::flatDocument();
+        const int current = zqb::currentLevel(zqb::flatDocument());
         for (int e = current + 1; e < zqb::kLevelCount; ++e)
             if (!(s.levelTable[e] == zqb::LevelEntry())) return ::testing::AssertionFailure() << "entry " << e << " left";
-        if (current >= 0 && !zqb::isStaleEntry(0)) {
+        if (current >= 0 && !zqb::isStaleEntry(zqb::flatDocument(), 0)) {
             const zqb::LevelEntry &root = s.levelTable[0];
             if (root.openStart != root.nameEnd || root.closeStart != root.closeEnd || root.closeEnd < 1 ||
                 s.docText[size_t(root.openStart)] != '<' || s.docText[size_t(root.closeEnd - 1)] != '>')
@@ -157,7 +158,7 @@ protected:
 TEST_F(EditSequenceTest, RandomEditsKeepTheSelectionPathOnItsTags) {
     std::mt19937 rng(20070301);
     for (int round = 0; round < 60; ++round) {
-        zqb::resetLibraryState();
+        zqb::resetFlatState();
         if (round % 4 == 3) {
             ASSERT_TRUE(madeNow("root"));
         } else {
@@ -170,9 +171,9 @@ TEST_F(EditSequenceTest, RandomEditsKeepTheSelectionPathOnItsTags) {
             ASSERT_TRUE(pathIsSound()) << "round " << round << " after\n" << history;
         }
         // What was written reads back the same: the saved text loads and saves unchanged.
-        if (zqb::isStaleEntry(0)) continue;
+        if (zqb::isStaleEntry(zqb::flatDocument(), 0)) continue;
         const std::string text = saved();
-        zqb::resetLibraryState();
+        zqb::resetFlatState();
         ASSERT_TRUE(load(text, "root")) << text;
         EXPECT_EQ(saved(), text);
     }
@@ -182,7 +183,7 @@ TEST_F(EditSequenceTest, GroupValueCallsMatchTheRepeatedSiblingSearch) {
     for (uint32_t seed = 1; seed <= 40; ++seed) {
         std::vector<FullState> states;
         for (const bool literal : {false, true}) {
-            zqb::resetLibraryState();
+            zqb::resetFlatState();
             std::mt19937 rng(seed);
             ASSERT_TRUE(load(DocumentMaker(rng).document(), "root"));
             CallMaker calls(rng);

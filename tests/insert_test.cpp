@@ -1,5 +1,6 @@
 #include <string>
 
+#include "flat/flat_state.h"
 #include "edit_fixture.h"
 
 using namespace zqbtest;
@@ -21,7 +22,7 @@ TEST_F(InsertTest, GroupsOnAFreshDocumentStandOnTheirOwnLines) {
     EXPECT_EQ(stream(), "<R>\n  <a></a>\n  <b></b>\n  <b></b>\n</R>");
     // The selection stays on the root, its end offsets moved.
     EXPECT_EQ(st().depth, 1);
-    EXPECT_EQ(zqb::currentLevel(), 1);
+    EXPECT_EQ(zqb::currentLevel(zqb::flatDocument()), 1);
     EXPECT_EQ(element(1), "<R>\n  <a></a>\n  <b></b>\n  <b></b>\n</R>");
     EXPECT_EQ(entry(0).closeEnd, int32_t(st().docText.size()));
     EXPECT_TRUE(pathNamesItsTags());

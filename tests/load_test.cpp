@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "flat/flat_state.h"
 #include "document/file_text.h"
 #include "frame/document.h"
 #include "oracle/window_reader.h"
@@ -20,7 +21,7 @@ protected:
     // The stored text as the host gets it back (bit 7 of masking cleared).
     static std::string hostText() {
         std::string out(st().docText.size(), '\0');
-        zqb::copyUnmasked(0, static_cast<int32_t>(out.size()), &out[0]);
+        zqb::copyUnmasked(zqb::flatDocument(), 0, static_cast<int32_t>(out.size()), &out[0]);
         return out;
     }
     static std::string stored(std::string bytes) {
@@ -36,7 +37,7 @@ TEST_F(LoadTest, ReadsMasksAndFindsTheRoot) {
     EXPECT_EQ(st().levelTable[1], (zqb::LevelEntry{22, 26, 0, 45, 51}));
     EXPECT_EQ(st().depth, 1);
     EXPECT_EQ(st().fileName, path("doc.xml"));
-    EXPECT_TRUE(zqb::hasDocument());
+    EXPECT_TRUE(zqb::hasDocument(zqb::flatDocument()));
     EXPECT_EQ(lastError(), "");
 }
 
@@ -298,7 +299,7 @@ TEST_F(LoadTest, RootNotFoundKeepsTheNewPathAndText) {
     EXPECT_EQ(lastError(), "Can't find ROOT b");
     EXPECT_EQ(st().fileName, other);
     EXPECT_EQ(hostText(), "<a></a>\n");
-    EXPECT_TRUE(zqb::hasDocument());
+    EXPECT_TRUE(zqb::hasDocument(zqb::flatDocument()));
 }
 
 TEST_F(LoadTest, RefusesOverlongArgumentsBeforeAnythingChanges) {
@@ -328,7 +329,7 @@ TEST_F(LoadTest, UnreadableFileLeavesNoDocument) {
         ASSERT_TRUE(load("<r></r>\n", "r"));
         EXPECT_EQ(ZQB_readFile(bad.c_str(), "r"), 0);
         EXPECT_EQ(lastError(), "No such file " + bad + "(pass1/2)");
-        EXPECT_FALSE(zqb::hasDocument());
+        EXPECT_FALSE(zqb::hasDocument(zqb::flatDocument()));
         EXPECT_EQ(st().fileName, path("doc.xml"));
         EXPECT_EQ(st().levelTable[1], zqb::LevelEntry());
     }

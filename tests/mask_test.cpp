@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "flat/flat_state.h"
 #include "document/mask.h"
 #include "frame/document.h"
 #include "oracle/mask_oracle.h"
@@ -17,14 +18,14 @@ protected:
     // Puts text in place as a freshly read document (high-byte record
     // included) and masks it.
     static void maskAsLoaded(const std::string &text) {
-        zqb::clearState();
-        zqb::LibraryState &s = zqb::state();
+        zqb::clearState(zqb::flatDocument());
+        zqb::Document &s = zqb::flatDocument();
         s.docText.assign(text);
         std::vector<int32_t> high;
         for (std::size_t i = 0; i < text.size(); ++i)
             if (static_cast<unsigned char>(text[i]) >= 0x80) high.push_back(static_cast<int32_t>(i));
         s.highBytes.install(std::move(high), static_cast<int32_t>(text.size()));
-        zqb::maskText();
+        zqb::maskText(zqb::flatDocument());
     }
     // The text with bit 7 cleared.
     static std::string plain() {
@@ -123,6 +124,32 @@ TEST_F(MaskTest, EmptyTagNameLengthBound) {
     EXPECT_EQ(plain(), "<r><" + tooLong + "/>x</r>");
 }
 
+// The rewrite done where the text stands (its block has the room): a name
+// of 255 bytes followed by attributes or blanks before the "/>" gives the
+// same text as the rewrite into a new block.
+TEST_F(MaskTest, InPlaceRewriteOfTheLongestNameWithWhatFollowsIt) {
+    const std::string longest(255, 'n');
+    for (const std::string tail : {" a=\"1\"/>", " />", "\t/>", "\n a=\"1\"\t/>"}) {
+        const std::string text = "<r>\n<" + longest + tail + "x\n<b/></r>\n";
+        const std::string start = tail.substr(0, tail.size() - 2);
+        const std::string expected =
+            "<r>\n<" + longest + start + "></" + longest + ">x\n<b></b></r>\n";
+        for (const bool room : {false, true}) {
+            SCOPED_TRACE(tail + (room ? " with room" : " without"));
+            zqb::clearState(zqb::flatDocument());
+            std::string block;
+            if (room) block.reserve(2 * text.size());
+            block = text;
+            zqb::DocText &doc = zqb::flatDocument().docText;
+            doc.assign(std::move(block));
+            const char *before = doc.flat();
+            zqb::maskText(zqb::flatDocument());
+            EXPECT_EQ(plain(), expected);
+            EXPECT_EQ(doc.flat() == before, room) << "rewritten in its own block";
+        }
+    }
+}
+
 TEST_F(MaskTest, NamesEndingInSlashLeaveTheFileAsItCame) {
     // Expanded, such a tag's end tag would end in "/>" again: each load and
     // save would make the file many times longer.
@@ -151,13 +178,13 @@ TEST_F(MaskTest, NamesEndingInSlashLeaveTheFileAsItCame) {
 
 TEST_F(MaskTest, RewriteShiftsLevelTableBehindIt) {
     // As after a new root has been given its content: entries 0 and 1 set.
-    zqb::clearState();
-    zqb::LibraryState &s = zqb::state();
+    zqb::clearState(zqb::flatDocument());
+    zqb::Document &s = zqb::flatDocument();
     s.docText.assign("<r><a/>x</r>\n");
     s.levelTable[0] = {0, 0, 1, 12, 12};
     s.levelTable[1] = {0, 2, 0, 8, 12};
     s.levelTable[2] = {3, 5, 0, 5, 6};  // fields at k + 1 and at j move
-    zqb::maskText();
+    zqb::maskText(zqb::flatDocument());
     EXPECT_EQ(plain(), "<r><a></a>x</r>\n");
     EXPECT_EQ(st().levelTable[0], (zqb::LevelEntry{0, 0, 1, 15, 15}));
     EXPECT_EQ(st().levelTable[1], (zqb::LevelEntry{0, 2, 0, 11, 15}));
@@ -175,7 +202,7 @@ TEST_F(MaskTest, IncomingHighBytesStayAndTravelWithCopiedNames) {
         if (static_cast<unsigned char>(expected[i]) >= 0x80) high.push_back(static_cast<int32_t>(i));
     EXPECT_EQ(st().highBytes.offsets(), high);
     std::string out(raw.size(), '\0');
-    zqb::copyUnmasked(0, static_cast<int32_t>(raw.size()), &out[0]);
+    zqb::copyUnmasked(zqb::flatDocument(), 0, static_cast<int32_t>(raw.size()), &out[0]);
     EXPECT_EQ(out, expected);
 }
 
@@ -242,8 +269,8 @@ TEST_F(MaskTest, MatchesStepByStepPassesOnGeneratedTexts) {
                                   static_cast<int32_t>(rng() % bound), static_cast<int32_t>(rng() % bound)};
         }
 
-        zqb::clearState();
-        zqb::LibraryState &s = zqb::state();
+        zqb::clearState(zqb::flatDocument());
+        zqb::Document &s = zqb::flatDocument();
         // Every other pair of rounds the text has room behind it, as a loaded
         // file has: the tags are then rewritten where the text stands.
         std::string block = text;
@@ -256,7 +283,7 @@ TEST_F(MaskTest, MatchesStepByStepPassesOnGeneratedTexts) {
         for (int e = 0; e < zqb::kLevelCount; ++e) s.levelTable[e] = model.table[e];
 
         ASSERT_TRUE(oracle::maskText(model, 1 << 20));
-        zqb::maskText();
+        zqb::maskText(zqb::flatDocument());
 
         ASSERT_EQ(st().docText.str(), model.text);
         // Every rewrite replaces a "/>" of the text it started from by at

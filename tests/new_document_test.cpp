@@ -1,5 +1,6 @@
 #include <string>
 
+#include "flat/flat_state.h"
 #include "edit_fixture.h"
 
 using namespace zqbtest;
@@ -34,7 +35,7 @@ protected:
 TEST_F(NewDocumentTest, NewFileLayoutByteForByte) {
     for (const std::string &root : {std::string("R"), std::string(""), std::string(256, 'r')}) {
         SCOPED_TRACE(root.size());
-        zqb::resetLibraryState();
+        zqb::resetFlatState();
         ASSERT_TRUE(madeNow(root.c_str()));
         const int32_t L = int32_t(root.size());
         const std::string file = saved();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "flat/flat_state.h"
 #include "frame/document.h"
 #include "support/allocation_failure.h"
 #include "support/fixture.h"
@@ -45,9 +46,9 @@ struct Snapshot {
     std::string fileName;
 
     static Snapshot take() {
-        const zqb::LibraryState &s = zqb::state();
+        const zqb::Document &s = zqb::flatDocument();
         Snapshot p;
-        p.document = zqb::hasDocument();
+        p.document = zqb::hasDocument(zqb::flatDocument());
         p.crLfLineEnds = s.crLfLineEnds;
         p.text = s.docText.str();
         p.highBytes = s.highBytes.offsets();
@@ -159,7 +160,7 @@ protected:
 
     // Back to the start: the library's initial state and the original files only.
     void prepare() {
-        zqb::resetLibraryState();
+        zqb::resetFlatState();
         for (const fs::directory_entry &e : fs::directory_iterator(path(""))) fs::remove_all(e.path());
         writeTemp("settings.xml", kSource);
         writeTemp("target.xml", kOldTarget);

@@ -2,6 +2,7 @@
 #include <functional>
 #include <string>
 
+#include "flat/flat_state.h"
 #include "document/output.h"
 #include "frame/document.h"
 #include "support/fixture.h"
@@ -76,7 +77,7 @@ TEST_F(OutputTest, DefaultTargetWithoutAFileReadIsEmptyXml) {
     std::filesystem::current_path(path(""));
     // Load straight into the state so no file name is recorded.
     ASSERT_TRUE(load("<r></r>\n", "r"));
-    zqb::state().fileName.clear();
+    zqb::flatDocument().fileName.clear();
     const zqb_flag written = ZQB_writeFile("");
     std::filesystem::current_path(before);
     EXPECT_EQ(written, 1);
@@ -193,7 +194,7 @@ TEST_F(OutputTest, DocumentsAfterACrLfFileAreSavedWithLf) {
         ASSERT_TRUE(st().crLfLineEnds);
         ASSERT_TRUE(start.start());
         EXPECT_FALSE(st().crLfLineEnds);
-        if (!zqb::hasDocument()) continue;
+        if (!zqb::hasDocument(zqb::flatDocument())) continue;
         ASSERT_EQ(ZQB_writeFile(path("out.xml").c_str()), 1);
         const std::string saved = readBytes(path("out.xml"));
         if (!start.text.empty()) EXPECT_EQ(saved, savedBytes(start.text, false));

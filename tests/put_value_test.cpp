@@ -1,6 +1,7 @@
 #include <cstring>
 #include <string>
 
+#include "flat/flat_state.h"
 #include "edit_fixture.h"
 #include "editing/edit.h"
 
@@ -33,17 +34,22 @@ protected:
 }  // namespace
 
 TEST_F(PutValueTest, EncodeEntitiesWritesEveryCharacterOnce) {
-    char buffer[256];
-    EXPECT_EQ(zqb::encodeEntities("a<b>&\"'", buffer), 27);
-    EXPECT_STREQ(buffer, "a&lt;b&gt;&amp;&quot;&apos;");
-    EXPECT_EQ(zqb::encodeEntities("&amp;<<", buffer), 17);
-    EXPECT_STREQ(buffer, "&amp;amp;&lt;&lt;");
-    EXPECT_EQ(zqb::encodeEntities("", buffer), 0);
-    EXPECT_STREQ(buffer, "");
-    EXPECT_EQ(zqb::encodeEntities(std::string(255, 'v').c_str(), buffer), 255);
-    EXPECT_EQ(zqb::encodeEntities(std::string(256, 'v').c_str(), buffer), -1);
-    EXPECT_EQ(zqb::encodeEntities(std::string(42, '"').c_str(), buffer), 252);
-    EXPECT_EQ(zqb::encodeEntities(std::string(43, '"').c_str(), buffer), -1);
+    std::string out;
+    EXPECT_TRUE(zqb::encodeEntities("a<b>&\"'", zqb::kMaxFlatValue, out));
+    EXPECT_EQ(out, "a&lt;b&gt;&amp;&quot;&apos;");
+    EXPECT_TRUE(zqb::encodeEntities("&amp;<<", zqb::kMaxFlatValue, out));
+    EXPECT_EQ(out, "&amp;amp;&lt;&lt;");
+    EXPECT_TRUE(zqb::encodeEntities("", zqb::kMaxFlatValue, out));
+    EXPECT_EQ(out, "");
+    // The flat bound is 255 encoded bytes; the new interface's is the caller's.
+    EXPECT_TRUE(zqb::encodeEntities(std::string(255, 'v'), zqb::kMaxFlatValue, out));
+    EXPECT_EQ(out.size(), 255u);
+    EXPECT_FALSE(zqb::encodeEntities(std::string(256, 'v'), zqb::kMaxFlatValue, out));
+    EXPECT_TRUE(zqb::encodeEntities(std::string(42, '"'), zqb::kMaxFlatValue, out));
+    EXPECT_EQ(out.size(), 252u);
+    EXPECT_FALSE(zqb::encodeEntities(std::string(43, '"'), zqb::kMaxFlatValue, out));
+    EXPECT_TRUE(zqb::encodeEntities(std::string(100000, '"'), SIZE_MAX, out));
+    EXPECT_EQ(out.size(), 600000u);
 }
 
 TEST_F(PutValueTest, QuotedAttributeValueIsReplacedBetweenItsQuotes) {
@@ -153,7 +159,7 @@ TEST_F(PutValueTest, UnquotedValuesGetDoubleQuotes) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.start);
-        zqb::resetLibraryState();
+        zqb::resetFlatState();
         selectIn(std::string(c.start) + "</item>", "item");
         const int32_t length = int32_t(st().docText.size());
         ASSERT_EQ(ZQB_putAttribute("id", c.value), 1);
@@ -174,7 +180,7 @@ TEST_F(PutValueTest, NewGroupPutValueNestsAndPokeAddsSiblings) {
     ASSERT_EQ(ZQB_pokeNewGrpPutVal("a", "1"), 1);
     ASSERT_EQ(ZQB_pokeNewGrpPutVal("b", "2"), 1);
     EXPECT_EQ(stream(), "<R>\n  <a>1</a>\n  <b>2</b>\n</R>");
-    EXPECT_EQ(zqb::currentLevel(), 1);
+    EXPECT_EQ(zqb::currentLevel(zqb::flatDocument()), 1);
     EXPECT_EQ(st().depth, 1);
     EXPECT_EQ(entry(1).childOrdinal, 0);
     EXPECT_EQ(lastError(), "Can't find any more groups b");
@@ -184,7 +190,7 @@ TEST_F(PutValueTest, NewGroupPutValueNestsAndPokeAddsSiblings) {
     ASSERT_EQ(ZQB_newGrpPutVal("a", "1"), 1);
     ASSERT_EQ(ZQB_newGrpPutVal("b", "2"), 1);
     EXPECT_EQ(stream(), "<R>\n  <a>\n    <b>2</b>1</a>\n</R>");
-    EXPECT_EQ(zqb::currentLevel(), 3);
+    EXPECT_EQ(zqb::currentLevel(zqb::flatDocument()), 3);
     EXPECT_EQ(st().depth, 3);
     EXPECT_EQ(element(3), "<b>2</b>");
     EXPECT_EQ(entry(2).childOrdinal, 1);
@@ -227,7 +233,7 @@ TEST_F(PutValueTest, GroupCallsCheckTheDepthFirst) {
     const std::string name(256, 'g');
     for (int level = 2; level < zqb::kLevelCount; ++level)
         ASSERT_EQ(ZQB_newGrpPutVal(name.c_str(), "v"), 1) << level << ": " << lastError();
-    EXPECT_EQ(zqb::currentLevel(), 31);
+    EXPECT_EQ(zqb::currentLevel(zqb::flatDocument()), 31);
     EXPECT_TRUE(pathNamesItsTags());
     const Snapshot full = Snapshot::take();
     EXPECT_EQ(ZQB_newGrpPutVal("a", "1"), 0);

@@ -204,7 +204,7 @@ TEST(DecodeEntities, OnePassInPlace) {
     for (const Case &c : cases) {
         char text[64];
         std::strcpy(text, c.in);
-        EXPECT_EQ(zqb::decodeEntities(text), int32_t(std::strlen(c.out))) << c.in;
-        EXPECT_STREQ(text, c.out);
+        const std::size_t length = zqb::decodeEntities(text, std::strlen(text));
+        EXPECT_EQ(std::string(text, length), c.out) << c.in;
     }
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "flat/flat_state.h"
 #include "frame/document.h"
 #include "oracle/next_group_oracle.h"
 #include "support/fixture.h"
@@ -171,7 +172,7 @@ TEST_F(SelectTest, SelectionReplacesTheDeeperPath) {
     ASSERT_EQ(ZQB_getFrstGroup("b", 2), 1);
     ASSERT_EQ(ZQB_getFrstGroup("c", 3), 1);
     EXPECT_EQ(st().depth, 4);
-    EXPECT_EQ(zqb::currentLevel(), 4);
+    EXPECT_EQ(zqb::currentLevel(zqb::flatDocument()), 4);
 
     ASSERT_EQ(ZQB_getFrstGroup("e", 1), 1);
     EXPECT_EQ(element(2), "<e></e>");
@@ -192,7 +193,7 @@ TEST_F(SelectTest, ReselectingClearsTheWholeDeeperPath) {
         ASSERT_EQ(ZQB_getFrstGroup(("g" + std::to_string(level)).c_str(), level), 1) << level;
         EXPECT_EQ(element(level + 1).rfind("<g" + std::to_string(level) + ">", 0), 0u) << level;
         EXPECT_EQ(st().depth, level + 1);
-        EXPECT_EQ(zqb::currentLevel(), level + 1);
+        EXPECT_EQ(zqb::currentLevel(zqb::flatDocument()), level + 1);
         for (int e = level + 2; e < zqb::kLevelCount; ++e)
             EXPECT_TRUE(entry(e) == zqb::LevelEntry()) << "selected at level " << level << ", entry " << e;
     }
@@ -432,12 +433,12 @@ TEST_F(SelectTest, ContinuationFollowsChangesOfTheTextAndTheParent) {
     EXPECT_EQ(element(2), "<b>2</b>");
 
     // The first start tag renamed in place: the table does not change, the count does.
-    zqb::writeInPlace(offsetOf("<b>") + 1, "c");
+    zqb::writeInPlace(zqb::flatDocument(), offsetOf("<b>") + 1, "c");
     ASSERT_EQ(ZQB_getNextGroup("b", 1), 1);
     EXPECT_EQ(element(2), "<b>4</b>");
 
     // The parent's ordinal lowered, as a re-selection does.
-    zqb::state().levelTable[1].childOrdinal -= 1;
+    zqb::flatDocument().levelTable[1].childOrdinal -= 1;
     ASSERT_EQ(ZQB_getNextGroup("b", 1), 1);
     EXPECT_EQ(element(2), "<b>4</b>");
     EXPECT_EQ(entry(1).childOrdinal, 3);
@@ -524,9 +525,9 @@ TEST_F(SelectTest, AgreesWithTheOrdinalCount) {
         ASSERT_TRUE(load(randomDocument(rng), "r")) << round;
         for (int step = 0; step < 300; ++step) {
             const std::string name = names[pick(5)];
-            const int current = zqb::currentLevel();
+            const int current = zqb::currentLevel(zqb::flatDocument());
             int32_t level = pick(10) == 0 ? pick(34) - 2 : pick(current + 2);
-            oracle::Selection model = oracle::snapshot(zqb::state());
+            oracle::Selection model = oracle::snapshot(zqb::flatDocument());
             int32_t expected = 0;
             int32_t actual = 0;
             std::string what;
@@ -548,15 +549,15 @@ TEST_F(SelectTest, AgreesWithTheOrdinalCount) {
                 model.table[level].childOrdinal -= 1;
                 expected = oracle::getNextGroup(model, name, level);
                 if (!expected) model.table[level].childOrdinal += 1;
-                zqb::state().levelTable[level].childOrdinal -= 1;
+                zqb::flatDocument().levelTable[level].childOrdinal -= 1;
                 actual = ZQB_getNextGroup(name.c_str(), level);
-                if (!actual) zqb::state().levelTable[level].childOrdinal += 1;
+                if (!actual) zqb::flatDocument().levelTable[level].childOrdinal += 1;
             } else if (op == 8) {
                 // A same-length change of a tag name somewhere in the text.
                 const std::string text = st().docText.str();
                 const size_t at = text.find('<', size_t(pick(int(text.size()))));
                 if (at != std::string::npos && at + 1 < text.size() && text[at + 1] == 'a')
-                    zqb::writeInPlace(int32_t(at + 1), "b");
+                    zqb::writeInPlace(zqb::flatDocument(), int32_t(at + 1), "b");
                 continue;
             } else {
                 // Tags inserted anywhere, often between a selected element and
@@ -569,8 +570,8 @@ TEST_F(SelectTest, AgreesWithTheOrdinalCount) {
                 const zqb::LevelEntry &e = entry(current >= 0 ? current : 0);
                 if (pick(2) && current >= 1 && e.closeStart > e.nameEnd)
                     at = e.nameEnd + 1 + pick(e.closeStart - e.nameEnd);
-                zqb::spliceText(at, at, bytes);
-                zqb::shiftLevels(at, at, int32_t(std::strlen(bytes)));
+                zqb::spliceText(zqb::flatDocument(), at, at, bytes);
+                zqb::shiftLevels(zqb::flatDocument(), at, at, int32_t(std::strlen(bytes)));
                 continue;
             }
             SCOPED_TRACE("round " + std::to_string(round) + " step " + std::to_string(step) + " " + what + " " +

@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "flat/flat_state.h"
 #include "frame/document.h"
 #include "support/allocation_failure.h"
 #include "support/fixture.h"
@@ -70,7 +71,7 @@ TEST_F(SizeLimitTest, AFileTooLargeIsRefusedWithoutReadingIt) {
         EXPECT_EQ(flag, 0);
         EXPECT_EQ(lastError(), c.error);
         // As for any failed load: no document, and the last file read stays the default target.
-        EXPECT_FALSE(zqb::hasDocument());
+        EXPECT_FALSE(zqb::hasDocument(zqb::flatDocument()));
         EXPECT_EQ(st().fileName, before);
         fs::remove(big);
     }
@@ -99,7 +100,7 @@ TEST_F(SizeLimitTest, AStreamLengthWithoutRoomForThePrologueIsRefusedBeforeTheTe
         if (c.error) {
             EXPECT_EQ(flag, 0);
             EXPECT_EQ(lastError(), c.error);
-            EXPECT_FALSE(zqb::hasDocument());
+            EXPECT_FALSE(zqb::hasDocument(zqb::flatDocument()));
         } else {
             EXPECT_EQ(flag, 1) << lastError();
             EXPECT_EQ(stream(), "<cfg>x</cfg>");

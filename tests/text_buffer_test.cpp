@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "flat/flat_state.h"
 #include "frame/document.h"
 #include "frame/text_buffer.h"
 #include "frame/text_scan.h"
@@ -125,7 +126,7 @@ class TextScanTest : public LibraryTest {};
 // they must find.
 TEST_F(TextScanTest, SearchesAcrossTheGapMatchAPlainString) {
     std::mt19937 rng(4711);
-    zqb::DocText &text = zqb::state().docText;
+    zqb::DocText &text = zqb::flatDocument().docText;
     for (int round = 0; round < 300; ++round) {
         const std::string model = randomBytes(rng, rng() % 60);
         const int32_t size = static_cast<int32_t>(model.size());
@@ -150,13 +151,13 @@ TEST_F(TextScanTest, SearchesAcrossTheGapMatchAPlainString) {
                     if (firstByte < 0) firstByte = p;
                     lastByte = p;
                 }
-            EXPECT_EQ(zqb::findBytes(pattern, from, limit), first);
-            EXPECT_EQ(zqb::findByte(c, from, limit), firstByte);
-            EXPECT_EQ(zqb::findLastByte(c, from, limit), lastByte);
+            EXPECT_EQ(zqb::findBytes(zqb::flatDocument(), pattern, from, limit), first);
+            EXPECT_EQ(zqb::findByte(zqb::flatDocument(), c, from, limit), firstByte);
+            EXPECT_EQ(zqb::findLastByte(zqb::flatDocument(), c, from, limit), lastByte);
 
             const bool inside = from >= 0 && from + m <= size;
-            EXPECT_EQ(zqb::bytesAt(from, pattern), inside && model.compare(size_t(from), size_t(m), pattern) == 0);
-            EXPECT_EQ(zqb::byteAt(from), from >= 0 && from < size ? static_cast<unsigned char>(model[size_t(from)]) : 0);
+            EXPECT_EQ(zqb::bytesAt(zqb::flatDocument(), from, pattern), inside && model.compare(size_t(from), size_t(m), pattern) == 0);
+            EXPECT_EQ(zqb::byteAt(zqb::flatDocument(), from), from >= 0 && from < size ? static_cast<unsigned char>(model[size_t(from)]) : 0);
         }
     }
 }
@@ -164,18 +165,18 @@ TEST_F(TextScanTest, SearchesAcrossTheGapMatchAPlainString) {
 // Output clears the mask bit on every byte but the incoming non-ASCII ones,
 // across the gap too.
 TEST_F(TextScanTest, UnmaskedCopyAcrossTheGap) {
-    zqb::clearState();
+    zqb::clearState(zqb::flatDocument());
     const std::string incoming = "<r a=\"\xC3\xA9\"></r>";
     const std::vector<int32_t> high = {6, 7};
-    zqb::spliceText(0, 0, incoming, &high);
-    zqb::spliceText(4, 4, "\xE2\xE2");  // two masked bytes an edit wrote; the gap stands behind them
-    ASSERT_EQ(zqb::state().docText.beforeGap().size(), 6u);
+    zqb::spliceText(zqb::flatDocument(), 0, 0, incoming, &high);
+    zqb::spliceText(zqb::flatDocument(), 4, 4, "\xE2\xE2");  // two masked bytes an edit wrote; the gap stands behind them
+    ASSERT_EQ(zqb::flatDocument().docText.beforeGap().size(), 6u);
     const std::string expected = "<r abb=\"\xC3\xA9\"></r>";
     std::string out(expected.size(), '\0');
-    zqb::copyUnmasked(0, static_cast<int32_t>(expected.size()), &out[0]);
+    zqb::copyUnmasked(zqb::flatDocument(), 0, static_cast<int32_t>(expected.size()), &out[0]);
     EXPECT_EQ(out, expected);
     std::string middle(5, '\0');
-    zqb::copyUnmasked(5, 10, &middle[0]);
+    zqb::copyUnmasked(zqb::flatDocument(), 5, 10, &middle[0]);
     EXPECT_EQ(middle, expected.substr(5, 5));
 }
 

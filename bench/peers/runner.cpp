@@ -28,11 +28,13 @@
 namespace {
 
 constexpr double kMB = 1024.0 * 1024.0;
-const char *const kPeers[] = {"zqbdll", "pugixml", "tinyxml2", "libxml2", "floor"};
-constexpr int kPeerCount = 5;
+// "zqb" is the library through its new interface, every byte kept.
+const char *const kPeers[] = {"zqbdll", "zqb", "pugixml", "tinyxml2", "libxml2", "floor"};
+constexpr int kPeerCount = 6;
 constexpr int kLibrary = 0;
-constexpr int kPugixml = 1;
-constexpr int kFloor = 4;
+constexpr int kNewInterface = 1;
+constexpr int kPugixml = 2;
+constexpr int kFloor = 5;
 
 struct Run {
     bool ok = false;
@@ -253,6 +255,8 @@ int main(int argc, char **argv) {
                                                          {true, -1, ""});
         texts["edited" + tag] = bench::configDocument(static_cast<std::size_t>(size) * 1024 * 1024, groups,
                                                        {true, middle, newId});
+        texts["editedExact" + tag] = bench::configDocument(static_cast<std::size_t>(size) * 1024 * 1024, groups,
+                                                            {false, middle, newId});
         const double mb = static_cast<double>(input.size()) / kMB;
 
         Case w1{"W1", "load + save, " + tag, mb};
@@ -262,7 +266,8 @@ int main(int argc, char **argv) {
             identical = got == texts["in" + tag];
             if (peer == kLibrary)
                 return got == texts["expanded" + tag] ? std::string() : firstDifference(got, texts["expanded" + tag]);
-            if (peer == kFloor) return identical ? std::string() : firstDifference(got, texts["in" + tag]);
+            if (peer == kFloor || peer == kNewInterface)
+                return identical ? std::string() : firstDifference(got, texts["in" + tag]);
             return checkWellFormed(out, "group", groups);
         };
         cases.push_back(w1);
@@ -273,9 +278,10 @@ int main(int argc, char **argv) {
         };
         w2.check = [&texts, tag, groups, middle, newId](int peer, const Run &, const std::string &out, bool &) {
             if (peer == kFloor) return std::string();
-            if (peer == kLibrary) {
+            if (peer == kLibrary || peer == kNewInterface) {
+                const std::string &want = texts[(peer == kLibrary ? "edited" : "editedExact") + tag];
                 const std::string got = readAll(out);
-                return got == texts["edited" + tag] ? std::string() : firstDifference(got, texts["edited" + tag]);
+                return got == want ? std::string() : firstDifference(got, want);
             }
             return checkWellFormed(out, "group", groups, middle, newId);
         };
@@ -311,7 +317,8 @@ int main(int argc, char **argv) {
             identical = got == texts["emptyIn"];
             if (peer == kLibrary)
                 return got == texts["emptyExpanded"] ? std::string() : firstDifference(got, texts["emptyExpanded"]);
-            if (peer == kFloor) return identical ? std::string() : firstDifference(got, texts["emptyIn"]);
+            if (peer == kFloor || peer == kNewInterface)
+                return identical ? std::string() : firstDifference(got, texts["emptyIn"]);
             return checkWellFormed(out, "item", items);
         };
         cases.push_back(w5);
@@ -354,7 +361,7 @@ int main(int argc, char **argv) {
 
     std::printf("\n| workload | peer | median ms | min ms | spread | peak RSS MB | RSS / file | vs pugixml | output |\n");
     std::printf("|---|---|---:|---:|---:|---:|---:|---:|---|\n");
-    std::map<std::string, Figures> library, pugi, floorOf;
+    std::map<std::string, Figures> library, newInterface, pugi, floorOf;
     for (Case &c : cases) {
         const Figures ref = figures(c.runs[kPugixml]);
         for (int peer = 0; peer < kPeerCount; ++peer) {
@@ -371,6 +378,7 @@ int main(int argc, char **argv) {
                         vs, output.c_str());
         }
         library[c.label] = figures(c.runs[kLibrary]);
+        newInterface[c.label] = figures(c.runs[kNewInterface]);
         pugi[c.label] = ref;
         floorOf[c.label] = figures(c.runs[kFloor]);
     }
@@ -397,6 +405,10 @@ int main(int argc, char **argv) {
            1.2);
     const std::string w5 = "load + save mostly empty tags, " + std::to_string(emptyTagMB) + " MB";
     target("W5 zqbdll / pugixml", ratio(library[w5], pugi[w5]), 0.5);
+    // The new interface costs at most 5 % more than the flat calls.
+    target("W1 zqb (new interface) / zqbdll", ratio(newInterface[w1], library[w1]), 1.05);
+    target("W2 zqb (new interface) / zqbdll", ratio(newInterface[w2], library[w2]), 1.05);
+    target("W5 zqb (new interface) / zqbdll", ratio(newInterface[w5], library[w5]), 1.05);
     for (Case &c : cases)
         if (c.label == w1 || c.label == w3)
             target(c.workload + " zqbdll peak RSS / file size", figures(c.runs[kLibrary]).rss / c.fileMB, 1.1);

@@ -18,9 +18,8 @@ inline uint32_t cycles(int32_t n) { return 6 + 52 / uint32_t(n); }
 
 }  // namespace
 
-void teaEncryptWords(uint32_t *v, int32_t n) noexcept {
+void teaEncryptWords(const uint32_t k[4], uint32_t *v, int32_t n) noexcept {
     if (n < 2) return;
-    const uint32_t *k = state().cipherKey;
     uint32_t s = 0;
     uint32_t z = v[n - 1];
     for (uint32_t q = cycles(n); q > 0; --q) {
@@ -30,9 +29,8 @@ void teaEncryptWords(uint32_t *v, int32_t n) noexcept {
     }
 }
 
-void teaDecryptWords(uint32_t *v, int32_t n) noexcept {
+void teaDecryptWords(const uint32_t k[4], uint32_t *v, int32_t n) noexcept {
     if (n < 2) return;
-    const uint32_t *k = state().cipherKey;
     for (uint32_t s = cycles(n) * kDelta; s != 0; s -= kDelta) {
         const uint32_t e = (s >> 2) & 3;
         for (int32_t p = n - 1; p > 0; --p) v[p] -= mix(k, p, v[p - 1], s, e);

@@ -34,16 +34,20 @@ constexpr int32_t kMaxTagName = 255;
 bool blankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
 // The next position at or after from that holds the '/' of a "/>" with at
-// least one byte behind it (the scan looks no further), or npos.
-std::size_t nextEmptyTagEnd(std::string_view text, std::size_t from) {
+// least `behind` bytes behind it (the scan looks no further), or npos. The
+// flat rules want one; a document that keeps its bytes takes a "/>" at the
+// very end too.
+std::size_t nextEmptyTagEnd(std::string_view text, std::size_t from, std::size_t behind) {
     const std::size_t q = findPair(text, from, '/', '>');
-    return q != std::string_view::npos && q + 2 < text.size() ? q : std::string_view::npos;
+    return q != std::string_view::npos && q + 2 + behind <= text.size() ? q : std::string_view::npos;
 }
+
+std::size_t bytesBehind(const Document &d) { return d.mode.expandEmptyTags ? 1 : 0; }
 
 class TagExpander {
 public:
-    TagExpander(std::string_view text, const HighByteRecord &high, bool shiftTable)
-        : in_(text), inHigh_(high), shiftTable_(shiftTable) {
+    TagExpander(Document &d, std::string_view text, bool shiftTable)
+        : d_(d), in_(text), inHigh_(d.highBytes), shiftTable_(shiftTable), behind_(bytesBehind(d)) {
         out_.reserve(text.size() + text.size() / 2);
     }
 
@@ -54,13 +58,14 @@ public:
 
     std::string out_;
     std::vector<int32_t> outHigh_;
+    std::vector<int32_t> outEmpty_;  // the '<' (or 0) and the '>' of each rewritten tag
 
 private:
     // Rewrites the next empty tag that stands in the input, copying the input
     // up to it; false (with the rest copied) when there is none.
     bool expandNextInInput() {
         for (std::size_t from = next_;;) {
-            const std::size_t q = nextEmptyTagEnd(in_, from);
+            const std::size_t q = nextEmptyTagEnd(in_, from, behind_);
             if (q == std::string::npos) {
                 copyInputUpTo(in_.size());
                 return false;
@@ -146,8 +151,10 @@ private:
             throw std::bad_alloc();  // beyond the 32-bit offsets of the text
 
         out_[static_cast<std::size_t>(j)] = '>';
+        outEmpty_.push_back(start - 1);
+        outEmpty_.push_back(j);
         ++next_;  // the input's '>'
-        if (shiftTable_) shiftLevels(start, j, size + 2);
+        if (shiftTable_) shiftLevels(d_, start, j, size + 2);
 
         const auto firstHigh = std::lower_bound(outHigh_.begin(), outHigh_.end(), start) - outHigh_.begin();
         const auto endHigh = std::lower_bound(outHigh_.begin(), outHigh_.end(), end) - outHigh_.begin();
@@ -161,9 +168,11 @@ private:
         out_.append(endTag, static_cast<std::size_t>(size) + 3);
     }
 
+    Document &d_;
     const std::string_view in_;
     const HighByteRecord &inHigh_;
     const bool shiftTable_;
+    const std::size_t behind_;
     std::size_t next_ = 0;  // next input byte not yet copied
 
     int32_t openScanned_ = 1;  // [1, openScanned_) searched for '<'
@@ -173,8 +182,8 @@ private:
     int32_t blankScanned_ = 0;
 };
 
-bool tableIsZero() {
-    for (const LevelEntry &e : state().levelTable)
+bool tableIsZero(const Document &d) {
+    for (const LevelEntry &e : d.levelTable)
         if (e.openStart || e.nameEnd || e.closeStart || e.closeEnd) return false;
     return true;
 }
@@ -187,7 +196,7 @@ bool tableIsZero() {
 // "<a/>b/>"), the walk gives up and the one-pass rewrite does the work.
 class InPlaceExpansion {
 public:
-    explicit InPlaceExpansion(std::string_view text) : in_(text) {}
+    InPlaceExpansion(std::string_view text, std::size_t behind) : in_(text), behind_(behind) {}
 
     // The forward walk: calls rewrite(q, start, end) for each "/>" at q whose
     // name [start, end) is rewritten, in order; false at a name that would
@@ -200,8 +209,8 @@ public:
         int32_t blankFrom = -1;   // name start whose end was sought
         int32_t blankAt = -1;     // first blank at or after blankFrom, below blankScanned
         int32_t blankScanned = 0;
-        for (std::size_t found = nextEmptyTagEnd(in_, 0); found != std::string_view::npos;
-             found = nextEmptyTagEnd(in_, found + 1)) {
+        for (std::size_t found = nextEmptyTagEnd(in_, 0, behind_); found != std::string_view::npos;
+             found = nextEmptyTagEnd(in_, found + 1, behind_)) {
             const int32_t q = static_cast<int32_t>(found);
             const std::size_t open =
                 findLast(in_, static_cast<std::size_t>(openScanned), static_cast<std::size_t>(std::max(openScanned, q)), '<');
@@ -229,9 +238,11 @@ public:
     // each rewritten "/>"'s position, in order): the text's bytes behind each
     // "/>" move up by the growth in front of them, and the end tag is written
     // in the "/>"'s place. block holds the text and growth more bytes. high, the ascending offsets of incoming bit-7 bytes, becomes the
-    // record of the rewritten text.
+    // record of the rewritten text; tags receives the offsets of each
+    // rewritten tag's '<' (0 when none) and '>', ascending.
     void rewriteBackward(char *block, int64_t growth, const std::deque<int32_t> &tagEnds,
-                         std::vector<int32_t> &high) const {
+                         std::vector<int32_t> &high, std::vector<int32_t> &tags) const {
+        tags.reserve(2 * tagEnds.size());
         std::vector<int32_t> out;
         out.reserve(high.empty() ? 0 : high.size() + high.size() / 4);
         std::size_t h = high.size();  // high[h..] are placed
@@ -265,6 +276,8 @@ public:
             for (; h > 0 && high[h - 1] >= q + 2; --h) out.push_back(static_cast<int32_t>(high[h - 1] + growth));
             growth -= size + 2;
             char *tag = block + q + growth;
+            tags.push_back(static_cast<int32_t>(q + growth));
+            tags.push_back(static_cast<int32_t>(start - 1 + growth));
             tag[0] = '>';
             tag[1] = '<';
             tag[2] = '/';
@@ -280,6 +293,7 @@ public:
         for (; h > 0; --h) out.push_back(high[h - 1]);
         std::reverse(out.begin(), out.end());
         high.swap(out);
+        std::reverse(tags.begin(), tags.end());
     }
 
 private:
@@ -289,17 +303,24 @@ private:
     }
 
     const std::string_view in_;
+    const std::size_t behind_;
 };
 
+// Where the document keeps its empty tags, the record of the rewritten ones,
+// so that output can write them back as they were.
+void keepEmptyTags(Document &s, std::vector<int32_t> tags) {
+    if (s.mode.expandEmptyTags) tags.clear();
+    s.emptyTags.install(std::move(tags), static_cast<int32_t>(s.docText.size()));
+}
+
 // The rewrite in place; false, with nothing changed, when it cannot be done so.
-bool expandInPlace() {
-    LibraryState &s = state();
+bool expandInPlace(Document &s) {
     DocText &docText = s.docText;
     const std::string_view text(docText.flat(), docText.size());
-    InPlaceExpansion expansion(text);
+    InPlaceExpansion expansion(text, bytesBehind(s));
     LevelEntry table[kLevelCount];
     std::copy(std::begin(s.levelTable), std::end(s.levelTable), table);
-    const bool shiftTable = !tableIsZero();
+    const bool shiftTable = !tableIsZero(s);
     int64_t growth = 0;
     // Kept so the backward walk need not search for them again: four bytes a
     // rewrite, in fixed-size chunks that never move.
@@ -308,7 +329,7 @@ bool expandInPlace() {
         tagEnds.push_back(q);
         const int32_t size = end - start;
         if (shiftTable)
-            shiftLevels(static_cast<int32_t>(start + growth), static_cast<int32_t>(q + growth), size + 2);
+            shiftLevels(s, static_cast<int32_t>(start + growth), static_cast<int32_t>(q + growth), size + 2);
         growth += size + 2;
     });
     char *block = possible && int64_t(text.size()) + growth <= std::numeric_limits<int32_t>::max()
@@ -319,29 +340,32 @@ bool expandInPlace() {
         return false;
     }
     std::vector<int32_t> high = s.highBytes.offsets();
-    expansion.rewriteBackward(block, growth, tagEnds, high);
+    std::vector<int32_t> tags;
+    expansion.rewriteBackward(block, growth, tagEnds, high, tags);
     const std::size_t length = text.size() + static_cast<std::size_t>(growth);
     docText.setFlatLength(length);
     s.highBytes.install(std::move(high), static_cast<int32_t>(length));
-    dropMatchesFrom(0);
+    keepEmptyTags(s, std::move(tags));
+    dropMatchesFrom(s, 0);
     return true;
 }
 
 }  // namespace
 
-void expandEmptyTags() {
-    LibraryState &s = state();
-    const std::string_view text(s.docText.flat(), s.docText.size());
-    if (nextEmptyTagEnd(text, 0) == std::string_view::npos) return;
+void expandEmptyTags(Document &d) {
+    const std::string_view text(d.docText.flat(), d.docText.size());
+    if (nextEmptyTagEnd(text, 0, bytesBehind(d)) == std::string_view::npos) return;
     // Where the text's block has the room, the text is rewritten where it
     // stands, without a second copy of it.
-    if (expandInPlace()) return;
+    if (expandInPlace(d)) return;
 
     // A zero field never moves (every rewrite lies above offset 0), so a zero
     // table, as after a load, needs no shifting.
-    TagExpander expander(text, s.highBytes, !tableIsZero());
+    TagExpander expander(d, text, !tableIsZero(d));
     expander.run();
-    installText(std::move(expander.out_), std::move(expander.outHigh_));
+    std::vector<int32_t> tags = std::move(expander.outEmpty_);
+    installText(d, std::move(expander.out_), std::move(expander.outHigh_));
+    keepEmptyTags(d, std::move(tags));
 }
 
 }  // namespace zqb

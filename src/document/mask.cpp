@@ -79,13 +79,13 @@ void maskElementText(FlatText text) { zqb::maskElementText(text.bytes, text.view
 
 }  // namespace
 
-void maskText() {
-    DocText &text = state().docText;
+void maskText(Document &d) {
+    DocText &text = d.docText;
     maskComments(FlatText(text));
     maskQuotedText(FlatText(text));
-    expandEmptyTags();
+    expandEmptyTags(d);
     maskElementText(FlatText(text));
-    dropMatchesFrom(0);
+    dropMatchesFrom(d, 0);
 }
 
 }  // namespace zqb

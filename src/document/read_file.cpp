@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -74,32 +75,48 @@ bool firstLineEndIsCrLf(const std::string &bytes) {
 
 }  // namespace
 
-uint8_t readFile(const char *path, const char *rootName) {
-    clearState();
-    failedLoadLeavesNoDocument();
-    LibraryState &s = state();
+uint8_t installDocument(Document &d, std::string bytes, const char *rootName) {
+    if (d.mode.textLineEnds) {
+        d.crLfLineEnds = firstLineEndIsCrLf(bytes);
+        fileBytesToText(bytes);
+    }
+    std::vector<int32_t> high = highByteOffsets(bytes);
+    installText(d, std::move(bytes), std::move(high));
+
+    maskText(d);
+    std::string firstName;
+    if (!rootName) rootName = (firstName = firstElementName(d)).c_str();
+    findRoot(d, rootName);
+    d.changed = false;
+    if (d.levelTable[1].nameEnd == 0 || d.levelTable[1].closeStart == 0)
+        return reportError(d, ZQB_ERR_NOT_FOUND, "Can't find %s %s", "ROOT", rootName);
+    return 1;
+}
+
+uint8_t readFile(Document &d, const char *path, const char *rootName, bool withReason) {
+    clearState(d);
+    failedLoadLeavesNoDocument(d);
     // The path is copied before the text changes and kept only once the load
     // cannot run out of memory any more.
     std::string newFileName(path);
     std::string bytes;
     // A file that cannot be read leaves no document, so a later save cannot
     // write an empty text over a file.
+    errno = 0;
     switch (readWholeFile(path, bytes)) {
         case FileRead::read: break;
-        case FileRead::cannotOpen: return reportError("No such file %s(pass1/2)", path);
-        case FileRead::tooLarge: return reportError("%s", kDocumentTooLarge);
+        case FileRead::cannotOpen:
+            if (withReason)
+                return reportError(d, ZQB_ERR_FILE, "Cannot open file %s: %s", path,
+                                   std::strerror(errno ? errno : EIO));
+            return reportError(d, ZQB_ERR_FILE, "No such file %s(pass1/2)", path);
+        case FileRead::tooLarge: return reportError(d, ZQB_ERR_TOO_LONG, "%s", kDocumentTooLarge);
     }
-    s.crLfLineEnds = firstLineEndIsCrLf(bytes);
-    fileBytesToText(bytes);
-    std::vector<int32_t> high = highByteOffsets(bytes);
-    installText(std::move(bytes), std::move(high));
-
-    maskText();
-    findRoot(rootName);
-    s.fileName.swap(newFileName);
-    if (s.levelTable[1].nameEnd == 0 || s.levelTable[1].closeStart == 0)
-        return reportError("Can't find %s %s", "ROOT", rootName);
-    return 1;
+    // The root's name may point into the old text's file name: it is read
+    // before the name changes.
+    const uint8_t found = installDocument(d, std::move(bytes), rootName);
+    d.fileName.swap(newFileName);
+    return found;
 }
 
 }  // namespace zqb

@@ -10,8 +10,8 @@
 
 namespace zqb {
 
-void findRoot(const char *rootName) {
-    LibraryState &s = state();
+void findRoot(Document &d, const char *rootName) {
+    Document &s = d;
     const std::string_view text(s.docText.flat(), s.docText.size());
     const int32_t length = static_cast<int32_t>(text.size());
     const std::string open = std::string("<") + rootName;
@@ -54,6 +54,18 @@ void findRoot(const char *rootName) {
 
     s.depth = 1;
     span.childOrdinal = 1;
+}
+
+std::string firstElementName(Document &d) {
+    const std::string_view t(d.docText.flat(), d.docText.size());
+    for (std::size_t at = t.find('<'); at != std::string_view::npos; at = t.find('<', at + 1)) {
+        const unsigned char next = at + 1 < t.size() ? static_cast<unsigned char>(t[at + 1]) : 0;
+        if (next == '?' || next == '!' || next == '/' || next <= 0x20 || next == '>') continue;
+        std::size_t end = at + 1;
+        while (end < t.size() && static_cast<unsigned char>(t[end]) > 0x20 && t[end] != '>' && t[end] != '/') ++end;
+        return std::string(t.substr(at + 1, end - at - 1));
+    }
+    return std::string();
 }
 
 }  // namespace zqb

@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "document/host_text.h"
 #include "document/output.h"
 #include "document/save_file.h"
 #include "frame/document.h"
@@ -21,31 +23,23 @@ constexpr bool kCrLfInFiles = true;
 constexpr bool kCrLfInFiles = false;
 #endif
 
-// The unmasked text goes out through a buffer of this size, so saving never
-// holds a second copy of a large document.
-constexpr int32_t kChunk = 1024 * 1024;
-
-bool writeText(std::FILE *file) {
-    const int32_t length = static_cast<int32_t>(state().docText.size());
-    // A small text needs no buffer of a whole chunk.
-    std::vector<char> plain(static_cast<std::size_t>(std::min(kChunk, length)));
+bool writeText(const Document &d, std::FILE *file) {
+    // Only the flat rules turn line ends into the platform's (or the loaded
+    // file's) own; otherwise the bytes go out as they came.
+    const bool crLf = d.mode.textLineEnds && (kCrLfInFiles || d.crLfLineEnds);
     std::string onDisk;
-    const bool crLf = kCrLfInFiles || state().crLfLineEnds;
-    for (int32_t from = 0; from < length; from += kChunk) {
-        const int32_t to = length - from < kChunk ? length : from + kChunk;
-        const std::size_t count = static_cast<std::size_t>(to - from);
-        copyUnmasked(from, to, plain.data());
-        const char *bytes = plain.data();
-        std::size_t size = count;
+    bool written = true;
+    writeHostText(d, [&](const char *bytes, std::size_t size) {
+        if (!written) return;
         if (crLf) {
             onDisk.clear();
-            appendFileLineEnds(plain.data(), count, onDisk);
+            appendFileLineEnds(bytes, size, onDisk);
             bytes = onDisk.data();
             size = onDisk.size();
         }
-        if (std::fwrite(bytes, 1, size, file) != size) return false;
-    }
-    return true;
+        written = std::fwrite(bytes, 1, size, file) == size;
+    });
+    return written;
 }
 
 }  // namespace
@@ -62,13 +56,28 @@ void appendFileLineEnds(const char *text, std::size_t length, std::string &out) 
     }
 }
 
-uint8_t writeFile(const char *name) {
-    const LibraryState &s = state();
-    const std::string target = *name ? name : !s.fileName.empty() ? s.fileName : "Empty.xml";
+bool saveDocument(Document &d, const std::string &target, SaveFailure &failure) {
     SaveFile file;
-    if (!file.open(target)) return reportError("Cannot open file %s(for write)", target.c_str());
-    if (!writeText(file.stream()) || !file.commit()) return reportError("Cannot write file %s", target.c_str());
-    return 1;
+    failure = SaveFailure();
+    if (!file.open(target)) {
+        failure.opening = true;
+        failure.error = errno;
+        return false;
+    }
+    if (!writeText(d, file.stream()) || !file.commit()) {
+        failure.error = errno;
+        return false;
+    }
+    d.changed = false;
+    return true;
+}
+
+uint8_t writeFile(Document &d, const char *name) {
+    const std::string target = *name ? name : !d.fileName.empty() ? d.fileName : "Empty.xml";
+    SaveFailure failure;
+    if (saveDocument(d, target, failure)) return 1;
+    if (failure.opening) return reportError(d, ZQB_ERR_FILE, "Cannot open file %s(for write)", target.c_str());
+    return reportError(d, ZQB_ERR_FILE, "Cannot write file %s", target.c_str());
 }
 
 }  // namespace zqb

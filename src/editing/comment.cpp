@@ -14,31 +14,32 @@ constexpr std::size_t kCommentWidth = 71;  // indentation, text and fill: "-->" 
 
 }  // namespace
 
-uint8_t newComment(const char *text) {
-    const int level = editableLevel();
+uint8_t newComment(Document &d, std::string_view text) {
+    const int level = editableLevel(d);
     if (level < 0) return 0;
-    const int32_t open = state().levelTable[level].openStart;
-    const int32_t lineStart = findLastByte('\n', 0, open) + 1;
+    const int32_t open = d.levelTable[level].openStart;
+    const int32_t lineStart = lineStartBefore(d, open);
     const std::size_t indent = static_cast<std::size_t>(open - lineStart);
-    const std::size_t textLength = std::strlen(text);
+    const std::size_t textLength = text.size();
 
     std::string body(indent, ' ');
     body += "<!--";
-    body.append(text, textLength);
+    body.append(text);
     if (indent + textLength < kCommentWidth) body.append(kCommentWidth - indent - textLength, ' ');
     body += "-->";
 
     // The record keeps the text's own non-ASCII bytes; they sit behind the
     // indentation and the "<!--".
-    std::vector<int32_t> high = highByteOffsets(std::string_view(text, textLength));
+    std::vector<int32_t> high = highByteOffsets(text);
     for (int32_t &offset : high) offset += static_cast<int32_t>(indent + 4);
 
+    const std::string_view lineEnd = lineEndAt(d, lineStart);
     std::string line;
-    line.reserve(body.size() + 1);
+    line.reserve(body.size() + lineEnd.size());
     appendMasked(line, body);
-    line += '\n';
-    spliceText(lineStart, lineStart, line, &high);
-    shiftLevels(lineStart, lineStart, static_cast<int32_t>(line.size()), true);
+    line += lineEnd;
+    spliceText(d, lineStart, lineStart, line, &high);
+    shiftLevels(d, lineStart, lineStart, static_cast<int32_t>(line.size()), true);
     return 1;
 }
 

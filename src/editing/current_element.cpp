@@ -5,27 +5,27 @@
 
 namespace zqb {
 
-bool describesElement(const LevelEntry &e) {
-    return entryInText(e) && e.openStart < e.nameEnd && e.nameEnd <= e.closeStart;
+bool describesElement(Document &d, const LevelEntry &e) {
+    return entryInText(d, e) && e.openStart < e.nameEnd && e.nameEnd <= e.closeStart;
 }
 
-int editableLevel() {
-    const int level = currentLevel();
-    if (level >= 0 && isStaleEntry(level)) {
-        reportError("%s", kStaleGroup);
+int editableLevel(Document &d) {
+    const int level = currentLevel(d);
+    if (level >= 0 && isStaleEntry(d, level)) {
+        reportError(d, ZQB_ERR_STATE, "%s", kStaleGroup);
         return -1;
     }
-    if (level < 1 || !describesElement(state().levelTable[level])) {
-        reportError("%s", kNoDocument);
+    if (level < 1 || !describesElement(d, d.levelTable[level])) {
+        reportError(d, ZQB_ERR_NO_DOCUMENT, "%s", kNoDocument);
         return -1;
     }
     return level;
 }
 
-bool nameAccepted(const char *name, const char *kind, bool (*refused)(char)) {
+bool nameAccepted(Document &d, const char *name, const char *kind, bool (*refused)(char)) {
     for (const char *p = name; *p; ++p) {
-        if (refused(*p)) return reportError("%s %s chars not all printable", kind, name);
-        if (*p == '<' || *p == '>') return reportError("%s %s contains < or >", kind, name);
+        if (refused(*p)) return reportError(d, ZQB_ERR_ARGUMENT, "%s %s chars not all printable", kind, name);
+        if (*p == '<' || *p == '>') return reportError(d, ZQB_ERR_ARGUMENT, "%s %s contains < or >", kind, name);
     }
     return true;
 }

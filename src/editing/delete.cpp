@@ -16,19 +16,19 @@ namespace {
 // Selects the current element again at its own ordinal among the matches of
 // name inside its parent, which refreshes its offsets (or picks the element
 // of that ordinal under another name). Returns its entry, or -1.
-int reselectCurrent(const char *name) {
-    const int level = currentLevel();
+int reselectCurrent(Document &d, const char *name) {
+    const int level = currentLevel(d);
     if (level < 1) {
-        reportError("%s", kNoDocument);
+        reportError(d, ZQB_ERR_NO_DOCUMENT, "%s", kNoDocument);
         return -1;
     }
-    if (isStaleEntry(level - 1)) {
-        reportError("%s", kStaleGroup);
+    if (isStaleEntry(d, level - 1)) {
+        reportError(d, ZQB_ERR_STATE, "%s", kStaleGroup);
         return -1;
     }
-    int32_t &ordinal = state().levelTable[level - 1].childOrdinal;
+    int32_t &ordinal = d.levelTable[level - 1].childOrdinal;
     --ordinal;
-    if (!getNextGroup(name, level - 1)) {
+    if (!getNextGroup(d, name, level - 1)) {
         ++ordinal;
         return -1;
     }
@@ -37,80 +37,111 @@ int reselectCurrent(const char *name) {
 
 // Just past the nearest plain '>' before pos; masked comments in between are
 // passed over. With none before pos, the text's start.
-int32_t previousTagEnd(int32_t pos) { return findLastByte('>', 0, pos + 1) + 1; }
+int32_t previousTagEnd(const Document &d, int32_t pos) { return findLastByte(d, '>', 0, pos + 1) + 1; }
 
 // The shallowest of entries 0 to last whose start tag begins at or behind pos
 // (start tags nest, so those of the deeper entries do too); last + 1 when none.
-int firstStartingFrom(int32_t pos, int last) {
+int firstStartingFrom(const Document &d, int32_t pos, int last) {
     int first = last + 1;
-    while (first > 0 && state().levelTable[first - 1].openStart >= pos) --first;
+    while (first > 0 && d.levelTable[first - 1].openStart >= pos) --first;
     return first;
 }
 
 // A cut at the text's start must leave the zero fields of unpopulated entries alone.
-void removeText(int32_t cut, int32_t cutEnd, int32_t shiftFrom) {
-    spliceText(cut, cutEnd, {});
-    shiftLevels(shiftFrom, shiftFrom, cut - cutEnd, cut == 0);
+void removeText(Document &d, int32_t cut, int32_t cutEnd, int32_t shiftFrom) {
+    spliceText(d, cut, cutEnd, {});
+    shiftLevels(d, shiftFrom, shiftFrom, cut - cutEnd, cut == 0);
+}
+
+// Removes [cut, cutEnd): lines that begin with the line end in front of
+// them. Where the document keeps each line's own line end, the line end that
+// ends up behind cut is the first one removed (that of the line cut stands
+// on), put in place of the one behind the removed lines, which went with
+// them: one splice.
+void removeLines(Document &d, int32_t cut, int32_t cutEnd, int32_t shiftFrom) {
+    if (!d.mode.textLineEnds) {
+        std::string_view first;
+        for (int32_t p = cut; p < cutEnd && first.empty(); ++p) first = lineEndStartingAt(d, p);
+        int32_t blanks = cutEnd;
+        while ((byteAt(d, blanks) & 0x7F) == ' ' || (byteAt(d, blanks) & 0x7F) == '\t') ++blanks;
+        const std::string_view next = lineEndStartingAt(d, blanks);
+        if (!first.empty() && !next.empty() && first != next) {
+            std::string bytes(static_cast<std::size_t>(blanks - cutEnd), '\0');
+            d.docText.copyOut(static_cast<std::size_t>(cutEnd), static_cast<std::size_t>(blanks), &bytes[0]);
+            const char mask = static_cast<char>(byteAt(d, blanks) & 0x80);
+            for (const char c : first) bytes.push_back(static_cast<char>(c | mask));
+            const int32_t end = blanks + static_cast<int32_t>(next.size());
+            spliceText(d, cut, end, bytes);
+            shiftLevels(d, shiftFrom, shiftFrom, static_cast<int32_t>(bytes.size()) - (end - cut), cut == 0);
+            return;
+        }
+    }
+    removeText(d, cut, cutEnd, shiftFrom);
 }
 
 }  // namespace
 
-uint8_t delGroup(const char *name) {
-    const int level = reselectCurrent(name);
+uint8_t delGroup(Document &d, const char *name) {
+    const int level = reselectCurrent(d, name);
     if (level < 0) return 0;
-    LibraryState &s = state();
+    Document &s = d;
     const LevelEntry &e = s.levelTable[level];
-    const int32_t cut = previousTagEnd(e.openStart);
+    const int32_t cut = previousTagEnd(d, e.openStart);
     // The cut reaches back to the tag end before the group. An ancestor's
     // start tag can lie behind that point too (the root's, when the group
     // starts where the root does; any, in a start tag holding a '<'): its
     // entry loses its element with the group's.
-    const int stale = firstStartingFrom(cut, level);
-    removeText(cut, e.closeEnd, cut);
+    const int stale = firstStartingFrom(d, cut, level);
+    removeLines(d, cut, e.closeEnd, cut);
     s.staleEntry = stale;
     return 1;
 }
 
-uint8_t delComment(const char *name) {
-    const int level = reselectCurrent(name);
+uint8_t delComment(Document &d, const char *name) {
+    const int level = reselectCurrent(d, name);
     if (level < 0) return 0;
-    const int32_t open = state().levelTable[level].openStart;
-    const int32_t cut = previousTagEnd(open);
-    const int32_t lastLineFeed = findLastByte('\n', 0, open + 1);
+    const int32_t open = d.levelTable[level].openStart;
+    const int32_t cut = previousTagEnd(d, open);
+    // The line end in front of the element's line, CR LF as one.
+    int32_t lastLineFeed = findLastByte(d, '\n', 0, open + 1);
+    if (!d.mode.textLineEnds) {
+        lastLineFeed = lineStartBefore(d, open) - 1;
+        if (lastLineFeed > 0 && byteAt(d, lastLineFeed) == '\n' && byteAt(d, lastLineFeed - 1) == '\r') --lastLineFeed;
+    }
     // The element on the same line as the tag before it: no comment line to
     // remove. Nor when an ancestor's start tag stands in those lines (one
     // without a '>', or the element inside it): they are no comment lines.
-    const int ancestor = firstStartingFrom(cut, level - 1);
-    const bool holdsStartTag = ancestor < level && state().levelTable[ancestor].openStart < lastLineFeed;
-    if (lastLineFeed > cut && !holdsStartTag) removeText(cut, lastLineFeed, cut);
+    const int ancestor = firstStartingFrom(d, cut, level - 1);
+    const bool holdsStartTag = ancestor < level && d.levelTable[ancestor].openStart < lastLineFeed;
+    if (lastLineFeed > cut && !holdsStartTag) removeLines(d, cut, lastLineFeed, cut);
     return 1;
 }
 
-uint8_t delAttribute(const char *name) {
-    const int level = editableLevel();
+uint8_t delAttribute(Document &d, const char *name) {
+    const int level = editableLevel(d);
     if (level < 0) return 0;
     char scratch[kTextBufferSize];
-    if (!getAttribute(name, scratch)) return 0;
+    if (!getAttribute(d, name, scratch)) return 0;
 
-    const LibraryState &s = state();
+    const Document &s = d;
     const int32_t length = static_cast<int32_t>(std::strlen(name));
     // The attribute's own name ends in front of the byte before its value (the
     // '=', a blank or the opening quote); an unquoted value that begins with
     // the name is stepped over as the masking steps over a quoted one.
     int32_t p = s.valueStart - 1 - length;
-    while (p >= 1 && !bytesAt(p, std::string_view(name, static_cast<std::size_t>(length)))) --p;
-    if (p < 1) return reportError("Can't find start of attribute %s", name);
-    if (byteAt(p - 1) == '<') return reportError("The attribute \"%s\" is a group, use ZQB_delGroup", name);
+    while (p >= 1 && !bytesAt(d, p, std::string_view(name, static_cast<std::size_t>(length)))) --p;
+    if (p < 1) return reportError(d, ZQB_ERR_NOT_FOUND, "Can't find start of attribute %s", name);
+    if (byteAt(d, p - 1) == '<') return reportError(d, ZQB_ERR_ARGUMENT, "The attribute \"%s\" is a group, use ZQB_delGroup", name);
 
     // A quoted value goes with its closing quote; an unquoted one leaves the
     // byte that ended it, so the tag keeps its '>'.
     const int32_t cut = p - 1;
-    const int32_t cutEnd = byteAt(s.valueEnd) == '"' ? s.valueEnd + 1 : s.valueEnd;
+    const int32_t cutEnd = byteAt(d, s.valueEnd) == '"' ? s.valueEnd + 1 : s.valueEnd;
     const LevelEntry &e = s.levelTable[level];
-    const bool blankBefore = static_cast<signed char>(byteAt(cut)) <= 0x20;
-    if (!blankBefore || cut < e.nameEnd || cutEnd > startTagEnd(e))
-        return reportError("Can't find start of attribute %s", name);
-    removeText(cut, cutEnd, cut + 1);
+    const bool blankBefore = static_cast<signed char>(byteAt(d, cut)) <= 0x20;
+    if (!blankBefore || cut < e.nameEnd || cutEnd > startTagEnd(d, e))
+        return reportError(d, ZQB_ERR_NOT_FOUND, "Can't find start of attribute %s", name);
+    removeText(d, cut, cutEnd, cut + 1);
     return 1;
 }
 

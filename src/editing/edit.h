@@ -4,34 +4,43 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "frame/state.h"
 
 namespace zqb {
 
 // kind is "Grp" or "Att". For a group inserted, *groupStart (when given)
 // receives the offset of its '<', and groupContent (bytes as they are to
 // stand in the text) goes between its tags.
-uint8_t insertItem(const char *name, const char *kind, int32_t *groupStart = nullptr,
+uint8_t insertItem(Document &d, const char *name, const char *kind, int32_t *groupStart = nullptr,
                    std::string_view groupContent = {});
 
-// Writes value entity-encoded into buffer (256 bytes, NUL-terminated) and
-// returns its length, or -1 (the buffer then holds part of it) when it would exceed 255 bytes.
-int32_t encodeEntities(const char *value, char *buffer);
+// The longest encoded value the flat calls write.
+constexpr std::size_t kMaxFlatValue = kTextBufferSize - 1;
 
-uint8_t putItemValue(const char *name, const char *value, const char *kind);
+// Writes value entity-encoded into out; false (out holding part of it) when
+// it would exceed most bytes.
+bool encodeEntities(std::string_view value, std::size_t most, std::string &out);
 
-// True when the encoded value (length bytes) may be written: no control byte
-// but the tab, no byte from 0x80 up.
-bool valueWritable(const char *encoded, int32_t length);
+// Writes value over the value called name of the current element, encoded
+// in at most most bytes.
+uint8_t putItemValue(Document &d, const char *name, std::string_view value, const char *kind, std::size_t most);
 
-// Appends a group with its value and selects it; with stepBack the element
-// that was current before is current again afterwards.
-uint8_t newGroupPutValue(const char *name, const char *value, bool stepBack);
+// True when the encoded value may be written: no control byte but the tab,
+// no byte from 0x80 up.
+bool valueWritable(std::string_view encoded);
 
-uint8_t newComment(const char *text);
+// Appends a group with its value (encoded in at most most bytes) and selects
+// it; with stepBack the element that was current before is current again
+// afterwards.
+uint8_t newGroupPutValue(Document &d, const char *name, std::string_view value, bool stepBack, std::size_t most);
 
-uint8_t delGroup(const char *name);
-uint8_t delAttribute(const char *name);
-uint8_t delComment(const char *name);
+uint8_t newComment(Document &d, std::string_view text);
+
+uint8_t delGroup(Document &d, const char *name);
+uint8_t delAttribute(Document &d, const char *name);
+uint8_t delComment(Document &d, const char *name);
 
 }  // namespace zqb

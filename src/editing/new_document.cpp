@@ -16,7 +16,7 @@
 #include "editing/edit.h"
 #include "frame/document.h"
 #include "frame/errors.h"
-#include "zqbdll.h"
+#include "frame/version.h"
 
 namespace zqb {
 namespace {
@@ -31,33 +31,33 @@ bool unprintableInRoot(char c) {
     return b <= 0x20 || b >= 0x80;
 }
 
-bool rootNameAccepted(const std::string &name) {
-    if (!nameAccepted(name.c_str(), "ROOT", unprintableInRoot)) return false;
+bool rootNameAccepted(Document &d, const std::string &name) {
+    if (!nameAccepted(d, name.c_str(), "ROOT", unprintableInRoot)) return false;
     if (name.size() > kMaxNameLength) {
-        reportError("%s", kRootNameTooLong);
+        reportError(d, ZQB_ERR_TOO_LONG, "%s", kRootNameTooLong);
         return false;
     }
     return true;
 }
 
-bool startAccepted(const std::string &rootName) {
-    if (hasDocument()) {
-        reportError("Execute, successfully, ZQB_writeFile first. PLEASE!");
+bool startAccepted(Document &d, const std::string &rootName) {
+    if (hasDocument(d)) {
+        reportError(d, ZQB_ERR_STATE, "Execute, successfully, ZQB_writeFile first. PLEASE!");
         return false;
     }
-    return rootNameAccepted(rootName);
+    return rootNameAccepted(d, rootName);
 }
 
-void startNewDocument(const std::string &rootName) {
-    clearState();
-    spliceText(0, 0, "<?xml version=\"1.0\"?>\n<" + rootName + "></" + rootName + ">");
-    findRoot(rootName.c_str());
+void startNewDocument(Document &d, const std::string &rootName) {
+    clearState(d);
+    spliceText(d, 0, 0, "<?xml version=\"1.0\"?>\n<" + rootName + "></" + rootName + ">");
+    findRoot(d, rootName.c_str());
 
     const LocalTime t = localClock();
     char header[128];
     std::snprintf(header, sizeof header, "Made by ZQBDLL version %s, on %02d/%02d/%02d, at %02d:%02d:%02d",
-                  ZQB_getVersion(), t.day, t.month, t.year - 2000, t.hour, t.minute, t.second);
-    newComment(header);
+                  kVersionText, t.day, t.month, t.year - 2000, t.hour, t.minute, t.second);
+    newComment(d, header);
 }
 
 // The first '>' from `from` on, passing over double-quoted text (the caller's
@@ -74,31 +74,31 @@ std::size_t startTagClose(std::string_view text, std::size_t from) {
     return std::string_view::npos;
 }
 
-void insertCopied(int32_t at, std::string_view bytes, int32_t openMin) {
+void insertCopied(Document &d, int32_t at, std::string_view bytes, int32_t openMin) {
     const std::vector<int32_t> high = highByteOffsets(bytes);
-    spliceText(at, at, bytes, &high);
-    shiftLevels(openMin, at, static_cast<int32_t>(bytes.size()));
+    spliceText(d, at, at, bytes, &high);
+    shiftLevels(d, openMin, at, static_cast<int32_t>(bytes.size()));
 }
 
 }  // namespace
 
-uint8_t newFile(const char *rootName) {
+uint8_t newFile(Document &d, const char *rootName) {
     const std::string name(rootName);
-    if (!startAccepted(name)) return 0;
-    startNewDocument(name);
+    if (!startAccepted(d, name)) return 0;
+    startNewDocument(d, name);
     return 1;
 }
 
-uint8_t newStream(const char *text, int32_t length) {
-    if (length < 0) return reportError("Stream length is too small [%d]", length);
+uint8_t newStream(Document &d, const char *text, int32_t length) {
+    if (length < 0) return reportError(d, ZQB_ERR_ARGUMENT, "Stream length is too small [%d]", length);
     // A length that leaves no room for the prologue is refused before the text is read.
-    if (length > kMaxTextLength - kPrologueLength) return reportError("%s", kDocumentTooLarge);
+    if (length > kMaxTextLength - kPrologueLength) return reportError(d, ZQB_ERR_TOO_LONG, "%s", kDocumentTooLarge);
     // Never past the caller's NUL.
     const std::size_t available = std::strlen(text);
     const std::size_t n =
         length == 0 || static_cast<std::size_t>(length) > available ? available : static_cast<std::size_t>(length);
-    if (n <= 7) return reportError("Stream length is too small [%d]", static_cast<int>(n));
-    if (text[0] != '<') return reportError("Stream does not begin with a <");
+    if (n <= 7) return reportError(d, ZQB_ERR_ARGUMENT, "Stream length is too small [%d]", static_cast<int>(n));
+    if (text[0] != '<') return reportError(d, ZQB_ERR_ARGUMENT, "Stream does not begin with a <");
 
     const std::string_view source(text, n);
     std::size_t nameEnd = 1;
@@ -107,7 +107,7 @@ uint8_t newStream(const char *text, int32_t length) {
     // empty, also right behind the name (`<cfg/>`).
     bool emptyRoot = nameEnd < n && nameEnd > 1 && source[nameEnd] == '>' && source[nameEnd - 1] == '/';
     const std::string rootName(source.substr(1, nameEnd - 1 - (emptyRoot ? 1 : 0)));
-    if (!startAccepted(rootName)) return 0;
+    if (!startAccepted(d, rootName)) return 0;
 
     std::string_view attributes;
     std::size_t contentStart = nameEnd < n && source[nameEnd] == '>' ? nameEnd + 1 : nameEnd;
@@ -131,13 +131,13 @@ uint8_t newStream(const char *text, int32_t length) {
 
     // The start tag, its attributes, the content and the end tag.
     const int64_t rootLength = 2 * int64_t(rootName.size()) + 5 + int64_t(attributes.size()) + int64_t(content.size());
-    if (kPrologueLength + rootLength > kMaxTextLength) return reportError("%s", kDocumentTooLarge);
+    if (kPrologueLength + rootLength > kMaxTextLength) return reportError(d, ZQB_ERR_TOO_LONG, "%s", kDocumentTooLarge);
 
-    startNewDocument(rootName);
-    const LevelEntry &root = state().levelTable[1];
-    if (!attributes.empty()) insertCopied(root.nameEnd, attributes, root.nameEnd + 1);
-    if (!content.empty()) insertCopied(root.closeStart, content, root.closeStart);
-    maskText();
+    startNewDocument(d, rootName);
+    const LevelEntry &root = d.levelTable[1];
+    if (!attributes.empty()) insertCopied(d, root.nameEnd, attributes, root.nameEnd + 1);
+    if (!content.empty()) insertCopied(d, root.closeStart, content, root.closeStart);
+    maskText(d);
     return 1;
 }
 

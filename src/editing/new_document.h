@@ -4,10 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include "frame/state.h"
 
 namespace zqb {
 
-uint8_t newFile(const char *rootName);
-uint8_t newStream(const char *text, int32_t length);
+uint8_t newFile(Document &d, const char *rootName);
+uint8_t newStream(Document &d, const char *text, int32_t length);
 
 }  // namespace zqb

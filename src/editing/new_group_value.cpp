@@ -2,6 +2,7 @@
 // is the last start tag of its name inside the current element, so it is
 // where repeated next-sibling searches from the first match would end.
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "editing/edit.h"
@@ -14,11 +15,11 @@ namespace {
 
 // Ordinal of the start tag at matchPos among the start tags of name inside
 // entry level, counted as the sibling search counts them: across descendants.
-int32_t ordinalAt(const char *name, int level, int32_t matchPos) {
+int32_t ordinalAt(Document &d, const char *name, int level, int32_t matchPos) {
     int32_t ordinal = 0;
     const int32_t limit = matchPos + 1;
-    for (int32_t at = findStartTag(name, state().levelTable[level].nameEnd, limit); at >= 0;
-         at = findStartTag(name, at + 1, limit))
+    for (int32_t at = findStartTag(d, name, d.levelTable[level].nameEnd, limit); at >= 0;
+         at = findStartTag(d, name, at + 1, limit))
         ++ordinal;
     return ordinal;
 }
@@ -38,45 +39,43 @@ bool plainName(const char *name) {
 
 }  // namespace
 
-uint8_t newGroupPutValue(const char *name, const char *value, bool stepBack) {
-    const int populated = currentLevel() + 1;
-    if (populated == 0 || populated == kLevelCount) return reportError("Too deep! Limit %d", kMaxLevel);
-    if (!hasDocument()) return reportError("%s", kNoDocument);
+uint8_t newGroupPutValue(Document &d, const char *name, std::string_view value, bool stepBack, std::size_t most) {
+    const int populated = currentLevel(d) + 1;
+    if (populated == 0 || populated == kLevelCount) return reportError(d, ZQB_ERR_ARGUMENT, "Too deep! Limit %d", kMaxLevel);
+    if (!hasDocument(d)) return reportError(d, ZQB_ERR_NO_DOCUMENT, "%s", kNoDocument);
     const int parent = populated - 1;
 
     // A value that will be accepted goes in with its group in one splice, at
     // the span the lookup would give, with the level table moved once: what
     // the insertion and the write one after the other give.
-    char encoded[kTextBufferSize];
-    const int32_t length = encodeEntities(value, encoded);
-    if (length >= 0 && valueWritable(encoded, length) && plainName(name) && state().staleEntry < 0) {
-        for (int32_t i = 0; i < length; ++i) encoded[i] = static_cast<char>(encoded[i] | 0x80);
+    std::string encoded;
+    encoded.reserve(most < kTextBufferSize ? most : value.size());
+    if (encodeEntities(value, most, encoded) && valueWritable(encoded) && plainName(name) && d.staleEntry < 0) {
+        for (char &c : encoded) c = static_cast<char>(c | 0x80);
         int32_t groupStart = 0;
-        if (!insertItem(name, "Grp", &groupStart, std::string_view(encoded, static_cast<std::size_t>(length))))
-            return 0;
+        if (!insertItem(d, name, "Grp", &groupStart, encoded)) return 0;
         const int32_t valueAt = groupStart + static_cast<int32_t>(std::strlen(name)) + 2;
-        const int32_t close = valueAt + length;
-        selectGroupSpan(name, parent, groupStart, close, stepBack ? 0 : ordinalAt(name, parent, groupStart), close);
-        reportGroupNotFound("any more groups", name);
-        LibraryState &s = state();
-        s.valueStart = s.valueEnd = valueAt;
-        if (stepBack) deProfundis();
+        const int32_t close = valueAt + static_cast<int32_t>(encoded.size());
+        selectGroupSpan(d, name, parent, groupStart, close, stepBack ? 0 : ordinalAt(d, name, parent, groupStart), close);
+        reportGroupNotFound(d, "any more groups", name);
+        d.valueStart = d.valueEnd = valueAt;
+        if (stepBack) deProfundis(d);
         return 1;
     }
 
     int32_t groupStart = 0;
-    if (!insertItem(name, "Grp", &groupStart)) return 0;
+    if (!insertItem(d, name, "Grp", &groupStart)) return 0;
 
     // The group's end tag follows its start tag, so the selection cannot fail.
     // A group dropped again at once needs no ordinal: its parent's becomes 0.
-    selectGroupAt(name, parent, groupStart, stepBack ? 0 : ordinalAt(name, parent, groupStart));
-    reportGroupNotFound("any more groups", name);
-    if (!putItemValue(name, value, "Grp")) {
+    selectGroupAt(d, name, parent, groupStart, stepBack ? 0 : ordinalAt(d, name, parent, groupStart));
+    reportGroupNotFound(d, "any more groups", name);
+    if (!putItemValue(d, name, value, "Grp", most)) {
         // Refused, the new group stays selected with the ordinal of its match.
-        if (stepBack) selectGroupAt(name, parent, groupStart, ordinalAt(name, parent, groupStart));
+        if (stepBack) selectGroupAt(d, name, parent, groupStart, ordinalAt(d, name, parent, groupStart));
         return 0;
     }
-    if (stepBack) deProfundis();
+    if (stepBack) deProfundis(d);
     return 1;
 }
 

@@ -1,6 +1,5 @@
 // Writing a value: entity-encoded, checked, masked, and put over the span the
 // value lookup found.
-#include <cstring>
 #include <string>
 
 #include "editing/current_element.h"
@@ -13,85 +12,86 @@
 namespace zqb {
 namespace {
 
-const char *entityFor(char c) {
+std::string_view entityFor(char c) {
     switch (c) {
         case '<': return "&lt;";
         case '>': return "&gt;";
         case '&': return "&amp;";
         case '"': return "&quot;";
         case '\'': return "&apos;";
-        default: return nullptr;
+        default: return {};
     }
 }
 
-bool valueAccepted(const char *encoded, int32_t length, const char *name, const char *value, const char *kind) {
-    if (valueWritable(encoded, length)) return true;
-    reportError("%s %s value %s chars not all printable", kind, name, value);
+bool valueAccepted(Document &d, std::string_view encoded, const char *name, std::string_view value, const char *kind) {
+    if (valueWritable(encoded)) return true;
+    reportError(d, ZQB_ERR_ARGUMENT, "%s %s value %.*s chars not all printable", kind, name,
+                static_cast<int>(value.size()), value.data());
     return false;
 }
 
 // An attribute value lies inside the start tag; a quoted one has its opening
 // double quote in front (a value in single quotes reads as unquoted).
-bool unquotedAttributeValue(const LevelEntry &element, int32_t valueStart, int32_t valueEnd) {
-    return valueEnd <= startTagEnd(element) && byteAt(valueStart - 1) != '"';
+bool unquotedAttributeValue(const Document &d, const LevelEntry &element, int32_t valueStart, int32_t valueEnd) {
+    return valueEnd <= startTagEnd(d, element) && byteAt(d, valueStart - 1) != '"';
 }
 
 }  // namespace
 
-bool valueWritable(const char *encoded, int32_t length) {
-    for (int32_t i = 0; i < length; ++i)
-        if (unwritableByte(encoded[i])) return false;
+bool valueWritable(std::string_view encoded) {
+    for (const char c : encoded)
+        if (unwritableByte(c)) return false;
     return true;
 }
 
-int32_t encodeEntities(const char *value, char *buffer) {
-    // One pass writes, a byte that needs no entity straight: the buffer holds
-    // 255 bytes and a NUL, so the write stops where the value gets too long.
-    std::size_t length = 0;
-    for (const char *p = value; *p; ++p) {
-        const char *entity = entityFor(*p);
-        const std::size_t n = entity ? std::strlen(entity) : 1;
-        if (length + n >= kTextBufferSize) return -1;
-        if (entity)
-            std::memcpy(buffer + length, entity, n);
+bool encodeEntities(std::string_view value, std::size_t most, std::string &out) {
+    out.clear();
+    for (const char c : value) {
+        const std::string_view entity = entityFor(c);
+        const std::size_t n = entity.empty() ? 1 : entity.size();
+        if (out.size() + n > most) return false;
+        if (entity.empty())
+            out.push_back(c);
         else
-            buffer[length] = *p;
-        length += n;
+            out.append(entity);
     }
-    buffer[length] = '\0';
-    return static_cast<int32_t>(length);
+    return true;
 }
 
-uint8_t putItemValue(const char *name, const char *value, const char *kind) {
-    char encoded[kTextBufferSize];
-    const int32_t length = encodeEntities(value, encoded);
-    if (length < 0) return reportError("Supplied train too big");
-    const int level = editableLevel();
+uint8_t putItemValue(Document &d, const char *name, std::string_view value, const char *kind, std::size_t most) {
+    std::string encoded;
+    // Room for the flat calls' longest value up front: they allocate no more.
+    encoded.reserve(most < kTextBufferSize ? most : value.size());
+    if (!encodeEntities(value, most, encoded)) return reportError(d, ZQB_ERR_TOO_LONG, "Supplied train too big");
+    const int level = editableLevel(d);
     if (level < 0) return 0;
-    char scratch[kTextBufferSize];
-    if (!getAttribute(name, scratch)) return 0;
-    if (!valueAccepted(encoded, length, name, value, kind)) return 0;
+    ValueSpan found;
+    if (!findValue(d, name, found)) return 0;
+    d.valueStart = found.span.start;
+    d.valueEnd = found.span.end;
+    if (!valueAccepted(d, encoded, name, value, kind)) return 0;
 
-    LibraryState &s = state();
-    const int32_t start = s.valueStart;
-    const int32_t end = s.valueEnd;
-    if (start < 1 || end < start || end > static_cast<int32_t>(s.docText.size())) return reportError("%s", kNoDocument);
+    const int32_t start = found.span.start;
+    const int32_t end = found.span.end;
+    if (start < 1 || end < start || end > static_cast<int32_t>(d.docText.size()))
+        return reportError(d, ZQB_ERR_NO_DOCUMENT, "%s", kNoDocument);
 
     // Written without quotes, a masked value would be passed over when it is
     // read back; an unquoted value gets plain double quotes around it.
-    const bool addQuotes = unquotedAttributeValue(s.levelTable[level], start, end);
+    const bool addQuotes = unquotedAttributeValue(d, d.levelTable[level], start, end);
     std::string bytes;
+    bytes.reserve(encoded.size() + 2);
     if (addQuotes) bytes += '"';
-    appendMasked(bytes, std::string_view(encoded, static_cast<std::size_t>(length)));
+    appendMasked(bytes, encoded);
     if (addQuotes) bytes += '"';
 
     const int32_t delta = static_cast<int32_t>(bytes.size()) - (end - start);
     if (delta == 0) {
-        writeInPlace(start, bytes);
+        writeInPlace(d, start, bytes);
         return 1;
     }
-    spliceText(start, end, bytes);
-    shiftLevels(start, end, delta);
+    spliceText(d, start, end, bytes);
+    shiftLevels(d, start, end, delta);
     return 1;
 }
 

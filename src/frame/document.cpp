@@ -1,6 +1,7 @@
 #include "frame/document.h"
 
 #include "frame/rollback.h"
+#include "frame/text_scan.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,8 +10,7 @@
 
 namespace zqb {
 
-bool hasDocument() {
-    const LibraryState &s = state();
+bool hasDocument(const Document &s) {
     if (!s.docLoaded) return false;
     const std::size_t n = std::min<std::size_t>(s.docText.size(), 4);
     for (std::size_t i = 0; i < n; ++i)
@@ -18,29 +18,40 @@ bool hasDocument() {
     return false;
 }
 
-void clearState() {
-    LibraryState &s = state();
-    putDocumentAside();
+void clearState(Document &s) {
+    putDocumentAside(s);
     s.docLoaded = true;
     s.docText.clear();
     s.highBytes.clear();
+    s.emptyTags.clear();
+    s.changed = false;
     s.errorText.text()[0] = '\0';
     for (LevelEntry &e : s.levelTable) e = LevelEntry();
     s.valueEnd = s.valueStart = s.depth = 0;
     s.staleEntry = -1;
     s.crLfLineEnds = false;
-    dropMatchesFrom(0);
+    dropMatchesFrom(s, 0);
 }
 
-int currentLevel() {
-    const LibraryState &s = state();
+void closeDocument(Document &s) {
+    if (!s.docLoaded) return;
+    s.docLoaded = false;
+    s.docText = DocText();
+    s.highBytes = HighByteRecord();
+    s.emptyTags = HighByteRecord();
+    std::vector<unsigned char>().swap(s.streamText);
+    std::string().swap(s.valueText);
+    dropMatchesFrom(s, 0);
+}
+
+int currentLevel(const Document &s) {
     int level = -1;
     while (level + 1 < kLevelCount && s.levelTable[level + 1].populated()) ++level;
     return level;
 }
 
-bool entryInText(const LevelEntry &e) {
-    const int32_t length = static_cast<int32_t>(state().docText.size());
+bool entryInText(const Document &d, const LevelEntry &e) {
+    const int32_t length = static_cast<int32_t>(d.docText.size());
     return 0 <= e.openStart && e.openStart <= e.nameEnd && e.nameEnd <= length && 0 <= e.closeStart &&
            e.closeStart <= e.closeEnd && e.closeEnd <= length;
 }
@@ -49,40 +60,43 @@ void requireTextLength(int64_t length) {
     if (length > kMaxTextLength) throw std::bad_alloc();
 }
 
-void spliceText(int32_t cut, int32_t cutEnd, std::string_view bytes, const std::vector<int32_t> *highInBytes) {
-    LibraryState &s = state();
+void spliceText(Document &s, int32_t cut, int32_t cutEnd, std::string_view bytes, const std::vector<int32_t> *highInBytes) {
     requireTextLength(int64_t(s.docText.size()) - (cutEnd - cut) + int64_t(bytes.size()));
     // The record grows first: once the text has changed, nothing throws.
     s.highBytes.reserve(highInBytes ? highInBytes->size() : 0);
     s.docText.replace(static_cast<std::size_t>(cut), static_cast<std::size_t>(cutEnd), bytes);
-    noteSplice(cut, cutEnd, static_cast<int32_t>(bytes.size()));
-    dropMatchesFrom(cut);
+    noteSplice(s, cut, cutEnd, static_cast<int32_t>(bytes.size()));
+    dropMatchesFrom(s, cut);
     s.highBytes.splice(cut, cutEnd, static_cast<int32_t>(bytes.size()), highInBytes);
+    s.emptyTags.splice(cut, cutEnd, static_cast<int32_t>(bytes.size()), nullptr);
+    s.changed = true;
 }
 
-void installText(std::string text, std::vector<int32_t> high) {
-    LibraryState &s = state();
+void installText(Document &s, std::string text, std::vector<int32_t> high) {
     requireTextLength(static_cast<int64_t>(text.size()));
     const int32_t length = static_cast<int32_t>(text.size());
-    noteIrreversible();
+    noteIrreversible(s);
     s.docText.assign(std::move(text));
     s.highBytes.install(std::move(high), length);
-    dropMatchesFrom(0);
+    s.emptyTags.install({}, length);
+    s.changed = true;
+    dropMatchesFrom(s, 0);
 }
 
-void writeInPlace(int32_t pos, std::string_view bytes) {
-    LibraryState &s = state();
-    noteIrreversible();
+void writeInPlace(Document &s, int32_t pos, std::string_view bytes) {
+    noteIrreversible(s);
     s.docText.overwrite(static_cast<std::size_t>(pos), bytes);
-    dropMatchesFrom(pos);
+    dropMatchesFrom(s, pos);
     s.highBytes.overwrite(pos, static_cast<int32_t>(bytes.size()));
+    s.emptyTags.overwrite(pos, static_cast<int32_t>(bytes.size()));
+    s.changed = true;
 }
 
-void shiftLevels(int32_t openMin, int32_t closeMin, int32_t delta, bool populatedOnly) {
+void shiftLevels(Document &d, int32_t openMin, int32_t closeMin, int32_t delta, bool populatedOnly) {
     // An entry whose offsets are all zero stays as it is when no bound is at
     // or below zero: only the entries that move are written.
     const bool zeroStays = openMin > 0 && closeMin > 0;
-    LevelEntry *table = state().levelTable;
+    LevelEntry *table = d.levelTable;
     for (int at = 0; at < kLevelCount; ++at) {
         if (zeroStays && at % kLevelBlock == 0 && levelBlockIsZero(table + at)) {
             at += kLevelBlock - 1;
@@ -90,20 +104,20 @@ void shiftLevels(int32_t openMin, int32_t closeMin, int32_t delta, bool populate
         }
         LevelEntry &e = table[at];
         if (zeroStays && (e.openStart | e.nameEnd | e.closeStart | e.closeEnd) == 0) continue;
-        const int32_t d = populatedOnly && !e.populated() ? 0 : delta;
-        e.openStart += e.openStart >= openMin ? d : 0;
-        e.nameEnd += e.nameEnd >= openMin ? d : 0;
-        e.closeStart += e.closeStart >= closeMin ? d : 0;
-        e.closeEnd += e.closeEnd >= closeMin ? d : 0;
+        const int32_t move = populatedOnly && !e.populated() ? 0 : delta;
+        e.openStart += e.openStart >= openMin ? move : 0;
+        e.nameEnd += e.nameEnd >= openMin ? move : 0;
+        e.closeStart += e.closeStart >= closeMin ? move : 0;
+        e.closeEnd += e.closeEnd >= closeMin ? move : 0;
     }
 }
 
-void dropMatchesFrom(int32_t pos) {
+void dropMatchesFrom(Document &d, int32_t pos) {
     // A start-tag match at p reads the bytes p to p + name length + 1: matches
     // up to a recorded one read nothing at or behind pos when it lies further
     // on. A change between the match and where the next search goes on only
     // takes that shortcut away.
-    NextGroupCache &cache = state().nextGroupCache;
+    NextGroupCache &cache = d.nextGroupCache;
     for (uint32_t levels = cache.recorded; levels; levels &= levels - 1) {
         const int level = __builtin_ctz(levels);
         NextGroupCache::Record &r = cache.atLevel[level];
@@ -113,6 +127,44 @@ void dropMatchesFrom(int32_t pos) {
         else if (int64_t(pos) < int64_t(r.resumeAt) + reach)
             r.resumeAt = r.matchPos + 1;
     }
+}
+
+namespace {
+
+constexpr std::string_view kLf = "\n";
+
+}  // namespace
+
+std::string_view lineEndStartingAt(const Document &d, int32_t pos) {
+    if (pos < 0 || static_cast<std::size_t>(pos) >= d.docText.size()) return {};
+    const unsigned char b = static_cast<unsigned char>(d.docText[static_cast<std::size_t>(pos)]) & 0x7F;
+    if ((b != '\n' && b != '\r') || d.highBytes.contains(pos)) return {};
+    if (b == '\n') return kLf;
+    const bool pair = static_cast<std::size_t>(pos) + 1 < d.docText.size() &&
+                      (static_cast<unsigned char>(d.docText[static_cast<std::size_t>(pos) + 1]) & 0x7F) == '\n';
+    return pair ? std::string_view("\r\n") : std::string_view("\r");
+}
+
+std::string_view lineEndAt(const Document &d, int32_t pos) {
+    if (d.mode.textLineEnds) return kLf;
+    // The line's own end, else the one in front of it; a line so long that
+    // neither lies near takes LF.
+    constexpr int32_t kReach = 4096;
+    const int32_t length = static_cast<int32_t>(d.docText.size());
+    for (int32_t p = pos, end = std::min(length, pos + kReach); p < end; ++p)
+        if (const std::string_view e = lineEndStartingAt(d, p); !e.empty()) return e;
+    for (int32_t p = std::min(pos, length) - 1, end = std::max(0, pos - kReach); p >= end; --p)
+        if (const std::string_view e = lineEndStartingAt(d, p); !e.empty()) {
+            // The LF of a CR LF pair ends the pair.
+            return p > 0 && e == kLf && lineEndStartingAt(d, p - 1).size() == 2 ? lineEndStartingAt(d, p - 1) : e;
+        }
+    return kLf;
+}
+
+int32_t lineStartBefore(const Document &d, int32_t pos) {
+    const int32_t lf = findLastByte(d, '\n', 0, pos);
+    if (d.mode.textLineEnds) return lf + 1;
+    return std::max(lf, findLastByte(d, '\r', std::max(lf, 0), pos)) + 1;
 }
 
 std::vector<int32_t> highByteOffsets(std::string_view text) {
@@ -143,8 +195,7 @@ void copyPlain(char *out, const char *in, std::size_t n) {
 
 }  // namespace
 
-void copyUnmasked(int32_t from, int32_t to, char *out) {
-    const LibraryState &s = state();
+void copyUnmasked(const Document &s, int32_t from, int32_t to, char *out) {
     if (to <= from) return;
     const std::string_view before = s.docText.beforeGap();
     const std::size_t a = static_cast<std::size_t>(from);

@@ -1,6 +1,6 @@
-// The document text and its selection path: the document test, the state
-// clear, the current-level scan, and the one splice through which every
-// change of the text goes.
+// The routines every part of the engine uses on a document: the document
+// test, the state clear, the current-level scan, and the one splice through
+// which every change of the text goes.
 #pragma once
 
 #include <cstdint>
@@ -22,44 +22,59 @@ void requireTextLength(int64_t length);
 
 // A document exists when the block is there and its first four bytes
 // (zero-padded) are not all zero.
-bool hasDocument();
+bool hasDocument(const Document &d);
 
 // Empties the document for a new start; fileName stays.
-void clearState();
+void clearState(Document &d);
+
+// Drops the text and frees its blocks: the no-document state. fileName stays.
+void closeDocument(Document &d);
 
 // Index of the deepest entry of the unbroken populated run from entry 0, or
 // -1 when entry 0 is not populated.
-int currentLevel();
+int currentLevel(const Document &d);
 
 // True when the entry's offsets lie inside the text in their order, so the
 // searches that start from them stay inside the text.
-bool entryInText(const LevelEntry &entry);
+bool entryInText(const Document &d, const LevelEntry &entry);
 
 // Replaces [cut, cutEnd) of docText by bytes (never a view of docText
 // itself), at the cost of the distance from the previous edit and the new
 // bytes. highInBytes lists offsets inside bytes that carry an incoming bit 7
 // (ascending); without it the new bytes are plain. The caller shifts the
 // level table by its own rule afterwards.
-void spliceText(int32_t cut, int32_t cutEnd, std::string_view bytes,
+void spliceText(Document &d, int32_t cut, int32_t cutEnd, std::string_view bytes,
                 const std::vector<int32_t> *highInBytes = nullptr);
 
 // Makes text the whole document text (at most kMaxTextLength bytes), high its record of incoming bit-7
 // bytes (a load, or a pass that built the text anew): the text's block is
 // taken over, not copied. The caller sets the level table.
-void installText(std::string text, std::vector<int32_t> high);
+void installText(Document &d, std::string text, std::vector<int32_t> high);
 
 // Writes bytes over the same number of bytes at pos (a value of unchanged
 // length); the overwritten bytes lose their incoming-bit-7 record.
-void writeInPlace(int32_t pos, std::string_view bytes);
+void writeInPlace(Document &d, int32_t pos, std::string_view bytes);
 
 // Moves every openStart/nameEnd that is >= openMin and every
 // closeStart/closeEnd that is >= closeMin by delta, in all 32 entries or only
 // the populated ones. childOrdinal never moves.
-void shiftLevels(int32_t openMin, int32_t closeMin, int32_t delta, bool populatedOnly = false);
+void shiftLevels(Document &d, int32_t openMin, int32_t closeMin, int32_t delta, bool populatedOnly = false);
 
 // Forgets the recorded selections whose count of matches depends on text at
 // or behind pos; every change of docText calls it with the first changed offset.
-void dropMatchesFrom(int32_t pos);
+void dropMatchesFrom(Document &d, int32_t pos);
+
+// The line end that starts at pos ('\n', '\r' or CR LF, masked or not; a
+// byte that came in with bit 7 set is none), or an empty view.
+std::string_view lineEndStartingAt(const Document &d, int32_t pos);
+
+// The line end new lines take when they go in at pos: that of the line pos
+// stands on (LF for a document of the flat rules).
+std::string_view lineEndAt(const Document &d, int32_t pos);
+
+// Offset of the first byte of the line pos stands on: behind the last plain
+// line end in front of pos (LF only, for a document of the flat rules).
+int32_t lineStartBefore(const Document &d, int32_t pos);
 
 // Offsets of the bytes of text that carry bit 7: the record of incoming
 // non-ASCII bytes for spliceText.
@@ -67,7 +82,7 @@ std::vector<int32_t> highByteOffsets(std::string_view text);
 
 // Copies docText[from, to) with bit 7 cleared except on bytes that came in
 // with it set: the text as the host sees it.
-void copyUnmasked(int32_t from, int32_t to, char *out);
+void copyUnmasked(const Document &d, int32_t from, int32_t to, char *out);
 
 }  // namespace zqb
 
@@ -77,9 +92,9 @@ namespace zqb {
 // deleted group's and those of its ancestors whose start tag went with it
 // (staleEntry is the shallowest of them; 0 when the root's start tag went,
 // which leaves entries 0 and 1 both stale), up to the current level.
-inline bool isStaleEntry(int entry) {
-    const int32_t stale = state().staleEntry;
-    return stale >= 0 && entry >= stale && entry <= currentLevel();
+inline bool isStaleEntry(const Document &d, int entry) {
+    const int32_t stale = d.staleEntry;
+    return stale >= 0 && entry >= stale && entry <= currentLevel(d);
 }
 
 }  // namespace zqb

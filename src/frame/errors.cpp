@@ -3,8 +3,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "frame/state.h"
-
 namespace zqb {
 
 // The frame's messages: those every family shares, and those of the guard
@@ -17,12 +15,13 @@ const char *const kDocumentTooLarge = "Document too large: more than 2147483647 
 const char *const kOutOfMemory = "Out of memory";
 const char *const kInternalError = "Internal error";
 
-uint8_t reportError(const char *format, ...) {
-    char *text = state().errorText.text();
+uint8_t reportError(Document &d, zqb_status status, const char *format, ...) {
+    char *text = d.errorText.text();
     va_list args;
     va_start(args, format);
     std::vsnprintf(text, kTextBufferSize, format, args);
     va_end(args);
+    d.errorCode = status;
     return 0;
 }
 

@@ -1,7 +1,12 @@
-// Failure reports: a message formatted into errorText, cut to its 255 bytes.
+// Failure reports: a message formatted into the document's errorText, cut to
+// its 255 bytes, and the status the new interface returns for it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "frame/state.h"
+#include "zqb.h"
 
 namespace zqb {
 
@@ -16,10 +21,11 @@ extern const char *const kInternalError;  // any other exception inside a call
 constexpr std::size_t kMaxNameLength = 256;
 constexpr std::size_t kMaxPathLength = 255;
 
-// Formats the message into errorText and returns 0, for `return reportError(...)`.
-uint8_t reportError(const char *format, ...)
+// Formats the message into d's errorText, keeps status as its code and
+// returns 0, for `return reportError(...)`.
+uint8_t reportError(Document &d, zqb_status status, const char *format, ...)
 #if defined(__GNUC__)
-    __attribute__((format(printf, 1, 2)))
+    __attribute__((format(printf, 3, 4)))
 #endif
     ;
 

@@ -1,4 +1,4 @@
-// Exports are thin: they check their arguments, call the internal routine and
+// Calls are thin: they check their arguments, call the internal routine and
 // turn an exception into a failure, so none crosses the boundary. A call that
 // fails so leaves the document as it was (frame/rollback.h).
 #pragma once
@@ -12,23 +12,23 @@
 namespace zqb {
 
 template <class Result, class Body>
-Result guarded(Result failure, Body &&body) noexcept {
-    CallRollback rollback;
+Result guarded(Document &d, Result failure, Body &&body) noexcept {
+    CallRollback rollback(d);
     try {
         return body();
     } catch (const std::bad_alloc &) {
         rollback.undo();
-        reportError("%s", kOutOfMemory);
+        reportError(d, ZQB_ERR_MEMORY, "%s", kOutOfMemory);
     } catch (...) {
         rollback.undo();
-        reportError("%s", kInternalError);
+        reportError(d, ZQB_ERR_INTERNAL, "%s", kInternalError);
     }
     return failure;
 }
 
 template <class Body>
-uint8_t guardedFlag(Body &&body) noexcept {
-    return guarded<uint8_t>(0, static_cast<Body &&>(body));
+uint8_t guardedFlag(Document &d, Body &&body) noexcept {
+    return guarded<uint8_t>(d, 0, static_cast<Body &&>(body));
 }
 
 // Hosts pass null for an empty text.

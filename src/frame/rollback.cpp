@@ -26,8 +26,7 @@ void copyEntries(void *to, const void *from, int count) {
 
 }  // namespace
 
-CallRollback::CallRollback() noexcept {
-    LibraryState &s = state();
+CallRollback::CallRollback(Document &s) noexcept : d_(s) {
     CallJournal &j = s.journal;
     outermost_ = !j.open;
     if (!outermost_) return;
@@ -41,35 +40,39 @@ CallRollback::CallRollback() noexcept {
     valueStart_ = s.valueStart;
     valueEnd_ = s.valueEnd;
     staleEntry_ = s.staleEntry;
+    changed_ = s.changed;
 }
 
 CallRollback::~CallRollback() {
     if (!outermost_) return;
-    CallJournal &j = state().journal;
+    CallJournal &j = d_.journal;
     j.open = false;
     // Only a call that started a new document holds the old one aside.
     if (j.restarted) {
         j.savedText = DocText();
         j.savedHighBytes = HighByteRecord();
+        j.savedEmptyTags = HighByteRecord();
     }
 }
 
 void CallRollback::undo() noexcept {
     if (!outermost_) return;
-    LibraryState &s = state();
+    Document &s = d_;
     CallJournal &j = s.journal;
     j.open = false;  // the taking back is not noted itself
     if (j.restarted && j.clearStands) {
-        clearState();
+        clearState(s);
     } else if (j.restarted || !j.irreversible) {
         if (j.restarted) {
             s.docLoaded = j.savedLoaded;
             s.crLfLineEnds = j.savedCrLfLineEnds;
+            s.changed = j.savedChanged;
             s.docText = std::move(j.savedText);
             s.highBytes = std::move(j.savedHighBytes);
+            s.emptyTags = std::move(j.savedEmptyTags);
         } else {
             for (int i = j.count; i-- > 0;)
-                spliceText(j.insertions[i].at, j.insertions[i].at + j.insertions[i].length, {});
+                spliceText(s, j.insertions[i].at, j.insertions[i].at + j.insertions[i].length, {});
         }
         copyEntries(s.levelTable, levelTable_, used_);
         for (int e = used_; e < kLevelCount; ++e) s.levelTable[e] = LevelEntry();
@@ -77,15 +80,16 @@ void CallRollback::undo() noexcept {
         s.valueStart = valueStart_;
         s.valueEnd = valueEnd_;
         s.staleEntry = staleEntry_;
+        s.changed = changed_;
     }
     // Otherwise the text cannot be taken back, and the selection the call
     // left is the one that fits it.
     // The recorded selections may stem from the failed call.
-    dropMatchesFrom(0);
+    dropMatchesFrom(s, 0);
 }
 
-void noteSplice(int32_t cut, int32_t cutEnd, int32_t insertedLength) noexcept {
-    CallJournal &j = state().journal;
+void noteSplice(Document &d, int32_t cut, int32_t cutEnd, int32_t insertedLength) noexcept {
+    CallJournal &j = d.journal;
     if (!j.open || j.restarted) return;
     if (cut != cutEnd || j.count == CallJournal::kCapacity) {
         j.irreversible = true;
@@ -94,30 +98,33 @@ void noteSplice(int32_t cut, int32_t cutEnd, int32_t insertedLength) noexcept {
     j.insertions[j.count++] = {cut, insertedLength};
 }
 
-void noteIrreversible() noexcept {
-    CallJournal &j = state().journal;
+void noteIrreversible(Document &d) noexcept {
+    CallJournal &j = d.journal;
     if (j.open && !j.restarted) j.irreversible = true;
 }
 
-void putDocumentAside() noexcept {
-    LibraryState &s = state();
+void putDocumentAside(Document &s) noexcept {
     CallJournal &j = s.journal;
     if (!j.open || j.restarted) return;
     j.restarted = true;
     j.savedLoaded = s.docLoaded;
     j.savedCrLfLineEnds = s.crLfLineEnds;
+    j.savedChanged = s.changed;
     j.savedText = std::move(s.docText);
     j.savedHighBytes = std::move(s.highBytes);
+    j.savedEmptyTags = std::move(s.emptyTags);
     s.docText = DocText();
     s.highBytes = HighByteRecord();
+    s.emptyTags = HighByteRecord();
 }
 
-void failedLoadLeavesNoDocument() noexcept {
-    CallJournal &j = state().journal;
+void failedLoadLeavesNoDocument(Document &d) noexcept {
+    CallJournal &j = d.journal;
     j.clearStands = true;
     // Nothing brings the old document back now: its memory goes at once.
     j.savedText = DocText();
     j.savedHighBytes = HighByteRecord();
+    j.savedEmptyTags = HighByteRecord();
 }
 
 }  // namespace zqb

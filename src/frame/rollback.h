@@ -15,7 +15,7 @@ namespace zqb {
 
 class CallRollback {
 public:
-    CallRollback() noexcept;
+    explicit CallRollback(Document &d) noexcept;
     ~CallRollback();
     CallRollback(const CallRollback &) = delete;
     CallRollback &operator=(const CallRollback &) = delete;
@@ -24,6 +24,7 @@ public:
     void undo() noexcept;
 
 private:
+    Document &d_;
     bool outermost_;
     // The entries up to the last block of four that is not all zero (the
     // rest are): a snapshot taken on every call copies what is there and
@@ -34,18 +35,19 @@ private:
     int32_t valueStart_;
     int32_t valueEnd_;
     int32_t staleEntry_;
+    bool changed_;
 };
 
 // Notes for the running call that [cut, cutEnd) of the text was replaced by
 // insertedLength bytes.
-void noteSplice(int32_t cut, int32_t cutEnd, int32_t insertedLength) noexcept;
-void noteIrreversible() noexcept;
+void noteSplice(Document &d, int32_t cut, int32_t cutEnd, int32_t insertedLength) noexcept;
+void noteIrreversible(Document &d) noexcept;
 
 // Takes the document aside for the start of a new one; undo() brings it back.
-void putDocumentAside() noexcept;
+void putDocumentAside(Document &d) noexcept;
 
 // A load that fails leaves no document, whatever failed: undo() keeps the
 // state clear instead of bringing the old document back.
-void failedLoadLeavesNoDocument() noexcept;
+void failedLoadLeavesNoDocument(Document &d) noexcept;
 
 }  // namespace zqb

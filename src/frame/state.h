@@ -1,6 +1,5 @@
-// Process-wide state of the library: the one document, its selection path,
-// the result buffers and the cipher state. Initial values are the default
-// member initializers below; resetLibraryState() brings all of them back.
+// The state of one document: its text, its selection path, its result
+// buffers. Initial values are the default member initializers below.
 #pragma once
 
 #include <cstdint>
@@ -104,11 +103,30 @@ struct CallJournal {
     bool clearStands = false;  // a failed load leaves the cleared state, not the old document
     bool savedLoaded = false;
     bool savedCrLfLineEnds = false;
+    bool savedChanged = false;
     DocText savedText;
     HighByteRecord savedHighBytes;
+    HighByteRecord savedEmptyTags;
 };
 
-struct LibraryState {
+// How a document treats the bytes it was given. The flat exports' document
+// is made with both flags; a document of the new interface keeps every byte.
+struct DocumentMode {
+    // Loading turns CR LF into LF and keeps a file's text only up to the
+    // 500-byte window's end rules; saving writes LF as the platform's (or
+    // the loaded file's first) line end. Otherwise the bytes go in and out
+    // as they are, and new lines take the line end of the line they go into.
+    bool textLineEnds = false;
+    // Empty-element tags come back as a start and an end tag. Otherwise an
+    // empty tag the caller did not change comes back as it was written.
+    bool expandEmptyTags = false;
+};
+
+// One document: its text, its selection path and the results of the calls
+// on it. Nothing outside it changes when a call works on a document.
+struct Document {
+    DocumentMode mode;
+
     // The document text, bit 7 set on masked bytes. `docLoaded` false stands
     // for a null block; a loaded block is at least four bytes long for the
     // document test (docText.size() is docLength, the test pads with zeros).
@@ -117,13 +135,26 @@ struct LibraryState {
     // The bytes that arrived with bit 7 set. The masked text cannot tell them
     // apart from masked bytes; this record gives them back on output.
     HighByteRecord highBytes;
+    // Where an empty tag was rewritten as a start and an end tag: for each,
+    // the offset of the '<' its name follows (0 when none) and that of the
+    // '>' that took the place of its "/>". Output writes the tag back as it
+    // was while that '>' and the end tag with the start tag's name still
+    // stand side by side (kept only when the mode keeps empty tags). Every
+    // edit cuts out or moves a tag's two offsets together: a start tag and
+    // its end tag go together or stay.
+    HighByteRecord emptyTags;
 
-    std::string fileName;  // last path read, at most 255 bytes
+    std::string fileName;  // last path read
     // The loaded file's first line end was CR LF: a save writes every LF of
     // the text as CR LF, so the file keeps its own line ends.
     bool crLfLineEnds = false;
+    // The text changed since it was loaded, made or last saved.
+    bool changed = false;
+
     CountedBuffer<kTextBufferSize> errorText;
+    int32_t errorCode = 0;  // a zqb_status, for the new interface
     std::vector<unsigned char> streamText;  // four count bytes, then the text
+    std::string valueText;  // the last value read in full (new interface)
 
     LevelEntry levelTable[kLevelCount];
     int32_t depth = 0;
@@ -135,23 +166,6 @@ struct LibraryState {
 
     NextGroupCache nextGroupCache;
     CallJournal journal;
-
-    // Cipher state.
-    uint32_t cipherKey[4] = {};
-    CountedBuffer<352> tokenText;
-    CountedBuffer<268> plainText;  // a block of up to 264 bytes and the zero word behind it
-    bool nameSafeFlag = true;
-
-    LibraryState();
 };
-
-// Inline, so the tight loops over the text reach it without a call.
-inline LibraryState &state() {
-    static LibraryState instance;
-    return instance;
-}
-
-// Back to the values the library has right after it is loaded (tests only).
-void resetLibraryState();
 
 }  // namespace zqb

@@ -50,10 +50,10 @@ bool bytesAt(const DocText &text, int32_t pos, std::string_view pattern) {
 
 }  // namespace
 
-bool bytesAcrossGap(int32_t pos, std::string_view pattern) { return bytesAt(state().docText, pos, pattern); }
+bool bytesAcrossGap(const Document &d, int32_t pos, std::string_view pattern) { return bytesAt(d.docText, pos, pattern); }
 
-int32_t findTagCandidate(char c, int32_t from, int32_t limit) {
-    const DocText &text = state().docText;
+int32_t findTagCandidate(const Document &d, char c, int32_t from, int32_t limit) {
+    const DocText &text = d.docText;
     from = std::max(from, 0);
     limit = static_cast<int32_t>(std::min<int64_t>(limit, lengthOf(text)));
     const std::string_view sides[2] = {text.beforeGap(), text.afterGap()};
@@ -71,8 +71,8 @@ int32_t findTagCandidate(char c, int32_t from, int32_t limit) {
             if (static_cast<int64_t>(hit) < b - a) return static_cast<int32_t>(a + static_cast<int64_t>(hit));
             for (int64_t p = std::max(a, sideEnd - 2); p < b; ++p) {
                 const int32_t q = static_cast<int32_t>(p);
-                if (byteAt(q) == '<' && (byteAt(q + 1) == static_cast<unsigned char>(c) ||
-                                         (byteAt(q + 1) == '/' && byteAt(q + 2) == static_cast<unsigned char>(c))))
+                if (byteAt(d, q) == '<' && (byteAt(d, q + 1) == static_cast<unsigned char>(c) ||
+                                         (byteAt(d, q + 1) == '/' && byteAt(d, q + 2) == static_cast<unsigned char>(c))))
                     return q;
             }
         }
@@ -81,8 +81,8 @@ int32_t findTagCandidate(char c, int32_t from, int32_t limit) {
     return -1;
 }
 
-int32_t findBytes(std::string_view pattern, int32_t from, int32_t limit) {
-    const DocText &text = state().docText;
+int32_t findBytes(const Document &d, std::string_view pattern, int32_t from, int32_t limit) {
+    const DocText &text = d.docText;
     from = std::max(from, 0);
     if (from >= limit) return -1;
     // A match below limit ends at most pattern.size() - 1 bytes past it.
@@ -99,32 +99,32 @@ int32_t findBytes(std::string_view pattern, int32_t from, int32_t limit) {
     return static_cast<int32_t>(at);
 }
 
-int32_t findByte(char c, int32_t from, int32_t limit) {
-    const DocText &text = state().docText;
+int32_t findByte(const Document &d, char c, int32_t from, int32_t limit) {
+    const DocText &text = d.docText;
     const int64_t end = std::min<int64_t>(lengthOf(text), limit);
     const int64_t gap = gapOf(text);
     const int64_t at = findByteIn(text.beforeGap(), 0, c, from, end);
     return static_cast<int32_t>(at >= 0 ? at : findByteIn(text.afterGap(), gap, c, from, end));
 }
 
-int32_t findLastByte(char c, int32_t from, int32_t limit) {
-    const DocText &text = state().docText;
+int32_t findLastByte(const Document &d, char c, int32_t from, int32_t limit) {
+    const DocText &text = d.docText;
     from = std::max(from, 0);
     const int64_t end = std::min<int64_t>(lengthOf(text), limit);
     if (from >= end) return -1;
     const int64_t gap = gapOf(text);
+    // The vector kernel, behind the gap first, then in front of it.
     if (end > gap) {
         const int64_t start = std::max<int64_t>(from, gap);
-        const std::string_view after = text.afterGap().substr(static_cast<std::size_t>(start - gap),
-                                                              static_cast<std::size_t>(end - start));
-        const std::size_t at = after.rfind(c);
-        if (at != std::string_view::npos) return static_cast<int32_t>(start + static_cast<int64_t>(at));
+        const char *side = text.afterGap().data() + (start - gap);
+        const std::size_t n = static_cast<std::size_t>(end - start);
+        const std::size_t at = zqb::findLastByte(side, n, c);
+        if (at != n) return static_cast<int32_t>(start + static_cast<int64_t>(at));
     }
     if (from >= gap) return -1;
-    const std::string_view before = text.beforeGap().substr(
-        static_cast<std::size_t>(from), static_cast<std::size_t>(std::min(end, gap) - from));
-    const std::size_t at = before.rfind(c);
-    return at == std::string_view::npos ? -1 : static_cast<int32_t>(from + static_cast<int64_t>(at));
+    const std::size_t n = static_cast<std::size_t>(std::min(end, gap) - from);
+    const std::size_t at = zqb::findLastByte(text.beforeGap().data() + from, n, c);
+    return at == n ? -1 : static_cast<int32_t>(from + static_cast<int64_t>(at));
 }
 
 }  // namespace zqb

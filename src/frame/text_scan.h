@@ -1,4 +1,4 @@
-// Bounded byte searches over docText for the selection, reading and editing
+// Bounded byte searches over a document's text for the selection, reading and editing
 // routines: every read stays inside the text, whatever offsets the level
 // table holds, and none moves the text's gap.
 #pragma once
@@ -12,20 +12,20 @@
 namespace zqb {
 
 // The byte at i, with the end of the text (and anything outside it) read as a NUL.
-inline unsigned char byteAt(int32_t i) {
-    const DocText &text = state().docText;
+inline unsigned char byteAt(const Document &d, int32_t i) {
+    const DocText &text = d.docText;
     if (i < 0 || static_cast<std::size_t>(i) >= text.size()) return 0;
     return static_cast<unsigned char>(text[static_cast<std::size_t>(i)]);
 }
 
-bool bytesAcrossGap(int32_t pos, std::string_view pattern);
+bool bytesAcrossGap(const Document &d, int32_t pos, std::string_view pattern);
 
 // The text's bytes for a tight loop: each read without a call, valid until
 // the text changes. Outside the text reads as NUL.
 class TextReader {
 public:
-    TextReader() {
-        const DocText &text = state().docText;
+    explicit TextReader(const Document &d) {
+        const DocText &text = d.docText;
         const std::string_view before = text.beforeGap();
         before_ = reinterpret_cast<const unsigned char *>(before.data());
         gap_ = static_cast<uint32_t>(before.size());
@@ -53,8 +53,8 @@ private:
 };
 
 // True when the bytes at pos equal pattern, all inside the text.
-inline bool bytesAt(int32_t pos, std::string_view pattern) {
-    const std::string_view before = state().docText.beforeGap();
+inline bool bytesAt(const Document &d, int32_t pos, std::string_view pattern) {
+    const std::string_view before = d.docText.beforeGap();
     if (pos >= 0 && static_cast<std::size_t>(pos) + pattern.size() <= before.size()) {
         // Names are short: a loop in line costs less than a call.
         const char *at = before.data() + pos;
@@ -62,21 +62,21 @@ inline bool bytesAt(int32_t pos, std::string_view pattern) {
             if (at[k] != pattern[k]) return false;
         return true;
     }
-    return bytesAcrossGap(pos, pattern);
+    return bytesAcrossGap(d, pos, pattern);
 }
 
 // First offset p in [from, limit) where '<' stands followed by c or by '/'
 // and c (bytes read across the gap, the end of the text as NUL), or -1: the
 // candidates for a start or end tag of a name that begins with c (not NUL).
-int32_t findTagCandidate(char c, int32_t from, int32_t limit);
+int32_t findTagCandidate(const Document &d, char c, int32_t from, int32_t limit);
 
 // First offset p in [from, limit) where pattern stands, or -1.
-int32_t findBytes(std::string_view pattern, int32_t from, int32_t limit);
+int32_t findBytes(const Document &d, std::string_view pattern, int32_t from, int32_t limit);
 
 // First offset in [from, limit) holding byte c, or -1.
-int32_t findByte(char c, int32_t from, int32_t limit);
+int32_t findByte(const Document &d, char c, int32_t from, int32_t limit);
 
 // Last offset in [from, limit) holding byte c, or -1.
-int32_t findLastByte(char c, int32_t from, int32_t limit);
+int32_t findLastByte(const Document &d, char c, int32_t from, int32_t limit);
 
 }  // namespace zqb

@@ -17,15 +17,10 @@ constexpr int32_t kMaxValueLength = 255;
 // White space, control bytes and masked bytes all read as "blank" here.
 bool blankLike(unsigned char c) { return static_cast<signed char>(c) <= 0x20; }
 
-struct Span {
-    int32_t start = 0;
-    int32_t end = 0;
-};
-
 // The value of attribute name inside the start tag [nameEnd, tagEnd), if it
 // has one; the position of a match is reached through its '='.
-bool attributeValue(std::string_view name, int32_t nameEnd, int32_t tagEnd, Span &value) {
-    const TextReader t;
+bool attributeValue(const Document &d, std::string_view name, int32_t nameEnd, int32_t tagEnd, Span &value) {
+    const TextReader t(d);
     const int32_t n = static_cast<int32_t>(name.size());
     int32_t at = tagEnd;
     for (int32_t p = nameEnd; p < tagEnd; ++p) {
@@ -33,7 +28,7 @@ bool attributeValue(std::string_view name, int32_t nameEnd, int32_t tagEnd, Span
         // in front must exist: a name at offset 0 has none.
         if (n > 0 && t[p] != static_cast<unsigned char>(name[0])) continue;
         if (p >= 1 && blankLike(t[p - 1]) && (blankLike(t[p + n]) || t[p + n] == '=') && t.bytesAt(p, name)) {
-            at = findByte('=', p, tagEnd);
+            at = findByte(d, '=', p, tagEnd);
             if (at < 0) at = tagEnd;
             break;
         }
@@ -58,29 +53,29 @@ bool attributeValue(std::string_view name, int32_t nameEnd, int32_t tagEnd, Span
 // The text of the first child element called name anywhere inside entry e
 // (the element itself included): the text behind the last markup in front of
 // its end tag.
-bool childText(std::string_view name, const LevelEntry &e, Span &value) {
+bool childText(Document &d, std::string_view name, const LevelEntry &e, Span &value) {
     const int32_t n = static_cast<int32_t>(name.size());
     std::string pattern;
     pattern.reserve(name.size() + 2);
     pattern.append("<").append(name.data(), name.size()).push_back('>');
     int32_t textStart = 0;
-    int32_t searchFrom = findBytes(pattern, e.openStart, e.closeStart);
+    int32_t searchFrom = findBytes(d, pattern, e.openStart, e.closeStart);
     if (searchFrom >= 0) {
         textStart = searchFrom + n + 2;
     } else {
         // No "<name>" lies in the element, so the start-tag test here only
         // takes a name followed by white space or a control byte.
-        const int32_t match = findStartTag(name, e.openStart, e.closeStart);
+        const int32_t match = findStartTag(d, name, e.openStart, e.closeStart);
         if (match < 0) return false;
-        searchFrom = findByte('>', match, e.closeStart);
+        searchFrom = findByte(d, '>', match, e.closeStart);
         if (searchFrom < 0) return false;
         textStart = searchFrom + 1;
     }
-    const int32_t endTag = findEndTag(name, searchFrom, e.closeStart + 1);
+    const int32_t endTag = findEndTag(d, name, searchFrom, e.closeStart + 1);
     if (endTag < 0) return false;
     int32_t start = textStart;
     for (int32_t q = endTag - 1; q >= textStart; --q) {
-        if (byteAt(q) == '>') {
+        if (byteAt(d, q) == '>') {
             start = q + 1;
             break;
         }
@@ -92,14 +87,14 @@ bool childText(std::string_view name, const LevelEntry &e, Span &value) {
 
 // A child's text that is one CDATA section with nothing but bytes up to
 // 0x20 around it reads as the section's content: no markers, no entity
-// decoding, cut like any value. False for any other text.
-bool readSection(const Span &text, char *buffer) {
+// decoding. False for any other text; otherwise out holds the content.
+bool readSection(const Document &d, const Span &text, std::string &out) {
     constexpr std::string_view kOpen = "<![CDATA[";
     constexpr std::string_view kClose = "]]>";
     const int32_t length = text.end - text.start;
     if (length < static_cast<int32_t>(kOpen.size() + kClose.size())) return false;
     std::string bytes(static_cast<std::size_t>(length), '\0');
-    copyUnmasked(text.start, text.end, &bytes[0]);
+    copyUnmasked(d, text.start, text.end, &bytes[0]);
     auto blank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
     const auto open = std::find_if_not(bytes.begin(), bytes.end(), blank) - bytes.begin();
     if (bytes.compare(static_cast<std::size_t>(open), kOpen.size(), kOpen) != 0) return false;
@@ -108,41 +103,56 @@ bool readSection(const Span &text, char *buffer) {
     if (close == std::string::npos) return false;
     if (!std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(close + kClose.size()), bytes.end(), blank))
         return false;
-    const std::size_t count = std::min(close - from, static_cast<std::size_t>(kMaxValueLength));
-    bytes.copy(buffer, count, from);
-    buffer[count] = '\0';
+    out.assign(bytes, from, close - from);
     return true;
 }
 
 }  // namespace
 
-int32_t startTagEnd(const LevelEntry &e) {
-    const int32_t p = findByte('>', e.nameEnd, e.closeStart);
+int32_t startTagEnd(const Document &d, const LevelEntry &e) {
+    const int32_t p = findByte(d, '>', e.nameEnd, e.closeStart);
     return p >= 0 ? p : std::max(e.nameEnd, e.closeStart);
 }
 
-uint8_t getAttribute(const char *name, char *buffer) {
-    LibraryState &s = state();
-    if (!hasDocument()) return reportError("%s", kNoDocument);
-    if (nameTooLong(name)) return reportError("%s", kNameTooLong);
-    if (!buffer) return reportError("Null buffer for attribute %s", name);
-    const int current = currentLevel();
-    if (current >= 0 && isStaleEntry(current)) return reportError("%s", kStaleGroup);
-    if (current < 0 || !entryInText(s.levelTable[current])) return reportError("%s", kNoDocument);
+bool findValue(Document &d, const char *name, ValueSpan &value) {
+    if (!hasDocument(d)) return reportError(d, ZQB_ERR_NO_DOCUMENT, "%s", kNoDocument);
+    if (nameTooLong(name)) return reportError(d, ZQB_ERR_TOO_LONG, "%s", kNameTooLong);
+    const int current = currentLevel(d);
+    if (current >= 0 && isStaleEntry(d, current)) return reportError(d, ZQB_ERR_STATE, "%s", kStaleGroup);
+    if (current < 0 || !entryInText(d, d.levelTable[current])) return reportError(d, ZQB_ERR_NO_DOCUMENT, "%s", kNoDocument);
 
-    const LevelEntry &e = s.levelTable[current];
-    Span value;
-    const bool inStartTag = attributeValue(name, e.nameEnd, startTagEnd(e), value);
-    if (!inStartTag && !childText(name, e, value)) return reportError("Can't find attribute %s", name);
-
+    const LevelEntry &e = d.levelTable[current];
     // The span is the whole raw text in either case, so a put replaces it.
-    s.valueStart = value.start;
-    s.valueEnd = value.end;
-    if (!inStartTag && readSection(value, buffer)) return 1;
-    const int32_t length = std::min(value.end - value.start, kMaxValueLength);
-    copyUnmasked(value.start, value.start + length, buffer);
-    buffer[length] = '\0';
-    decodeEntities(buffer);
+    value.inStartTag = attributeValue(d, name, e.nameEnd, startTagEnd(d, e), value.span);
+    if (!value.inStartTag && !childText(d, name, e, value.span))
+        return reportError(d, ZQB_ERR_NOT_FOUND, "Can't find attribute %s", name);
+    return true;
+}
+
+void readValue(const Document &d, const ValueSpan &value, std::size_t most, std::string &out) {
+    if (!value.inStartTag && readSection(d, value.span, out)) {
+        if (out.size() > most) out.resize(most);
+        return;
+    }
+    const std::size_t length = std::min(static_cast<std::size_t>(value.span.end - value.span.start), most);
+    out.resize(length);
+    copyUnmasked(d, value.span.start, value.span.start + static_cast<int32_t>(length), &out[0]);
+    out.resize(decodeEntities(&out[0], length));
+}
+
+uint8_t getAttribute(Document &d, const char *name, char *buffer) {
+    if (!hasDocument(d)) return reportError(d, ZQB_ERR_NO_DOCUMENT, "%s", kNoDocument);
+    if (nameTooLong(name)) return reportError(d, ZQB_ERR_TOO_LONG, "%s", kNameTooLong);
+    if (!buffer) return reportError(d, ZQB_ERR_ARGUMENT, "Null buffer for attribute %s", name);
+    ValueSpan value;
+    if (!findValue(d, name, value)) return 0;
+    d.valueStart = value.span.start;
+    d.valueEnd = value.span.end;
+    // The flat calls' buffer holds 255 bytes and a NUL.
+    std::string &text = d.valueText;
+    readValue(d, value, kMaxValueLength, text);
+    text.copy(buffer, text.size());
+    buffer[text.size()] = '\0';
     return 1;
 }
 

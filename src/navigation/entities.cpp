@@ -4,7 +4,7 @@
 
 namespace zqb {
 
-int32_t decodeEntities(char *text) {
+std::size_t decodeEntities(char *text, std::size_t length) {
     struct Entity {
         const char *text;
         std::size_t length;
@@ -16,12 +16,12 @@ int32_t decodeEntities(char *text) {
     // One pass: a character a replacement produces is never looked at again.
     std::size_t read = 0;
     std::size_t write = 0;
-    while (text[read] != '\0') {
+    while (read < length) {
         char c = text[read];
         std::size_t step = 1;
         if (c == '&') {
             for (const Entity &entity : kEntities) {
-                if (std::strncmp(text + read, entity.text, entity.length) == 0) {
+                if (length - read >= entity.length && std::memcmp(text + read, entity.text, entity.length) == 0) {
                     c = entity.character;
                     step = entity.length;
                     break;
@@ -31,8 +31,7 @@ int32_t decodeEntities(char *text) {
         text[write++] = c;
         read += step;
     }
-    text[write] = '\0';
-    return static_cast<int32_t>(write);
+    return write;
 }
 
 }  // namespace zqb

@@ -4,8 +4,8 @@
 
 namespace zqb {
 
-int32_t cachedResume(int32_t level, std::string_view name) {
-    const LibraryState &s = state();
+int32_t cachedResume(Document &d, int32_t level, std::string_view name) {
+    const Document &s = d;
     const NextGroupCache::Record &r = s.nextGroupCache.atLevel[level];
     // Edits behind the match move the parent's end tag but keep the record
     // (see dropMatchesFrom); its start and ordinal must be as recorded.
@@ -16,8 +16,8 @@ int32_t cachedResume(int32_t level, std::string_view name) {
     return r.resumeAt;
 }
 
-void recordMatch(int32_t level, std::string_view name, int32_t matchPos, int32_t resumeAt) {
-    LibraryState &s = state();
+void recordMatch(Document &d, int32_t level, std::string_view name, int32_t matchPos, int32_t resumeAt) {
+    Document &s = d;
     NextGroupCache::Record &r = s.nextGroupCache.atLevel[level];
     s.nextGroupCache.recorded |= 1u << level;
     r.name.assign(name.data(), name.size());

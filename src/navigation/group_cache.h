@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include "frame/state.h"
 
 namespace zqb {
 
@@ -13,10 +14,10 @@ namespace zqb {
 // no text up to it has changed since and the entry's start and childOrdinal
 // are as they were; otherwise -1. No start tag of name lies between the
 // recorded match and that position.
-int32_t cachedResume(int32_t level, std::string_view name);
+int32_t cachedResume(Document &d, int32_t level, std::string_view name);
 
 // Records matchPos as the start tag whose ordinal entry level holds now, and
 // resumeAt (behind it) as where the next search goes on.
-void recordMatch(int32_t level, std::string_view name, int32_t matchPos, int32_t resumeAt);
+void recordMatch(Document &d, int32_t level, std::string_view name, int32_t matchPos, int32_t resumeAt);
 
 }  // namespace zqb

@@ -15,58 +15,58 @@ namespace zqb {
 namespace {
 
 // The checks every selection makes before it looks at the text.
-bool selectionAllowed(const char *name, int32_t level) {
-    if (!hasDocument()) return reportError("%s", kNoDocument);
-    if (level < 0 || level > kMaxLevel) return reportError("Too deep! Limit %d", kMaxLevel);
+bool selectionAllowed(Document &d, const char *name, int32_t level) {
+    if (!hasDocument(d)) return reportError(d, ZQB_ERR_NO_DOCUMENT, "%s", kNoDocument);
+    if (level < 0 || level > kMaxLevel) return reportError(d, ZQB_ERR_ARGUMENT, "Too deep! Limit %d", kMaxLevel);
     // A deleted group refuses before its offsets are looked at.
-    if (isStaleEntry(level)) return reportError("%s", kStaleGroup);
-    const LevelEntry &parent = state().levelTable[level];
-    if (parent.nameEnd == 0 || parent.closeStart == 0) return reportError("Higher group missing %s", name);
-    if (nameTooLong(name)) return reportError("%s", kNameTooLong);
-    if (!entryInText(parent)) return reportError("%s", kNoDocument);
+    if (isStaleEntry(d, level)) return reportError(d, ZQB_ERR_STATE, "%s", kStaleGroup);
+    const LevelEntry &parent = d.levelTable[level];
+    if (parent.nameEnd == 0 || parent.closeStart == 0) return reportError(d, ZQB_ERR_NO_DOCUMENT, "Higher group missing %s", name);
+    if (nameTooLong(name)) return reportError(d, ZQB_ERR_TOO_LONG, "%s", kNameTooLong);
+    if (!entryInText(d, parent)) return reportError(d, ZQB_ERR_NO_DOCUMENT, "%s", kNoDocument);
     return true;
 }
 
 }  // namespace
 
-bool startTagAt(int32_t pos, std::string_view name) {
-    if (byteAt(pos) != '<' || !bytesAt(pos + 1, name)) return false;
-    const unsigned char after = byteAt(pos + 1 + static_cast<int32_t>(name.size()));
+bool startTagAt(Document &d, int32_t pos, std::string_view name) {
+    if (byteAt(d, pos) != '<' || !bytesAt(d, pos + 1, name)) return false;
+    const unsigned char after = byteAt(d, pos + 1 + static_cast<int32_t>(name.size()));
     return after == '>' || after <= 0x20;
 }
 
 namespace {
 
 // "</" + name + ">" stands at pos.
-bool endTagAt(int32_t pos, std::string_view name) {
-    return byteAt(pos + 1) == '/' && bytesAt(pos + 2, name) && byteAt(pos + 2 + static_cast<int32_t>(name.size())) == '>' &&
-           byteAt(pos) == '<';
+bool endTagAt(const Document &d, int32_t pos, std::string_view name) {
+    return byteAt(d, pos + 1) == '/' && bytesAt(d, pos + 2, name) && byteAt(d, pos + 2 + static_cast<int32_t>(name.size())) == '>' &&
+           byteAt(d, pos) == '<';
 }
 
 // The next position in [from, limit) where a start or end tag of name may
 // stand: a '<' followed by the name's first byte or by '/' and it. Any '<'
 // for the empty name.
-int32_t nextTagCandidate(std::string_view name, int32_t from, int32_t limit) {
-    return name.empty() ? findByte('<', from, limit) : findTagCandidate(name[0], from, limit);
+int32_t nextTagCandidate(const Document &d, std::string_view name, int32_t from, int32_t limit) {
+    return name.empty() ? findByte(d, '<', from, limit) : findTagCandidate(d, name[0], from, limit);
 }
 
 }  // namespace
 
-int32_t findEndTag(std::string_view name, int32_t from, int32_t limit) {
-    for (int32_t at = nextTagCandidate(name, from, limit); at >= 0; at = nextTagCandidate(name, at + 1, limit))
-        if (endTagAt(at, name)) return at;
+int32_t findEndTag(Document &d, std::string_view name, int32_t from, int32_t limit) {
+    for (int32_t at = nextTagCandidate(d, name, from, limit); at >= 0; at = nextTagCandidate(d, name, at + 1, limit))
+        if (endTagAt(d, at, name)) return at;
     return -1;
 }
 
-int32_t findStartTag(std::string_view name, int32_t from, int32_t limit) {
-    for (int32_t at = nextTagCandidate(name, from, limit); at >= 0; at = nextTagCandidate(name, at + 1, limit))
-        if (startTagAt(at, name)) return at;
+int32_t findStartTag(Document &d, std::string_view name, int32_t from, int32_t limit) {
+    for (int32_t at = nextTagCandidate(d, name, from, limit); at >= 0; at = nextTagCandidate(d, name, at + 1, limit))
+        if (startTagAt(d, at, name)) return at;
     return -1;
 }
 
-void selectGroupSpan(std::string_view name, int32_t level, int32_t matchPos, int32_t close, int32_t ordinal,
+void selectGroupSpan(Document &d, std::string_view name, int32_t level, int32_t matchPos, int32_t close, int32_t ordinal,
                      int32_t resumeAt) {
-    LibraryState &s = state();
+    Document &s = d;
     LevelEntry &parent = s.levelTable[level];
     const int32_t n = static_cast<int32_t>(name.size());
     LevelEntry &child = s.levelTable[level + 1];
@@ -88,32 +88,32 @@ void selectGroupSpan(std::string_view name, int32_t level, int32_t matchPos, int
     s.depth = level + 1;
     // A selection that replaces the entry a deletion left ends its staleness.
     if (s.staleEntry >= 0 && level + 1 <= s.staleEntry) s.staleEntry = -1;
-    if (ordinal > 0) recordMatch(level, name, matchPos, resumeAt);
+    if (ordinal > 0) recordMatch(d, level, name, matchPos, resumeAt);
 }
 
-uint8_t selectGroupAt(std::string_view name, int32_t level, int32_t matchPos, int32_t ordinal) {
-    const int32_t limit = state().levelTable[level].closeStart;
+uint8_t selectGroupAt(Document &d, std::string_view name, int32_t level, int32_t matchPos, int32_t ordinal) {
+    const int32_t limit = d.levelTable[level].closeStart;
     // One walk over the element finds its end tag and the next start tag of
     // the name in front of it, where the next search then goes on; without
     // one in front, it goes on at the end tag.
     int32_t close = -1;
     int32_t nextStart = -1;
-    for (int32_t at = nextTagCandidate(name, matchPos, limit); at >= 0; at = nextTagCandidate(name, at + 1, limit)) {
-        if (endTagAt(at, name)) {
+    for (int32_t at = nextTagCandidate(d, name, matchPos, limit); at >= 0; at = nextTagCandidate(d, name, at + 1, limit)) {
+        if (endTagAt(d, at, name)) {
             close = at;
             break;
         }
-        if (nextStart < 0 && at > matchPos && startTagAt(at, name)) nextStart = at;
+        if (nextStart < 0 && at > matchPos && startTagAt(d, at, name)) nextStart = at;
     }
     if (close < 0) return 0;
-    selectGroupSpan(name, level, matchPos, close, ordinal, nextStart >= 0 ? nextStart : close);
+    selectGroupSpan(d, name, level, matchPos, close, ordinal, nextStart >= 0 ? nextStart : close);
     return 1;
 }
 
-uint8_t reportGroupNotFound(const char *what, const char *name) {
+uint8_t reportGroupNotFound(Document &d, const char *what, const char *name) {
     // Some calls leave this message on every success: put together without
     // the formatter, as "Can't find %s %s" gives it.
-    char *text = state().errorText.text();
+    char *text = d.errorText.text();
     std::size_t length = 0;
     for (const std::string_view piece : {std::string_view("Can't find "), std::string_view(what),
                                          std::string_view(" "), std::string_view(name)}) {
@@ -122,24 +122,25 @@ uint8_t reportGroupNotFound(const char *what, const char *name) {
         length += n;
     }
     text[length] = '\0';
+    d.errorCode = ZQB_ERR_NOT_FOUND;
     return 0;
 }
 
-uint8_t getFrstGroup(const char *name, int32_t level) {
-    if (!selectionAllowed(name, level)) return 0;
-    const LevelEntry &parent = state().levelTable[level];
-    const int32_t match = findStartTag(name, parent.nameEnd, parent.closeStart);
-    if (match < 0 || !selectGroupAt(name, level, match, 1)) return reportGroupNotFound("GROUP", name);
+uint8_t getFrstGroup(Document &d, const char *name, int32_t level) {
+    if (!selectionAllowed(d, name, level)) return 0;
+    const LevelEntry &parent = d.levelTable[level];
+    const int32_t match = findStartTag(d, name, parent.nameEnd, parent.closeStart);
+    if (match < 0 || !selectGroupAt(d, name, level, match, 1)) return reportGroupNotFound(d, "GROUP", name);
     return 1;
 }
 
-uint8_t getNextGroup(const char *name, int32_t level) {
-    if (!selectionAllowed(name, level)) return 0;
-    return findNextGroup(name, level);
+uint8_t getNextGroup(Document &d, const char *name, int32_t level) {
+    if (!selectionAllowed(d, name, level)) return 0;
+    return findNextGroup(d, name, level);
 }
 
-uint8_t findNextGroup(const char *name, int32_t level) {
-    const LevelEntry &parent = state().levelTable[level];
+uint8_t findNextGroup(Document &d, const char *name, int32_t level) {
+    const LevelEntry &parent = d.levelTable[level];
     // Matches are counted across descendants; the target is the one after the
     // ordinal the parent holds.
     const int64_t target = int64_t(parent.childOrdinal) + 1;
@@ -147,36 +148,36 @@ uint8_t findNextGroup(const char *name, int32_t level) {
     if (target >= 1) {
         int64_t count = 0;
         int32_t from = parent.nameEnd;
-        const int32_t resumeAt = cachedResume(level, name);
+        const int32_t resumeAt = cachedResume(d, level, name);
         if (resumeAt >= 0) {
             count = parent.childOrdinal;
             from = resumeAt;
         }
-        while ((match = findStartTag(name, from, parent.closeStart)) >= 0 && ++count < target) from = match + 1;
+        while ((match = findStartTag(d, name, from, parent.closeStart)) >= 0 && ++count < target) from = match + 1;
     }
-    if (match < 0 || !selectGroupAt(name, level, match, static_cast<int32_t>(target)))
-        return reportGroupNotFound(parent.childOrdinal == 0 ? "any groups" : "any more groups", name);
+    if (match < 0 || !selectGroupAt(d, name, level, match, static_cast<int32_t>(target)))
+        return reportGroupNotFound(d, parent.childOrdinal == 0 ? "any groups" : "any more groups", name);
     return 1;
 }
 
-uint8_t getLastGroup(const char *name, int32_t level) {
-    if (!getFrstGroup(name, level)) return 0;
+uint8_t getLastGroup(Document &d, const char *name, int32_t level) {
+    if (!getFrstGroup(d, name, level)) return 0;
     // The failing search at the end leaves its message, though the call succeeds.
-    while (findNextGroup(name, level)) {
+    while (findNextGroup(d, name, level)) {
     }
     return 1;
 }
 
-int32_t deProfundis() {
-    LibraryState &s = state();
-    int d = 1;
-    while (d + 1 < kLevelCount && s.levelTable[d + 1].populated()) ++d;
-    if (d <= 1) return 0;
-    s.levelTable[d] = LevelEntry();
-    s.levelTable[d - 1].childOrdinal = 0;
+int32_t deProfundis(Document &d) {
+    Document &s = d;
+    int level = 1;
+    while (level + 1 < kLevelCount && s.levelTable[level + 1].populated()) ++level;
+    if (level <= 1) return 0;
+    s.levelTable[level] = LevelEntry();
+    s.levelTable[level - 1].childOrdinal = 0;
     --s.depth;
-    if (s.staleEntry == d) s.staleEntry = -1;
-    return d - 2;
+    if (s.staleEntry == level) s.staleEntry = -1;
+    return level - 2;
 }
 
 }  // namespace zqb

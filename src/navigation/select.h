@@ -3,38 +3,58 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "frame/state.h"
 
 namespace zqb {
 
-uint8_t getFrstGroup(const char *name, int32_t level);
-uint8_t getNextGroup(const char *name, int32_t level);
+uint8_t getFrstGroup(Document &d, const char *name, int32_t level);
+uint8_t getNextGroup(Document &d, const char *name, int32_t level);
 // The next-sibling search without the argument checks of getNextGroup.
-uint8_t findNextGroup(const char *name, int32_t level);
-uint8_t getLastGroup(const char *name, int32_t level);
+uint8_t findNextGroup(Document &d, const char *name, int32_t level);
+uint8_t getLastGroup(Document &d, const char *name, int32_t level);
 // Drops the deepest selection below the root; the level number of the now
 // current group, 0 when nothing was dropped.
-int32_t deProfundis();
-// Reads a value of the current element into a 256-byte buffer; sets valueStart/valueEnd.
-uint8_t getAttribute(const char *name, char *buffer);
-// Decodes the five predefined entities in place; the new length.
-int32_t decodeEntities(char *text);
+int32_t deProfundis(Document &d);
+// Where a value of the current element lies: an attribute value inside its
+// start tag, or the text of a child element.
+struct Span {
+    int32_t start = 0;
+    int32_t end = 0;
+};
+struct ValueSpan {
+    Span span;
+    bool inStartTag = false;
+};
+
+// Finds the value called name of the current element: the attribute of its
+// start tag, else the text of the first child element of that name. False
+// with the reason reported.
+bool findValue(Document &d, const char *name, ValueSpan &value);
+// The value found, as the host reads it: unmasked, entities decoded (a text
+// that is one CDATA section gives its content), at most `most` raw bytes.
+void readValue(const Document &d, const ValueSpan &value, std::size_t most, std::string &out);
+// Reads a value of the current element into a 256-byte buffer, cut to 255
+// bytes; sets valueStart/valueEnd.
+uint8_t getAttribute(Document &d, const char *name, char *buffer);
+// Decodes the five predefined entities of text[0, length) in place; the new length.
+std::size_t decodeEntities(char *text, std::size_t length);
 
 // True when '<' and name stand at pos, followed by '>' or a byte of 0x20 or
 // less (unsigned, so a masked byte does not qualify). The end of the text
 // reads as a NUL.
-bool startTagAt(int32_t pos, std::string_view name);
+bool startTagAt(Document &d, int32_t pos, std::string_view name);
 // Offset of the first start tag of name at or after from and below limit, or -1.
-int32_t findStartTag(std::string_view name, int32_t from, int32_t limit);
+int32_t findStartTag(Document &d, std::string_view name, int32_t from, int32_t limit);
 // Offset of the first "</name>" at or after from and below limit, or -1:
 // nesting is not counted, the first end tag of that name closes the element.
-int32_t findEndTag(std::string_view name, int32_t from, int32_t limit);
+int32_t findEndTag(Document &d, std::string_view name, int32_t from, int32_t limit);
 // Offset of the '>' that ends the entry's start tag: the first plain '>' from
 // its nameEnd on, below its closeStart; closeStart when there is none (never
 // less than nameEnd).
-int32_t startTagEnd(const LevelEntry &entry);
+int32_t startTagEnd(const Document &d, const LevelEntry &entry);
 
 // Selects the start tag of name at matchPos inside entry level: finds its end
 // tag (the first "</name>" from matchPos below the parent's closeStart), fills
@@ -46,15 +66,15 @@ int32_t startTagEnd(const LevelEntry &entry);
 // match's true ordinal among the start tags of name from the parent's nameEnd:
 // the next search continues from it. Pass 0 when it is not known and the
 // caller overwrites the parent's childOrdinal itself; nothing is remembered then.
-uint8_t selectGroupAt(std::string_view name, int32_t level, int32_t matchPos, int32_t ordinal);
+uint8_t selectGroupAt(Document &d, std::string_view name, int32_t level, int32_t matchPos, int32_t ordinal);
 
 // The same with the end tag known to stand at close; resumeAt is where the
 // next search at this level goes on: the first start tag of name behind
 // matchPos, or a position that no start tag of name lies in front of after it.
-void selectGroupSpan(std::string_view name, int32_t level, int32_t matchPos, int32_t close, int32_t ordinal,
+void selectGroupSpan(Document &d, std::string_view name, int32_t level, int32_t matchPos, int32_t close, int32_t ordinal,
                      int32_t resumeAt);
 
 // "Can't find %s %s" with what ("GROUP", "any groups", "any more groups") and name; returns 0.
-uint8_t reportGroupNotFound(const char *what, const char *name);
+uint8_t reportGroupNotFound(Document &d, const char *what, const char *name);
 
 }  // namespace zqb

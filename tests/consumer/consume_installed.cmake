@@ -3,7 +3,7 @@
 # with pkg-config; runs the installed zqb from there too.
 # -D: BUILD_DIR, CONSUMER_DIR (this folder), WORK_DIR, GENERATOR, C_COMPILER,
 # C_FLAGS, LINKER_FLAGS, PKG_CONFIG.
-set(expected "3.5.1.1 <cfg><server port=\"8443\"></server></cfg>")
+set(expected "3.5.1.1 <cfg><server port=\"8443\"></server></cfg> <cfg><a/></cfg>")
 
 function(run what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)

@@ -1,6 +1,8 @@
-/* Makes a small document with the installed library and prints it. */
+/* Makes a small document with the installed library, through both of its
+ * interfaces, and prints it. */
 #include <stdio.h>
 
+#include <zqb.h>
 #include <zqbdll.h>
 
 int main(void) {
@@ -9,6 +11,15 @@ int main(void) {
         fprintf(stderr, "%s\n", ZQB_getLastError());
         return 1;
     }
-    printf("%s %s\n", ZQB_getVersion(), ZQB_getStream());
+    zqb_doc *doc = zqb_doc_new(0);
+    const char *text;
+    size_t length;
+    if (zqb_doc_load_text(doc, "<cfg><a/></cfg>", ZQB_NUL_TERMINATED, NULL) != ZQB_OK ||
+        zqb_doc_text(doc, &text, &length) != ZQB_OK) {
+        fprintf(stderr, "%s\n", zqb_doc_error(doc));
+        return 1;
+    }
+    printf("%s %s %.*s\n", ZQB_getVersion(), ZQB_getStream(), (int)length, text);
+    zqb_doc_free(doc);
     return 0;
 }

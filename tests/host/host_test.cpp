@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -41,6 +42,21 @@ ExpectedExports readExpectedExports() {
     return expected;
 }
 
+const ExpectedExports kExpected = readExpectedExports();
+
+// The list's names and every function the new interface's header declares.
+std::set<std::string> allExports() {
+    std::set<std::string> names = kExpected.names;
+    std::ifstream header(ZQB_HEADER_PATH);
+    const std::string text((std::istreambuf_iterator<char>(header)), std::istreambuf_iterator<char>());
+    const std::regex declared(R"(ZQB_CALL (zqb_\w+)\()");
+    for (auto m = std::sregex_iterator(text.begin(), text.end(), declared); m != std::sregex_iterator(); ++m)
+        names.insert((*m)[1]);
+    return names;
+}
+
+const std::set<std::string> kExports = allExports();
+
 uint32_t countOf(const char *p) {
     const unsigned char *b = reinterpret_cast<const unsigned char *>(p) - 4;
     return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
@@ -59,10 +75,9 @@ void *HostTest::handle_ = nullptr;
 
 TEST_F(HostTest, EveryExportResolves) {
     ASSERT_NE(handle_, nullptr) << dlerror();
-    const ExpectedExports expected = readExpectedExports();
     // The flat interface's 35 names at least.
-    ASSERT_GE(expected.names.size(), 35u);
-    for (const std::string &name : expected.names) EXPECT_NE(dlsym(handle_, name.c_str()), nullptr) << name;
+    ASSERT_GE(kExpected.names.size(), 35u);
+    for (const std::string &name : kExports) EXPECT_NE(dlsym(handle_, name.c_str()), nullptr) << name;
 }
 
 TEST_F(HostTest, DynamicSymbolTableHoldsOnlyTheApi) {
@@ -78,9 +93,9 @@ TEST_F(HostTest, DynamicSymbolTableHoldsOnlyTheApi) {
         if (type == "T" || type == "W" || type == "D" || type == "B" || type == "R") found.insert(name);
     }
     ASSERT_EQ(pclose(pipe), 0);
-    const ExpectedExports expected = readExpectedExports();
-    for (const std::string &name : found) EXPECT_TRUE(expected.covers(name)) << name << " is exported";
-    for (const std::string &name : expected.names) EXPECT_EQ(found.count(name), 1u) << name << " is not exported";
+    EXPECT_GT(kExports.size(), kExpected.names.size());
+    EXPECT_EQ(found, kExports);
+    for (const std::string &name : found) EXPECT_TRUE(kExpected.covers(name)) << name << " is not in the export list";
 }
 
 TEST_F(HostTest, CountedStringsThroughTheLoadedLibrary) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "flat/flat_state.h"
 #include "frame/errors.h"
 #include "frame/state.h"
 #include "navigation/select.h"
@@ -14,7 +15,7 @@
 namespace oracle {
 
 inline int populatedRun() {
-    const zqb::LibraryState &s = zqb::state();
+    const zqb::Document &s = zqb::flatDocument();
     int n = 0;
     while (n < zqb::kLevelCount && s.levelTable[n].populated()) ++n;
     return n;
@@ -22,17 +23,17 @@ inline int populatedRun() {
 
 inline uint8_t newGrpPutVal(const char *name, const char *value) {
     const int n = populatedRun();
-    if (n == 0 || n == zqb::kLevelCount) return zqb::reportError("Too deep! Limit %d", zqb::kMaxLevel);
+    if (n == 0 || n == zqb::kLevelCount) return zqb::reportError(zqb::flatDocument(), ZQB_ERR_ARGUMENT, "Too deep! Limit %d", zqb::kMaxLevel);
     if (!ZQB_newGroup(name)) return 0;
     const int m = n - 1;
-    while (zqb::findNextGroup(name, m)) {
+    while (zqb::findNextGroup(zqb::flatDocument(), name, m)) {
     }
     return ZQB_putGroup(name, value);
 }
 
 inline uint8_t pokeNewGrpPutVal(const char *name, const char *value) {
     if (!newGrpPutVal(name, value)) return 0;
-    zqb::LibraryState &s = zqb::state();
+    zqb::Document &s = zqb::flatDocument();
     const int n = populatedRun();
     s.levelTable[n - 1] = zqb::LevelEntry();
     s.levelTable[n - 2].childOrdinal = 0;

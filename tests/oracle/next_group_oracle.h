@@ -18,7 +18,7 @@ struct Selection {
     std::string error;
 };
 
-inline Selection snapshot(zqb::LibraryState &s) {
+inline Selection snapshot(zqb::Document &s) {
     Selection m;
     m.text = s.docText.str();
     for (int e = 0; e < zqb::kLevelCount; ++e) m.table[e] = s.levelTable[e];

@@ -1,3 +1,4 @@
+#include "flat/flat_state.h"
 #include "support/fixture.h"
 
 #include <cstdio>
@@ -27,7 +28,7 @@ std::string lastError() { return counted(ZQB_getLastError()); }
 std::string stream() { return counted(ZQB_getStream()); }
 
 void LibraryTest::SetUp() {
-    zqb::resetLibraryState();
+    zqb::resetFlatState();
     const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     for (char &c : name)
@@ -39,7 +40,7 @@ void LibraryTest::SetUp() {
 }
 
 void LibraryTest::TearDown() {
-    zqb::resetLibraryState();
+    zqb::resetFlatState();
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
 }

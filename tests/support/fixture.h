@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "flat/flat_state.h"
 #include "frame/state.h"
 #include "zqbdll.h"
 
@@ -40,7 +41,7 @@ protected:
     // Loads bytes as a file with the given root name.
     bool load(const std::string &bytes, const std::string &root);
 
-    static const zqb::LibraryState &st() { return zqb::state(); }
+    static const zqb::Document &st() { return zqb::flatDocument(); }
 
 private:
     std::string dir_;

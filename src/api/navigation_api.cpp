@@ -1,0 +1,54 @@
+// The new interface: selecting groups and reading values.
+#include "api/api_call.h"
+#include "navigation/select.h"
+
+using zqb::Document;
+
+namespace {
+
+template <class Select>
+zqb_status selectWith(zqb_doc *doc, const char *name, int level, Select select) {
+    return zqb::onDocument(doc, [&](Document &d) -> uint8_t {
+        return zqb::nameArgument(d, name) && select(d, name, static_cast<int32_t>(level));
+    });
+}
+
+}  // namespace
+
+extern "C" {
+
+zqb_status ZQB_CALL zqb_select_first(zqb_doc *doc, const char *name, int level) {
+    return selectWith(doc, name, level, zqb::getFrstGroup);
+}
+
+zqb_status ZQB_CALL zqb_select_next(zqb_doc *doc, const char *name, int level) {
+    return selectWith(doc, name, level, zqb::getNextGroup);
+}
+
+zqb_status ZQB_CALL zqb_select_last(zqb_doc *doc, const char *name, int level) {
+    return selectWith(doc, name, level, zqb::getLastGroup);
+}
+
+int ZQB_CALL zqb_select_up(zqb_doc *doc) { return doc ? zqb::deProfundis(doc->document) : 0; }
+
+int ZQB_CALL zqb_select_level(const zqb_doc *doc) {
+    if (!doc || !zqb::hasDocument(doc->document)) return 0;
+    const int level = zqb::currentLevel(doc->document);
+    return level > 0 ? level : 0;
+}
+
+zqb_status ZQB_CALL zqb_get(zqb_doc *doc, const char *name, const char **value, size_t *length) {
+    return zqb::onDocument(doc, [&](Document &d) -> uint8_t {
+        if (!value || !length) return zqb::reportError(d, ZQB_ERR_ARGUMENT, "Null result pointer");
+        zqb::ValueSpan found;
+        if (!zqb::nameArgument(d, name) || !zqb::findValue(d, name, found)) return 0;
+        d.valueStart = found.span.start;
+        d.valueEnd = found.span.end;
+        zqb::readValue(d, found, static_cast<std::size_t>(-1), d.valueText);
+        *value = d.valueText.c_str();
+        *length = d.valueText.size();
+        return 1;
+    });
+}
+
+}  // extern "C"

@@ -1,0 +1,68 @@
+// The text as the host gets it back: bit 7 cleared where the engine set it,
+// and, where the document keeps its empty tags, each empty tag the caller
+// left alone written back as it was.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "frame/document.h"
+
+namespace zqb {
+
+// The length of the start tag's '>' and end tag ("></name>") that stand at
+// pos where an empty tag whose name follows open was rewritten, when both
+// still stand there side by side with the start tag's name; 0 when the
+// caller changed the element.
+int32_t expandedTailAt(const Document &d, int32_t open, int32_t pos);
+
+// Calls sink(bytes, count) with the host's text, front to back, in pieces
+// of about a chunk. Each chunk is copied whole, then the end tags of the
+// empty tags written back are taken out of it where it lies.
+template <class Sink>
+void writeHostText(const Document &d, Sink &&sink) {
+    constexpr int32_t kChunk = 1024 * 1024;
+    // An end tag that starts in a chunk is taken out of it whole.
+    constexpr int32_t kLongestTail = 259;
+    const int32_t length = static_cast<int32_t>(d.docText.size());
+    std::vector<char> out(static_cast<std::size_t>(std::min(kChunk, length) + kLongestTail));
+    std::vector<int32_t> tags;  // offset and tail length of each tag written back in the chunk
+    // The record holds two offsets a tag, in order: the entries seen so far
+    // tell which of the two comes next.
+    bool atOpen = true;
+    int32_t open = 0;
+    for (int32_t from = 0; from < length;) {
+        int32_t to = std::min(length, from + kChunk);
+        tags.clear();
+        d.emptyTags.forEachIn(from, to, [&](int32_t pos) {
+            atOpen = !atOpen;
+            if (!atOpen) {
+                open = pos;
+                return;
+            }
+            const int32_t tail = expandedTailAt(d, open, pos);
+            if (tail == 0) return;
+            tags.push_back(pos);
+            tags.push_back(tail);
+        });
+        if (!tags.empty()) to = std::max(to, tags[tags.size() - 2] + tags.back());
+        copyUnmasked(d, from, to, out.data());
+        std::size_t write = 0, read = 0;
+        for (std::size_t t = 0; t < tags.size(); t += 2) {
+            const std::size_t at = static_cast<std::size_t>(tags[t] - from);
+            std::memmove(out.data() + write, out.data() + read, at - read);
+            write += at - read;
+            out[write++] = '/';
+            out[write++] = '>';
+            read = at + static_cast<std::size_t>(tags[t + 1]);
+        }
+        std::memmove(out.data() + write, out.data() + read, static_cast<std::size_t>(to - from) - read);
+        write += static_cast<std::size_t>(to - from) - read;
+        sink(out.data(), write);
+        from = to;
+    }
+}
+
+}  // namespace zqb

@@ -1,0 +1,18 @@
+# Runs the example of the new interface on two files of its own: only the
+# port changes in the target, whose empty tags and CR LF line ends stay.
+set(from "${WORK}/from.xml")
+set(to "${WORK}/to.xml")
+file(MAKE_DIRECTORY "${WORK}")
+file(WRITE "${from}" "<config>\n  <server port=\"9443\"/>\n</config>\n")
+string(ASCII 13 cr)
+file(WRITE "${to}" "<config>${cr}\n  <server host=\"h\" port=\"1\"/>${cr}\n  <empty/>${cr}\n</config>${cr}\n")
+execute_process(COMMAND "${PROGRAM}" "${from}" "${to}" RESULT_VARIABLE result OUTPUT_VARIABLE output)
+if(NOT result EQUAL 0 OR NOT output STREQUAL "port 9443\n")
+  message(FATAL_ERROR "copy_port: exit ${result}, output '${output}'")
+endif()
+file(READ "${to}" got HEX)
+file(WRITE "${WORK}/want.xml" "<config>${cr}\n  <server host=\"h\" port=\"9443\"/>${cr}\n  <empty/>${cr}\n</config>${cr}\n")
+file(READ "${WORK}/want.xml" want HEX)
+if(NOT got STREQUAL want)
+  message(FATAL_ERROR "copy_port changed more than the port: ${got}")
+endif()
