@@ -2,21 +2,18 @@
 # Cross-builds the 32-bit Windows DLL and its tests and runs them under wine,
 # in a private 32-bit prefix made for this run and removed after it. The
 # session comparison needs the Linux release build of this checkout, which is
-# built here when missing.
+# built here when missing. Exits with 77 when the tools are missing and cannot
+# be installed (not root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/prerequisites.sh
 
-packages=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 libgtest-dev)
-if [ "$(id -u)" -eq 0 ]; then
-  dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
-  install_prerequisites "${packages[@]}"
-elif ! install_prerequisites "${packages[@]}" 2>/dev/null; then
-  echo "Windows suite skipped: the cross compiler or wine is missing (run as root to install them)"
-  exit 0
-fi
+# As root this adds the i386 architecture to dpkg and installs wine and the
+# mingw-w64 cross compilers (about 250 packages).
+require_prerequisites "Windows suite" "${ZQB_PACKAGES_WINDOWS[@]}"
 
 jobs=$(nproc)
+[ "$jobs" -le 8 ] || jobs=8
 cmake --preset release -Wno-dev >/dev/null
 cmake --build --preset release -j "$jobs" --target zqbdll_session_linked
 
