@@ -34,6 +34,8 @@ zqb_doc *ZQB_CALL zqb_doc_new(unsigned flags) {
     if (doc && (flags & ZQB_DOC_FLAT)) {
         doc->document.mode.textLineEnds = true;
         doc->document.mode.expandEmptyTags = true;
+    } else if (doc) {
+        doc->document.mode.xmlRules = true;
     }
     return doc;
 }

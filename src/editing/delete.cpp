@@ -82,6 +82,8 @@ void removeLines(Document &d, int32_t cut, int32_t cutEnd, int32_t shiftFrom) {
 }  // namespace
 
 uint8_t delGroup(Document &d, const char *name) {
+    // A document without its root is no XML document.
+    if (d.mode.xmlRules && currentLevel(d) == 1) return reportError(d, ZQB_ERR_ARGUMENT, "The root cannot be deleted");
     const int level = reselectCurrent(d, name);
     if (level < 0) return 0;
     Document &s = d;

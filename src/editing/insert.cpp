@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "editing/current_element.h"
 #include "editing/edit.h"
 #include "frame/document.h"
 #include "frame/guard.h"
 #include "frame/text_scan.h"
+#include "frame/xml_chars.h"
 #include "navigation/select.h"
 
 namespace zqb {
@@ -55,20 +57,28 @@ void insertGroup(Document &d, const char *name, int level, int32_t *groupStart, 
         std::memset(line + length, ' ', 2 * static_cast<std::size_t>(units));
         length += 2 * static_cast<std::size_t>(units);
     };
+    // A name's own non-ASCII bytes (by XML's rules) keep their bit 7 on
+    // output: the record lists them.
+    std::vector<int32_t> high;
+    const auto putName = [&] {
+        for (std::size_t k = 0; k < n; ++k)
+            if (name[k] & 0x80) high.push_back(static_cast<int32_t>(length + k));
+        put(name, n);
+    };
     put(lineEnd.data(), lineEnd.size());
     indent(level);
     put("<", 1);
-    put(name, n);
+    putName();
     put(">", 1);
     put(content.data(), content.size());
     put("</", 2);
-    put(name, n);
+    putName();
     put(">", 1);
     if (byteAt(d, at) == '<') {
         put(lineEnd.data(), lineEnd.size());
         indent(level - 1);
     }
-    spliceText(d, at, at, std::string_view(line, length));
+    spliceText(d, at, at, std::string_view(line, length), high.empty() ? nullptr : &high);
     shiftLevels(d, at, at, static_cast<int32_t>(length));
     if (groupStart) *groupStart = at + static_cast<int32_t>(lineEnd.size()) + 2 * level;
 }
@@ -78,7 +88,8 @@ void insertGroup(Document &d, const char *name, int level, int32_t *groupStart, 
 void insertAttribute(Document &d, const char *name, int level) {
     const int32_t at = startTagEnd(d, d.levelTable[level]);
     const std::string attribute = std::string(" ") + name + "=\"\"";
-    spliceText(d, at, at, attribute);
+    const std::vector<int32_t> high = highByteOffsets(attribute);
+    spliceText(d, at, at, attribute, high.empty() ? nullptr : &high);
     shiftLevels(d, at + 1, at, static_cast<int32_t>(attribute.size()));
 }
 
@@ -97,7 +108,8 @@ uint8_t insertItem(Document &d, const char *name, const char *kind, int32_t *gro
         char scratch[kTextBufferSize];
         if (getAttribute(d, name, scratch)) return 1;
     }
-    if (!nameAccepted(d, name, kind, unwritableByte)) return 0;
+    if (d.mode.xmlRules ? !xmlName(name) : !nameAccepted(d, name, kind, unwritableByte))
+        return d.mode.xmlRules ? reportError(d, ZQB_ERR_ARGUMENT, "%s %s is not an XML name", kind, name) : 0;
     if (nameTooLong(name)) return reportError(d, ZQB_ERR_TOO_LONG, "%s", kNameTooLong);
     if (level < 0 && (level = insertionLevel(d)) < 0) return 0;
 

@@ -49,7 +49,9 @@ uint8_t newGroupPutValue(Document &d, const char *name, std::string_view value, 
     // the span the lookup would give, with the level table moved once: what
     // the insertion and the write one after the other give.
     std::string &encoded = d.encodedValue;
-    if (encodeEntities(value, most, encoded) && valueWritable(encoded) && plainName(name) && d.staleEntry < 0) {
+    const ValueSpelling spelling = d.mode.xmlRules ? ValueSpelling::text : ValueSpelling::flat;
+    if (encodeEntities(value, most, encoded, spelling) && valueWritable(encoded) && plainName(name) &&
+        d.staleEntry < 0) {
         for (char &c : encoded) c = static_cast<char>(c | 0x80);
         int32_t groupStart = 0;
         if (!insertItem(d, name, "Grp", &groupStart, encoded)) return 0;

@@ -120,6 +120,11 @@ struct DocumentMode {
     // Empty-element tags come back as a start and an end tag. Otherwise an
     // empty tag the caller did not change comes back as it was written.
     bool expandEmptyTags = false;
+    // XML's rules for what goes in and comes out: character references
+    // decoded when a value is read, names and values in UTF-8 checked by
+    // XML's Name and Char rules, comment texts checked, the root kept.
+    // Otherwise the flat calls' 7-bit rules.
+    bool xmlRules = false;
 };
 
 // One document: its text, its selection path and the results of the calls

@@ -137,7 +137,7 @@ void readValue(const Document &d, const ValueSpan &value, std::size_t most, std:
     const std::size_t length = std::min(static_cast<std::size_t>(value.span.end - value.span.start), most);
     out.resize(length);
     copyUnmasked(d, value.span.start, value.span.start + static_cast<int32_t>(length), &out[0]);
-    out.resize(decodeEntities(&out[0], length));
+    out.resize(d.mode.xmlRules ? decodeReferences(&out[0], length) : decodeEntities(&out[0], length));
 }
 
 uint8_t getAttribute(Document &d, const char *name, char *buffer) {

@@ -33,7 +33,8 @@ struct ValueSpan {
 // start tag, else the text of the first child element of that name. False
 // with the reason reported.
 bool findValue(Document &d, const char *name, ValueSpan &value);
-// The value found, as the host reads it: unmasked, entities decoded (a text
+// The value found, as the host reads it: unmasked, entities (and, by XML's
+// rules, character references) decoded (a text
 // that is one CDATA section gives its content), at most `most` raw bytes.
 void readValue(const Document &d, const ValueSpan &value, std::size_t most, std::string &out);
 // Reads a value of the current element into a 256-byte buffer, cut to 255
@@ -41,6 +42,10 @@ void readValue(const Document &d, const ValueSpan &value, std::size_t most, std:
 uint8_t getAttribute(Document &d, const char *name, char *buffer);
 // Decodes the five predefined entities of text[0, length) in place; the new length.
 std::size_t decodeEntities(char *text, std::size_t length);
+// The same with XML's character references too ("&#233;", "&#xE9;", given
+// as UTF-8); a reference to no XML character, and any other entity, stays
+// as written.
+std::size_t decodeReferences(char *text, std::size_t length);
 
 // True when '<' and name stand at pos, followed by '>' or a byte of 0x20 or
 // less (unsigned, so a masked byte does not qualify). The end of the text
