@@ -138,7 +138,8 @@ uint8_t delAttribute(Document &d, const char *name) {
     // A quoted value goes with its closing quote; an unquoted one leaves the
     // byte that ended it, so the tag keeps its '>'.
     const int32_t cut = p - 1;
-    const int32_t cutEnd = byteAt(d, s.valueEnd) == '"' ? s.valueEnd + 1 : s.valueEnd;
+    const unsigned char after = byteAt(d, s.valueEnd);
+    const int32_t cutEnd = after == '"' || (d.mode.xmlRules && after == '\'') ? s.valueEnd + 1 : s.valueEnd;
     const LevelEntry &e = s.levelTable[level];
     const bool blankBefore = static_cast<signed char>(byteAt(d, cut)) <= 0x20;
     if (!blankBefore || cut < e.nameEnd || cutEnd > startTagEnd(d, e))

@@ -14,12 +14,12 @@ namespace zqb {
 namespace {
 
 // Ordinal of the start tag at matchPos among the start tags of name inside
-// entry level, counted as the sibling search counts them: across descendants.
+// entry level, counted as the sibling search counts them: across descendants
+// (by XML's rules among the children).
 int32_t ordinalAt(Document &d, const char *name, int level, int32_t matchPos) {
     int32_t ordinal = 0;
-    const int32_t limit = matchPos + 1;
-    for (int32_t at = findStartTag(d, name, d.levelTable[level].nameEnd, limit); at >= 0;
-         at = findStartTag(d, name, at + 1, limit))
+    for (int32_t at = nextMatch(d, name, level, firstMatchFrom(d, level)); at >= 0 && at <= matchPos;
+         at = nextMatch(d, name, level, afterMatch(d, level, at)))
         ++ordinal;
     return ordinal;
 }

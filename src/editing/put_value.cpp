@@ -47,7 +47,8 @@ bool valueAccepted(Document &d, std::string_view encoded, const char *name, std:
 // An attribute value lies inside the start tag; a quoted one has its opening
 // double quote in front (a value in single quotes reads as unquoted).
 bool unquotedAttributeValue(const Document &d, const LevelEntry &element, int32_t valueStart, int32_t valueEnd) {
-    return valueEnd <= startTagEnd(d, element) && byteAt(d, valueStart - 1) != '"';
+    const unsigned char before = byteAt(d, valueStart - 1);
+    return valueEnd <= startTagEnd(d, element) && before != '"' && !(d.mode.xmlRules && before == '\'');
 }
 
 }  // namespace

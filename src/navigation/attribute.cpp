@@ -35,9 +35,11 @@ bool attributeValue(const Document &d, std::string_view name, int32_t nameEnd, i
     }
     int32_t start = at + 1;
     while (start < tagEnd && blankLike(t[start])) ++start;
+    // Only the double quote delimits a value by the flat rules; by XML's,
+    // the single quote too.
     unsigned char terminator = ' ';
-    if (t[start] == '"') {
-        terminator = '"';
+    if (t[start] == '"' || (d.mode.xmlRules && t[start] == '\'')) {
+        terminator = t[start];
         ++start;
     }
     if (start >= tagEnd) return false;
@@ -59,19 +61,23 @@ bool childText(Document &d, std::string_view name, const LevelEntry &e, Span &va
     pattern.reserve(name.size() + 2);
     pattern.append("<").append(name.data(), name.size()).push_back('>');
     int32_t textStart = 0;
+    int32_t open = -1;
     int32_t searchFrom = findBytes(d, pattern, e.openStart, e.closeStart);
     if (searchFrom >= 0) {
+        open = searchFrom;
         textStart = searchFrom + n + 2;
     } else {
         // No "<name>" lies in the element, so the start-tag test here only
         // takes a name followed by white space or a control byte.
         const int32_t match = findStartTag(d, name, e.openStart, e.closeStart);
         if (match < 0) return false;
+        open = match;
         searchFrom = findByte(d, '>', match, e.closeStart);
         if (searchFrom < 0) return false;
         textStart = searchFrom + 1;
     }
-    const int32_t endTag = findEndTag(d, name, searchFrom, e.closeStart + 1);
+    const int32_t endTag = d.mode.xmlRules ? findMatchingEndTag(d, name, open, e.closeStart + 1)
+                                           : findEndTag(d, name, searchFrom, e.closeStart + 1);
     if (endTag < 0) return false;
     int32_t start = textStart;
     for (int32_t q = endTag - 1; q >= textStart; --q) {

@@ -50,12 +50,25 @@ std::size_t decodeReferences(char *text, std::size_t length);
 // True when '<' and name stand at pos, followed by '>' or a byte of 0x20 or
 // less (unsigned, so a masked byte does not qualify). The end of the text
 // reads as a NUL.
-bool startTagAt(Document &d, int32_t pos, std::string_view name);
+bool startTagAt(const Document &d, int32_t pos, std::string_view name);
+// Where the matches of a selection at level start: the parent's nameEnd, or
+// by XML's rules its content (its children are the matches).
+int32_t firstMatchFrom(const Document &d, int32_t level);
+// The next match of name inside the group at level at or after from (a
+// position between matches): any start tag of name, or by XML's rules a
+// child's; -1 when none.
+int32_t nextMatch(const Document &d, std::string_view name, int32_t level, int32_t from);
+// Where the search for the match after the one at match goes on.
+int32_t afterMatch(const Document &d, int32_t level, int32_t match);
 // Offset of the first start tag of name at or after from and below limit, or -1.
-int32_t findStartTag(Document &d, std::string_view name, int32_t from, int32_t limit);
+int32_t findStartTag(const Document &d, std::string_view name, int32_t from, int32_t limit);
 // Offset of the first "</name>" at or after from and below limit, or -1:
 // nesting is not counted, the first end tag of that name closes the element.
-int32_t findEndTag(Document &d, std::string_view name, int32_t from, int32_t limit);
+int32_t findEndTag(const Document &d, std::string_view name, int32_t from, int32_t limit);
+// The end tag that closes the element whose start tag is at open: by XML's
+// rules the one that matches it, same-name elements inside counted;
+// otherwise findEndTag's. -1 when there is none below limit.
+int32_t findMatchingEndTag(Document &d, std::string_view name, int32_t open, int32_t limit);
 // Offset of the '>' that ends the entry's start tag: the first plain '>' from
 // its nameEnd on, below its closeStart; closeStart when there is none (never
 // less than nameEnd).
