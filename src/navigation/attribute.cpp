@@ -24,9 +24,10 @@ bool attributeValue(const Document &d, std::string_view name, int32_t nameEnd, i
     const int32_t n = static_cast<int32_t>(name.size());
     int32_t at = tagEnd;
     for (int32_t p = nameEnd; p < tagEnd; ++p) {
-        // The name's first byte rules most positions out at once. The byte
-        // in front must exist: a name at offset 0 has none.
-        if (n > 0 && t[p] != static_cast<unsigned char>(name[0])) continue;
+        // The name's first byte rules most positions out at once: the search
+        // goes from one to the next. The byte in front must exist: a name at
+        // offset 0 has none.
+        if (n > 0 && (p = findByte(d, name[0], p, tagEnd)) < 0) break;
         if (p >= 1 && blankLike(t[p - 1]) && (blankLike(t[p + n]) || t[p + n] == '=') && t.bytesAt(p, name)) {
             at = findByte(d, '=', p, tagEnd);
             if (at < 0) at = tagEnd;
