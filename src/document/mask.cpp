@@ -117,7 +117,8 @@ private:
         if (at(i, "<?")) return hidden(i, 2, "?>", instructionsClose_);
         if (at(i, "<!")) return declaration(i);
         const unsigned char first = i + 1 < n_ ? static_cast<unsigned char>(text_.view[i + 1]) : 0;
-        if (first == '/' || first == ':' || first == '_' || first >= 0x80 || (first | 0x20) - 'a' < 26u) return tag(i);
+        if (first == '/' || first == ':' || first == '_' || first >= 0x80 || static_cast<unsigned>((first | 0x20) - 'a') < 26u)
+            return tag(i);
         // A '<' that begins nothing is text.
         mask(i, i + 1);
         return i + 1;
