@@ -145,7 +145,14 @@ private:
         int brackets = 0;
         for (std::size_t p = i + 2; p < n_; ++p) {
             const char c = text_.view[p];
-            if (c == '"' || c == '\'') {
+            // Comments and processing instructions of the internal subset
+            // may hold quotes and brackets of their own.
+            const std::string_view close = at(p, "<!--") ? "-->" : at(p, "<?") ? "?>" : "";
+            if (!close.empty()) {
+                const std::size_t end = text_.view.find(close, p + 2);
+                if (end == std::string_view::npos) break;
+                p = end + close.size() - 1;
+            } else if (c == '"' || c == '\'') {
                 p = next(c, p + 1);
             } else if (c == '[') {
                 ++brackets;

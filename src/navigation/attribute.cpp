@@ -141,10 +141,26 @@ void readValue(const Document &d, const ValueSpan &value, std::size_t most, std:
         if (out.size() > most) out.resize(most);
         return;
     }
-    const std::size_t length = std::min(static_cast<std::size_t>(value.span.end - value.span.start), most);
+    std::size_t length = std::min(static_cast<std::size_t>(value.span.end - value.span.start), most);
     out.resize(length);
     copyUnmasked(d, value.span.start, value.span.start + static_cast<int32_t>(length), &out[0]);
-    out.resize(d.mode.xmlRules ? decodeReferences(&out[0], length) : decodeEntities(&out[0], length));
+    if (!d.mode.xmlRules) {
+        out.resize(decodeEntities(&out[0], length));
+        return;
+    }
+    // As a parser reads it: every line end one LF, and in an attribute every
+    // tab and line end a blank, before the references are decoded.
+    std::size_t write = 0;
+    for (std::size_t read = 0; read < length; ++read) {
+        char c = out[read];
+        if (c == '\r') {
+            if (read + 1 < length && out[read + 1] == '\n') ++read;
+            c = '\n';
+        }
+        if (value.inStartTag && (c == '\n' || c == '\t')) c = ' ';
+        out[write++] = c;
+    }
+    out.resize(decodeReferences(&out[0], write));
 }
 
 uint8_t getAttribute(Document &d, const char *name, char *buffer) {

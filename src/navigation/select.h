@@ -33,8 +33,9 @@ struct ValueSpan {
 // start tag, else the text of the first child element of that name. False
 // with the reason reported.
 bool findValue(Document &d, const char *name, ValueSpan &value);
-// The value found, as the host reads it: unmasked, entities (and, by XML's
-// rules, character references) decoded (a text
+// The value found, as the host reads it: unmasked, entities decoded (by
+// XML's rules line ends and attribute blanks normalized first, then the
+// character references decoded too) (a text
 // that is one CDATA section gives its content), at most `most` raw bytes.
 void readValue(const Document &d, const ValueSpan &value, std::size_t most, std::string &out);
 // Reads a value of the current element into a 256-byte buffer, cut to 255
