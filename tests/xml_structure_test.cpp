@@ -77,6 +77,63 @@ TEST_F(XmlStructureTest, ADeletedElementGoesWhole) {
     EXPECT_EQ(ids(nested.get(), "y", 1), "after ");
 }
 
+// A deleted group takes its own line only when it stands alone on it, with
+// the block of comment lines directly above it; in mixed content only its
+// own bytes go.
+TEST_F(XmlStructureTest, DeletionsKeepWhatIsAroundThem) {
+    struct Case {
+        const char *text;
+        const char *name;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"<p>The <em>tool</em> reads</p>\n", "em", "<p>The  reads</p>\n"},
+        {"<r>\n  <a/>\n  <b/>\n</r>\n", "b", "<r>\n  <a/>\n</r>\n"},
+        {"<r>\n  <a/>\n  <!-- about b -->\n  <!-- and more -->\n  <b/>\n  <c/>\n</r>\n", "b",
+         "<r>\n  <a/>\n  <c/>\n</r>\n"},
+        {"<r>\n  <!-- DO NOT EDIT -->\n\n  <b/>\n</r>\n", "b", "<r>\n  <!-- DO NOT EDIT -->\n\n</r>\n"},
+        {"<r>\n  <a/> <!-- of a -->\n  <b/>\n</r>\n", "b", "<r>\n  <a/> <!-- of a -->\n</r>\n"},
+        {"<r>\r\n  <a/>\r\n  <b>x</b>   \r\n</r>", "b", "<r>\r\n  <a/>\r\n</r>"},
+        {"<r><a/><b/><c/></r>", "b", "<r><a/><c/></r>"},
+        {"<r>\n  <b/></r>", "b", "<r>\n  </r>"},
+    };
+    for (const Case &c : cases) {
+        const Doc doc = loaded(c.text);
+        ASSERT_EQ(zqb_select_first(doc.get(), c.name, 1), ZQB_OK) << c.text;
+        ASSERT_EQ(zqb_delete_group(doc.get(), c.name), ZQB_OK) << c.text;
+        EXPECT_EQ(textOf(doc.get()), c.expected) << c.text;
+    }
+    // The comment lines alone go with delete_comment, the group stays.
+    const Doc doc = loaded("<r>\n  <a/>\n  <!-- one -->\n  <!-- two -->\n  <b/>\n</r>\n");
+    ASSERT_EQ(zqb_select_first(doc.get(), "b", 1), ZQB_OK);
+    ASSERT_EQ(zqb_delete_comment(doc.get(), "b"), ZQB_OK);
+    EXPECT_EQ(textOf(doc.get()), "<r>\n  <a/>\n  <b/>\n</r>\n");
+}
+
+// A new group takes the indentation of its siblings, or its parent's and
+// the file's step, tabs included; in mixed content it goes behind the text.
+TEST_F(XmlStructureTest, InsertionsTakeTheLayoutAroundThem) {
+    struct Case {
+        const char *text;
+        const char *parent;  // selected at level 1 first, when given
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"<r>\n\t<a/>\n</r>\n", nullptr, "<r>\n\t<a/>\n\t<n></n>\n</r>\n"},
+        {"<r>\n        <a/>\n</r>\n", nullptr, "<r>\n        <a/>\n        <n></n>\n</r>\n"},
+        {"<r>\n\t<a>\n\t</a>\n</r>\n", "a", "<r>\n\t<a>\n\t\t<n></n>\n\t</a>\n</r>\n"},
+        {"<r>\n    <a/>\n</r>\n", "a", "<r>\n    <a>\n        <n></n>\n    </a>\n</r>\n"},
+        {"<r>\n  <p>The <em>tool</em> reads</p>\n</r>\n", "p", "<r>\n  <p>The <em>tool</em> reads<n></n></p>\n</r>\n"},
+        {"<r>\n  <p>text</p>\n</r>\n", "p", "<r>\n  <p>text<n></n></p>\n</r>\n"},
+    };
+    for (const Case &c : cases) {
+        const Doc doc = loaded(c.text);
+        if (c.parent) ASSERT_EQ(zqb_select_first(doc.get(), c.parent, 1), ZQB_OK) << c.text;
+        ASSERT_EQ(zqb_insert_group(doc.get(), "n"), ZQB_OK) << c.text;
+        EXPECT_EQ(textOf(doc.get()), c.expected) << c.text;
+    }
+}
+
 // Selections by ordinal after edits: the last child, the next after an
 // inserted one, a child's text read by name.
 TEST_F(XmlStructureTest, OrdinalsAfterEdits) {

@@ -27,20 +27,92 @@ int insertionLevel(Document &d) {
     return level;
 }
 
+// Where a new group goes and the layout around it.
+struct GroupLayout {
+    int32_t at = 0;              // the insertion point
+    bool lines = true;           // on a line of its own (not in mixed content)
+    std::string_view lineEnd;    // of the new line(s)
+    std::string indent;          // in front of the group
+    std::string closingIndent;   // in front of the element's end tag, when it moves to a new line
+};
+
+// The blanks and tabs at the start of the line pos stands on.
+std::string leadingBlanks(const Document &d, int32_t pos) {
+    std::string blanks;
+    for (int32_t p = lineStartBefore(d, pos); p < pos; ++p) {
+        const char c = static_cast<char>(byteAt(d, p) & 0x7F);
+        if (c != ' ' && c != '\t') break;
+        blanks.push_back(c);
+    }
+    return blanks;
+}
+
 // The group goes right after the last real tag inside the element; when the
-// element's end tag follows directly, that end tag moves to a line of its own.
+// element's end tag follows directly, that end tag moves to a line of its
+// own. By the flat rules in the house layout, two blanks a level; by XML's,
+// with the indentation of the element's children (or its own and the step
+// its children or the root's use), and into mixed content without a line
+// of its own, behind the text, which stays as it was.
+GroupLayout groupLayout(const Document &d, int level) {
+    const LevelEntry &e = d.levelTable[level];
+    GroupLayout layout;
+    // With no '>' in front, the group goes in behind the text's first byte.
+    layout.at = std::max(findLastByte(d, '>', 0, e.closeStart + 1), 0) + 1;
+    layout.lineEnd = lineEndAt(d, layout.at);
+    if (!d.mode.xmlRules) {
+        layout.indent.assign(2 * static_cast<std::size_t>(level), ' ');
+        layout.closingIndent.assign(2 * static_cast<std::size_t>(level - 1), ' ');
+        return layout;
+    }
+    for (int32_t p = layout.at; p < e.closeStart; ++p) {
+        const unsigned char c = byteAt(d, p);
+        if (!(c & 0x80) && c > 0x20) {
+            layout.at = e.closeStart;
+            layout.lines = false;
+            return layout;
+        }
+    }
+    const int32_t startEnd = startTagEnd(d, e);
+    layout.closingIndent = leadingBlanks(d, e.openStart);
+    if (layout.at - 1 > startEnd) {
+        layout.indent = leadingBlanks(d, layout.at - 1);  // the last child's
+        return layout;
+    }
+    // No child yet: the parent's indentation and one step more, the step of
+    // the root's first child line where it has one.
+    const LevelEntry &root = d.levelTable[1];
+    std::string step = "  ";
+    const int32_t rootEnd = startTagEnd(d, root);
+    int32_t next = rootEnd + 1;
+    while (next < root.closeStart && (byteAt(d, next) == ' ' || byteAt(d, next) == '\t')) ++next;
+    const std::string_view afterRoot = lineEndStartingAt(d, next);
+    if (!afterRoot.empty()) {
+        const int32_t childLine = next + static_cast<int32_t>(afterRoot.size());
+        std::string first;
+        for (int32_t p = childLine; p < root.closeStart; ++p) {
+            const char c = static_cast<char>(byteAt(d, p));
+            if (c != ' ' && c != '\t') break;
+            first.push_back(c);
+        }
+        const std::string rootIndent = leadingBlanks(d, root.openStart);
+        if (first.size() > rootIndent.size() && first.compare(0, rootIndent.size(), rootIndent) == 0)
+            step = first.substr(rootIndent.size());
+    }
+    layout.indent = layout.closingIndent + step;
+    return layout;
+}
+
 // content (masked bytes) goes between the new group's tags.
 void insertGroup(Document &d, const char *name, int level, int32_t *groupStart, std::string_view content) {
-    const LevelEntry &e = d.levelTable[level];
-    // With no '>' in front, the group goes in behind the text's first byte.
-    const int32_t at = std::max(findLastByte(d, '>', 0, e.closeStart + 1), 0) + 1;
-    const std::string_view lineEnd = lineEndAt(d, at);
+    const GroupLayout layout = groupLayout(d, level);
+    const int32_t at = layout.at;
+    const std::string_view lineEnd = layout.lineEnd;
 
-    // Built on the stack where it fits (the name has at most 256 bytes,
-    // checked before, the indentation two bytes per level): a flat value
-    // has at most 255 bytes, one of the new interface any length.
+    // Built on the stack where it fits: a flat value has at most 255 bytes,
+    // one of the new interface any length.
     const std::size_t n = std::strlen(name);
-    const std::size_t most = 2 * (n + 2 * kLevelCount + lineEnd.size()) + content.size() + 8;
+    const std::size_t most =
+        2 * (n + lineEnd.size()) + layout.indent.size() + layout.closingIndent.size() + content.size() + 8;
     char stack[2 * (kMaxNameLength + 2 * kLevelCount) + kTextBufferSize + 16];
     std::string heap;
     char *line = stack;
@@ -53,10 +125,6 @@ void insertGroup(Document &d, const char *name, int level, int32_t *groupStart, 
         if (count) std::memcpy(line + length, bytes, count);
         length += count;
     };
-    const auto indent = [&](int units) {
-        std::memset(line + length, ' ', 2 * static_cast<std::size_t>(units));
-        length += 2 * static_cast<std::size_t>(units);
-    };
     // A name's own non-ASCII bytes (by XML's rules) keep their bit 7 on
     // output: the record lists them.
     std::vector<int32_t> high;
@@ -65,8 +133,11 @@ void insertGroup(Document &d, const char *name, int level, int32_t *groupStart, 
             if (name[k] & 0x80) high.push_back(static_cast<int32_t>(length + k));
         put(name, n);
     };
-    put(lineEnd.data(), lineEnd.size());
-    indent(level);
+    if (layout.lines) {
+        put(lineEnd.data(), lineEnd.size());
+        put(layout.indent.data(), layout.indent.size());
+    }
+    const std::size_t tagAt = length;
     put("<", 1);
     putName();
     put(">", 1);
@@ -74,13 +145,13 @@ void insertGroup(Document &d, const char *name, int level, int32_t *groupStart, 
     put("</", 2);
     putName();
     put(">", 1);
-    if (byteAt(d, at) == '<') {
+    if (layout.lines && byteAt(d, at) == '<') {
         put(lineEnd.data(), lineEnd.size());
-        indent(level - 1);
+        put(layout.closingIndent.data(), layout.closingIndent.size());
     }
     spliceText(d, at, at, std::string_view(line, length), high.empty() ? nullptr : &high);
     shiftLevels(d, at, at, static_cast<int32_t>(length));
-    if (groupStart) *groupStart = at + static_cast<int32_t>(lineEnd.size()) + 2 * level;
+    if (groupStart) *groupStart = at + static_cast<int32_t>(tagAt);
 }
 
 // The attribute goes just before the '>' of the start tag; an element name
