@@ -127,6 +127,12 @@ ZQB_EXPORT zqb_status ZQB_CALL zqb_doc_text(zqb_doc *doc, const char **text, siz
 ZQB_EXPORT zqb_status ZQB_CALL zqb_select_first(zqb_doc *doc, const char *name, int level);
 ZQB_EXPORT zqb_status ZQB_CALL zqb_select_next(zqb_doc *doc, const char *name, int level);
 ZQB_EXPORT zqb_status ZQB_CALL zqb_select_last(zqb_doc *doc, const char *name, int level);
+/* The same at any depth inside the group at level (an XPath "//" step): the
+ * flat rules' search, for documents that follow XML's rules. The matches
+ * are counted in document order; zqb_select_next after zqb_select_next_any
+ * counts among children again. */
+ZQB_EXPORT zqb_status ZQB_CALL zqb_select_first_any(zqb_doc *doc, const char *name, int level);
+ZQB_EXPORT zqb_status ZQB_CALL zqb_select_next_any(zqb_doc *doc, const char *name, int level);
 /* Drops the deepest selection below the root; returns the level whose group
  * the caller now works in (0 when nothing was dropped). */
 ZQB_EXPORT int ZQB_CALL zqb_select_up(zqb_doc *doc);

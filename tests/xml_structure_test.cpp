@@ -65,6 +65,21 @@ TEST_F(XmlStructureTest, SelectionsFindChildrenAndNestingIsCounted) {
     }
 }
 
+// The any-depth search on request: every start tag of the name inside the
+// group, in document order.
+TEST_F(XmlStructureTest, DescendantsOnRequest) {
+    const Doc doc = loaded("<svg><g id=\"1\"><g id=\"2\"/><x><g id=\"3\"/></x></g><g id=\"4\"/></svg>\n");
+    std::string found;
+    for (zqb_status s = zqb_select_first_any(doc.get(), "g", 1); s == ZQB_OK; s = zqb_select_next_any(doc.get(), "g", 1)) {
+        const char *value = nullptr;
+        size_t length = 0;
+        ASSERT_EQ(zqb_get(doc.get(), "id", &value, &length), ZQB_OK);
+        found += std::string(value, length) + " ";
+    }
+    EXPECT_EQ(found, "1 2 3 4 ");
+    EXPECT_EQ(ids(doc.get(), "g", 1), "1 4 ") << "the next search among children again";
+}
+
 // A deleted element goes with everything inside it, same-name elements
 // included: the rest stays well-formed.
 TEST_F(XmlStructureTest, ADeletedElementGoesWhole) {

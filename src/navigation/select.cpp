@@ -127,9 +127,9 @@ uint8_t selectGroupAt(Document &d, std::string_view name, int32_t level, int32_t
         }
     }
     if (close < 0) return 0;
-    // By XML's rules the next child lies behind this one.
+    // Among children the next one lies behind this one.
     const int32_t resumeAt =
-        nested ? close + static_cast<int32_t>(name.size()) + 3 : nextStart >= 0 ? nextStart : close;
+        d.childSearch() ? close + static_cast<int32_t>(name.size()) + 3 : nextStart >= 0 ? nextStart : close;
     selectGroupSpan(d, name, level, matchPos, close, ordinal, resumeAt);
     return 1;
 }
@@ -200,17 +200,17 @@ int32_t firstMatchFrom(const Document &d, int32_t level) {
     const LevelEntry &parent = d.levelTable[level];
     // By XML's rules the matches are the parent's children: its content
     // starts behind its start tag (the root's span holds the root itself).
-    if (!d.mode.xmlRules || level == 0) return parent.nameEnd;
+    if (!d.childSearch() || level == 0) return parent.nameEnd;
     return startTagEnd(d, parent) + 1;
 }
 
 int32_t nextMatch(const Document &d, std::string_view name, int32_t level, int32_t from) {
     const int32_t limit = d.levelTable[level].closeStart;
-    return d.mode.xmlRules ? nextChildStartTag(d, name, from, limit) : findStartTag(d, name, from, limit);
+    return d.childSearch() ? nextChildStartTag(d, name, from, limit) : findStartTag(d, name, from, limit);
 }
 
 int32_t afterMatch(const Document &d, int32_t level, int32_t match) {
-    return d.mode.xmlRules ? afterElement(d, match, d.levelTable[level].closeStart) : match + 1;
+    return d.childSearch() ? afterElement(d, match, d.levelTable[level].closeStart) : match + 1;
 }
 
 uint8_t getFrstGroup(Document &d, const char *name, int32_t level) {
