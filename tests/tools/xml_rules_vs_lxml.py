@@ -3,8 +3,10 @@
 lxml sees in the same text, on generated documents (and on the XML files
 given as arguments): at every element, the number of children of each name
 and every attribute value of each child, read through zqb_select_first /
-zqb_select_next and zqb_get; and every unedited text comes back byte for
-byte. Exit status 1 on the first disagreement.
+zqb_select_next and zqb_get; every unedited text comes back byte for byte;
+and after a random edit of a generated document (a value put, an attribute
+or a child added, a child deleted) lxml parses the result and sees exactly
+that change. Exit status 1 on the first disagreement.
 
     xml_rules_vs_lxml.py LIBRARY [FILE ...]
 """
@@ -26,6 +28,10 @@ lib.zqb_doc_text.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_char_p), c
 for name in ("zqb_select_first", "zqb_select_next"):
     getattr(lib, name).argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
 lib.zqb_select_up.argtypes = [ctypes.c_void_p]
+lib.zqb_put.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_size_t]
+lib.zqb_set_attribute.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_size_t]
+lib.zqb_insert_group_value.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_size_t, ctypes.c_int]
+lib.zqb_delete_group.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
 lib.zqb_get.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.POINTER(ctypes.c_void_p),
                         ctypes.POINTER(ctypes.c_size_t)]
 
@@ -110,6 +116,102 @@ def check(text):
     return True
 
 
+def shape(element):
+    """The element as lxml sees it, blank text, comments and processing
+    instructions left out: what an edit must change and nothing else."""
+    children = [shape(c) for c in element if isinstance(c.tag, str)]
+    text = "".join(t.strip() for t in element.itertext(with_tail=False) if t) if not children else None
+    return (element.tag, sorted(element.attrib.items()), text, children)
+
+
+def text_of(doc):
+    out, length = ctypes.c_char_p(), ctypes.c_size_t()
+    lib.zqb_doc_text(doc, ctypes.byref(out), ctypes.byref(length))
+    return ctypes.string_at(out, length.value)
+
+
+def edit(text, rng):
+    """One random edit through the library, the same through lxml; both
+    results compared."""
+    parser = etree.XMLParser(resolve_entities=False)
+    try:
+        expected = etree.fromstring(text, parser)
+    except etree.XMLSyntaxError:
+        return
+    elements = [e for e in expected.iter() if isinstance(e.tag, str) and e is not expected]
+    if not elements:
+        return
+    target = rng.choice(elements)
+    # The path of selections down to the target: at each level the ordinal
+    # among the parent's children of that name.
+    path = []
+    node = target
+    while node is not expected:
+        parent = node.getparent()
+        same = [c for c in parent if c.tag == node.tag]
+        path.append((node.tag, same.index(node)))
+        node = parent
+    path.reverse()
+    doc = lib.zqb_doc_new(0)
+    try:
+        assert lib.zqb_doc_load_text(doc, text, len(text), None) == 0
+        for level, (name, ordinal) in enumerate(path, start=1):
+            status = lib.zqb_select_first(doc, name.encode(), level)
+            for _ in range(ordinal):
+                status = status or lib.zqb_select_next(doc, name.encode(), level)
+            if status != 0:
+                fail(f"selecting {name}[{ordinal + 1}] at level {level}")
+        kind = rng.randrange(4)
+        new = rng.choice(["x", "caf\u00e9 & <b> \"q\" 'a'", "", "tab\there"])
+        if kind == 0 and target.attrib:
+            attribute = rng.choice(sorted(target.attrib))
+            status = lib.zqb_put(doc, attribute.encode(), new.encode(), len(new.encode()))
+            target.set(attribute, new)
+            operation = "value"
+        elif kind == 1:
+            status = lib.zqb_set_attribute(doc, b"added", new.encode(), len(new.encode()))
+            target.set("added", new)
+            operation = "value"
+        elif kind == 2 and len(target) and all(isinstance(c.tag, str) or c.tail is None for c in target):
+            status = lib.zqb_insert_group_value(doc, b"child", new.encode(), len(new.encode()), 0)
+            etree.SubElement(target, "child").text = new
+            operation = "insert"
+        else:
+            status = lib.zqb_delete_group(doc, target.tag.encode())
+            # The text behind the element stays (lxml's remove takes it along).
+            parent, previous = target.getparent(), target.getprevious()
+            if target.tail:
+                if previous is not None:
+                    previous.tail = (previous.tail or "") + target.tail
+                else:
+                    parent.text = (parent.text or "") + target.tail
+            parent.remove(target)
+            operation = "delete"
+        if status != 0:
+            fail(f"edit {kind}: {lib.zqb_doc_error(doc).decode('utf-8', 'replace')}")
+        out = text_of(doc)
+        try:
+            got = etree.fromstring(out, parser)
+        except etree.XMLSyntaxError as error:
+            fail(f"edit {kind} left a text lxml cannot parse ({error}):\n{out[:2000]!r}")
+        if shape(got) != shape(expected):
+            fail(f"edit {kind} changed more or less than intended:\n{out[:2000]!r}")
+        # Every other byte is the input's: one run of bytes changed, inside
+        # one tag for a value, removed for a deletion, added for an insertion.
+        prefix = 0
+        while prefix < min(len(text), len(out)) and text[prefix] == out[prefix]:
+            prefix += 1
+        suffix = 0
+        while suffix < min(len(text), len(out)) - prefix and text[-1 - suffix] == out[-1 - suffix]:
+            suffix += 1
+        removed, added = text[prefix:len(text) - suffix], out[prefix:len(out) - suffix]
+        if (operation == "value" and (b"<" in removed or b"<" in added)) or (operation == "delete" and added) or (
+                operation == "insert" and removed):
+            fail(f"{operation}: the bytes {removed!r} became {added!r}")
+    finally:
+        lib.zqb_doc_free(doc)
+
+
 def generated(rng):
     """A document with the constructs the rules are about."""
     names = ["a", "b", "g", "item", "caf\u00e9"]
@@ -154,7 +256,9 @@ def generated(rng):
 rng = random.Random(20261226)
 documents = 0
 for _ in range(3000):
-    documents += check(generated(rng))
+    text = generated(rng)
+    documents += check(text)
+    edit(text, rng)
 files = 0
 for path in sys.argv[2:]:
     try:
