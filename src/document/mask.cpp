@@ -112,11 +112,13 @@ private:
     // The markup that starts with the '<' at i, masked as it must be; where
     // the walk goes on behind it.
     std::size_t construct(std::size_t i) {
-        if (at(i, "<!--")) return hidden(i, 4, "-->", commentsClose_);
-        if (at(i, "<![CDATA[")) return hidden(i, 9, "]]>", sectionsClose_);
-        if (at(i, "<?")) return hidden(i, 2, "?>", instructionsClose_);
-        if (at(i, "<!")) return declaration(i);
         const unsigned char first = i + 1 < n_ ? static_cast<unsigned char>(text_.view[i + 1]) : 0;
+        if (first == '!') {
+            if (at(i, "<!--")) return hidden(i, 4, "-->", commentsClose_);
+            if (at(i, "<![CDATA[")) return hidden(i, 9, "]]>", sectionsClose_);
+            return declaration(i);
+        }
+        if (first == '?') return hidden(i, 2, "?>", instructionsClose_);
         if (first == '/' || first == ':' || first == '_' || first >= 0x80 || static_cast<unsigned>((first | 0x20) - 'a') < 26u)
             return tag(i);
         // A '<' that begins nothing is text.
@@ -169,15 +171,16 @@ private:
 
     // A start or end tag: the values between quotes masked; behind its '>'.
     std::size_t tag(std::size_t i) {
+        const char *b = text_.bytes;
         for (std::size_t p = i + 1; p < n_; ++p) {
-            const char c = text_.view[p];
+            const char c = b[p];
+            // Most bytes of a tag are none of the three.
+            if (c != '>' && c != '"' && c != '\'') continue;
             if (c == '>') return p + 1;
-            if (c == '"' || c == '\'') {
-                const std::size_t close = next(c, p + 1);
-                if (close >= n_) return n_;
-                mask(p + 1, close);
-                p = close;
-            }
+            const std::size_t close = next(c, p + 1);
+            if (close >= n_) return n_;
+            mask(p + 1, close);
+            p = close;
         }
         return n_;
     }

@@ -16,11 +16,14 @@ namespace {
 // tag of the name counted, and each end tag), or npos.
 std::size_t matchingClose(std::string_view text, std::size_t from, std::string_view open, std::string_view close) {
     std::size_t depth = 0;
+    // Keyed on the byte behind the '<': '/' and the name's first one.
+    const char first = open.size() > 1 ? open[1] : '\0';
     for (std::size_t at = text.find('<', from + 1); at != std::string_view::npos; at = text.find('<', at + 1)) {
-        if (text.compare(at, close.size(), close) == 0) {
+        const char next = at + 1 < text.size() ? text[at + 1] : '\0';
+        if (next == '/' && text.compare(at, close.size(), close) == 0) {
             if (depth == 0) return at;
             --depth;
-        } else if (text.compare(at, open.size(), open) == 0 && at + open.size() < text.size()) {
+        } else if (next == first && text.compare(at, open.size(), open) == 0 && at + open.size() < text.size()) {
             const unsigned char after = static_cast<unsigned char>(text[at + open.size()]);
             if (after == '>' || after <= 0x20) ++depth;
         }

@@ -29,12 +29,17 @@ int insertionLevel(Document &d) {
 
 // Where a new group goes and the layout around it.
 struct GroupLayout {
-    int32_t at = 0;              // the insertion point
-    bool lines = true;           // on a line of its own (not in mixed content)
-    std::string_view lineEnd;    // of the new line(s)
-    std::string indent;          // in front of the group
-    std::string closingIndent;   // in front of the element's end tag, when it moves to a new line
+    int32_t at = 0;                  // the insertion point
+    bool lines = true;               // on a line of its own (not in mixed content)
+    std::string_view lineEnd;        // of the new line(s)
+    std::string_view indent;         // in front of the group
+    std::string_view closingIndent;  // in front of the element's end tag, when it moves to a new line
+    std::string ownIndent, ownClosingIndent;  // what the views show when taken from the text
 };
+
+// The house layout's indentation, two blanks a level.
+constexpr std::string_view kHouseBlanks = "                                                                ";
+static_assert(kHouseBlanks.size() >= 2 * kLevelCount, "two blanks for every level");
 
 // The blanks and tabs at the start of the line pos stands on.
 std::string leadingBlanks(const Document &d, int32_t pos) {
@@ -53,30 +58,31 @@ std::string leadingBlanks(const Document &d, int32_t pos) {
 // with the indentation of the element's children (or its own and the step
 // its children or the root's use), and into mixed content without a line
 // of its own, behind the text, which stays as it was.
-GroupLayout groupLayout(const Document &d, int level) {
+void groupLayout(const Document &d, int level, GroupLayout &layout) {
     const LevelEntry &e = d.levelTable[level];
-    GroupLayout layout;
     // With no '>' in front, the group goes in behind the text's first byte.
     layout.at = std::max(findLastByte(d, '>', 0, e.closeStart + 1), 0) + 1;
     layout.lineEnd = lineEndAt(d, layout.at);
     if (!d.mode.xmlRules) {
-        layout.indent.assign(2 * static_cast<std::size_t>(level), ' ');
-        layout.closingIndent.assign(2 * static_cast<std::size_t>(level - 1), ' ');
-        return layout;
+        layout.indent = kHouseBlanks.substr(0, 2 * static_cast<std::size_t>(level));
+        layout.closingIndent = kHouseBlanks.substr(0, 2 * static_cast<std::size_t>(level - 1));
+        return;
     }
     for (int32_t p = layout.at; p < e.closeStart; ++p) {
         const unsigned char c = byteAt(d, p);
         if (!(c & 0x80) && c > 0x20) {
             layout.at = e.closeStart;
             layout.lines = false;
-            return layout;
+            return;
         }
     }
     const int32_t startEnd = startTagEnd(d, e);
-    layout.closingIndent = leadingBlanks(d, e.openStart);
+    layout.ownClosingIndent = leadingBlanks(d, e.openStart);
+    layout.closingIndent = layout.ownClosingIndent;
     if (layout.at - 1 > startEnd) {
-        layout.indent = leadingBlanks(d, layout.at - 1);  // the last child's
-        return layout;
+        layout.ownIndent = leadingBlanks(d, layout.at - 1);  // the last child's
+        layout.indent = layout.ownIndent;
+        return;
     }
     // No child yet: the parent's indentation and one step more, the step of
     // the root's first child line where it has one.
@@ -98,13 +104,14 @@ GroupLayout groupLayout(const Document &d, int level) {
         if (first.size() > rootIndent.size() && first.compare(0, rootIndent.size(), rootIndent) == 0)
             step = first.substr(rootIndent.size());
     }
-    layout.indent = layout.closingIndent + step;
-    return layout;
+    layout.ownIndent = layout.ownClosingIndent + step;
+    layout.indent = layout.ownIndent;
 }
 
 // content (masked bytes) goes between the new group's tags.
 void insertGroup(Document &d, const char *name, int level, int32_t *groupStart, std::string_view content) {
-    const GroupLayout layout = groupLayout(d, level);
+    GroupLayout layout;
+    groupLayout(d, level, layout);
     const int32_t at = layout.at;
     const std::string_view lineEnd = layout.lineEnd;
 
