@@ -147,6 +147,18 @@ TEST_F(XmlStructureTest, InsertionsTakeTheLayoutAroundThem) {
         ASSERT_EQ(zqb_insert_group(doc.get(), "n"), ZQB_OK) << c.text;
         EXPECT_EQ(textOf(doc.get()), c.expected) << c.text;
     }
+    // A new attribute: the spacing of the tag's own on one line, a blank otherwise.
+    const Case attributes[] = {
+        {"<r><a x=\"1\"   y=\"2\"/></r>", "a", "<r><a x=\"1\"   y=\"2\"   n=\"v\"/></r>"},
+        {"<r><a/></r>", "a", "<r><a n=\"v\"/></r>"},
+        {"<r><a\n   x=\"1\"/></r>", "a", "<r><a\n   x=\"1\" n=\"v\"/></r>"},
+    };
+    for (const Case &c : attributes) {
+        const Doc doc = loaded(c.text);
+        ASSERT_EQ(zqb_select_first(doc.get(), c.parent, 1), ZQB_OK) << c.text;
+        ASSERT_EQ(zqb_set_attribute(doc.get(), "n", "v", 1), ZQB_OK) << c.text;
+        EXPECT_EQ(textOf(doc.get()), c.expected) << c.text;
+    }
 }
 
 // Selections by ordinal after edits: the last child, the next after an

@@ -162,10 +162,32 @@ void insertGroup(Document &d, const char *name, int level, int32_t *groupStart, 
 }
 
 // The attribute goes just before the '>' of the start tag; an element name
-// ending right there keeps its nameEnd.
+// ending right there keeps its nameEnd. By XML's rules with the spacing in front of the tag's last attribute when
+// the tag is on one line, a blank otherwise.
 void insertAttribute(Document &d, const char *name, int level) {
-    const int32_t at = startTagEnd(d, d.levelTable[level]);
-    const std::string attribute = std::string(" ") + name + "=\"\"";
+    const LevelEntry &e = d.levelTable[level];
+    const int32_t at = startTagEnd(d, e);
+    std::string spacing = " ";
+    if (d.mode.xmlRules) {
+        int32_t run = -1, lastRun = -1, lastRunEnd = -1;
+        for (int32_t p = e.nameEnd; p < at; ++p) {
+            const unsigned char c = byteAt(d, p);
+            const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+            if (blank && run < 0) run = p;
+            if (!blank && run >= 0) {
+                lastRun = run;
+                lastRunEnd = p;
+                run = -1;
+            }
+        }
+        bool oneLine = true;
+        for (int32_t p = e.openStart; p < at && oneLine; ++p) oneLine = byteAt(d, p) != '\n' && byteAt(d, p) != '\r';
+        if (lastRun >= 0 && oneLine) {
+            spacing.clear();
+            for (int32_t p = lastRun; p < lastRunEnd; ++p) spacing.push_back(static_cast<char>(byteAt(d, p)));
+        }
+    }
+    const std::string attribute = spacing + name + "=\"\"";
     const std::vector<int32_t> high = highByteOffsets(attribute);
     spliceText(d, at, at, attribute, high.empty() ? nullptr : &high);
     shiftLevels(d, at + 1, at, static_cast<int32_t>(attribute.size()));
