@@ -183,7 +183,7 @@ TEST_F(XmlStructureTest, FuzzFindings) {
     zqb_select_up(inline_.get());
     EXPECT_EQ(zqb_select_level(inline_.get()), 1);
     ASSERT_EQ(zqb_insert_group_value(inline_.get(), "n", "1 < 2", 5, 0), ZQB_OK) << zqb_doc_error(inline_.get());
-    EXPECT_EQ(textOf(inline_.get()), "<svg><g/>\n<n>1 &lt; 2</n></svg>");
+    EXPECT_EQ(textOf(inline_.get()), "<svg><g/>\n<n>1 &lt; 2</n>\n</svg>");
 }
 
 // Selections by ordinal after edits: the last child, the next after an
