@@ -91,6 +91,20 @@ TEST_F(XmlValuesTest, ValuesInUtf8RoundTrip) {
     }
 }
 
+// A refused value leaves no group behind, and an empty name names nothing.
+TEST_F(XmlValuesTest, RefusedCallsChangeNothing) {
+    const Doc doc = loaded("<r port=\"1\"><a/></r>");
+    EXPECT_EQ(zqb_insert_group_value(doc.get(), "n", "\x01", 1, 1), ZQB_ERR_ARGUMENT);
+    EXPECT_EQ(textOf(doc.get()), "<r port=\"1\"><a/></r>");
+    EXPECT_EQ(zqb_select_level(doc.get()), 1);
+    const char *value = nullptr;
+    size_t length = 0;
+    EXPECT_EQ(zqb_get(doc.get(), "", &value, &length), ZQB_ERR_ARGUMENT);
+    EXPECT_EQ(zqb_set_attribute(doc.get(), "", "x", 1), ZQB_ERR_ARGUMENT);
+    EXPECT_EQ(zqb_select_first(doc.get(), "", 1), ZQB_ERR_ARGUMENT);
+    EXPECT_EQ(textOf(doc.get()), "<r port=\"1\"><a/></r>");
+}
+
 TEST_F(XmlValuesTest, NamesFollowXmlsNameRule) {
     const char *good[] = {"caf\xC3\xA9", "_x", ":x", "a-b.c1", "\xE6\x97\xA5", "a\xC2\xB7" "b"};
     const char *bad[] = {"", "1a", "-a", ".a", "a b", "a<b", "a\tb", "\xC3", "a\xC2\xA0" "b", "a&b"};

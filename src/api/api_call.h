@@ -55,6 +55,7 @@ inline bool textView(const char *text, std::size_t length, std::string_view &vie
 // The checks of a name argument: present and within the names' bound.
 inline bool nameArgument(Document &d, const char *name) {
     if (!name) return reportError(d, ZQB_ERR_ARGUMENT, "Null name");
+    if (!*name) return reportError(d, ZQB_ERR_ARGUMENT, "Empty name");
     if (nameTooLong(name)) return reportError(d, ZQB_ERR_TOO_LONG, "%s", kNameTooLong);
     return true;
 }

@@ -8,6 +8,7 @@
 #include "editing/edit.h"
 #include "frame/document.h"
 #include "frame/errors.h"
+#include "frame/xml_chars.h"
 #include "navigation/select.h"
 
 namespace zqb {
@@ -44,6 +45,14 @@ uint8_t newGroupPutValue(Document &d, const char *name, std::string_view value, 
     if (populated == 0 || populated == kLevelCount) return reportError(d, ZQB_ERR_ARGUMENT, "Too deep! Limit %d", kMaxLevel);
     if (!hasDocument(d)) return reportError(d, ZQB_ERR_NO_DOCUMENT, "%s", kNoDocument);
     const int parent = populated - 1;
+    // By XML's rules a value that will be refused is refused before the
+    // group goes in: a failed call changes nothing.
+    if (d.mode.xmlRules) {
+        const std::size_t wrong = firstNonXmlChar(value);
+        if (wrong != std::string_view::npos)
+            return reportError(d, ZQB_ERR_ARGUMENT, "Grp %s value: byte %zu (0x%02X) is not part of an XML character in UTF-8",
+                               name, wrong, static_cast<unsigned>(static_cast<unsigned char>(value[wrong])));
+    }
 
     // A value that will be accepted goes in with its group in one splice, at
     // the span the lookup would give, with the level table moved once: what
