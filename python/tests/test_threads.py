@@ -69,10 +69,16 @@ def test_one_document_shared_by_threads_takes_their_calls_one_at_a_time():
             errors.append(error)
 
     threads = [threading.Thread(target=run, args=(i,)) for i in range(4)]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
+    # Threads switched as often as the interpreter allows, so that calls meet.
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1e-6)
+    try:
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+    finally:
+        sys.setswitchinterval(interval)
     assert errors == []
     assert [g["value"] for g in doc.find_all("config/slot")] == ["300"] * 4
 
@@ -100,5 +106,5 @@ def test_loads_and_saves_let_other_threads_run(tmp_path):
         writer.join()
     ''')
     run = subprocess.run([sys.executable, "-c", script, str(tmp_path / "pipe")], capture_output=True, text=True,
-                         timeout=60)
+                         timeout=30)
     assert (run.returncode, run.stdout, run.stderr) == (0, '<r a="2"/>\n', "")

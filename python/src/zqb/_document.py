@@ -1,60 +1,22 @@
-"""Documents and their groups, over the engine's selections.
-
-The engine selects groups level by level: selecting a name at level k looks
-inside the group selected at level k and makes the match the group at level
-k + 1 (level 1 is the root). A group is named here by its *key*: one
-(name, ordinal) pair for each level below the root, the ordinal counting the
-matches of that name inside the level above as the engine counts them (at
-any depth). ``Document._at`` is the key the engine has selected now, so that
-moving to a group selects only the levels that differ.
-
-A key stays right while no group is added or removed; adds and removes are
-logged in ``Document._changes``, and a key taken before some of them is
-checked against them (``_survives``) before it is used again.
-"""
+"""Documents and their groups: the package's interface over the engine."""
 from __future__ import annotations
 
 import os
 import re
 import stat
-import sys
 import threading
-from typing import Any, Dict, Iterator, List, Optional, Tuple, Union
+from typing import Any, Dict, Iterator, Optional, TypeVar, Union, overload
 
 from . import _zqb
 from ._errors import ArgumentError, Error, FileError, NotFoundError, StateError, Status
-from ._path import Equals, Index, Last, Step, parse
+from ._path import Step, parse
+from ._selection import Key, Selection
 
-Key = Tuple[Tuple[str, int], ...]
 Text = Union[str, bytes]
 PathName = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
+T = TypeVar("T")
 
 _MISSING: Any = object()
-_ADD = "add"
-_REMOVE = "remove"
-_EVERY = sys.maxsize
-
-
-def _survives_one(key: Key, change: Tuple[str, Key, str]) -> bool:
-    """Whether the ordinals of key still name the same groups after change."""
-    kind, where, name = change
-    if kind == _ADD:
-        # A group appended at the end of `where` is counted only by the steps
-        # of its name that lie behind it: not by `where`, its ancestors and
-        # the groups inside it.
-        return (where[: len(key)] == key or key[: len(where)] == where
-                or all(step[0] != name for step in key))
-    # A removed group takes the groups inside it, whatever their names, with
-    # it: what stays right is its ancestors, and a group of its name and
-    # parent in front of it.
-    if len(key) < len(where) and where[: len(key)] == key:
-        return True
-    if not key:
-        return False
-    last = len(key) - 1
-    return (last < len(where) and key[:last] == where[:last] and key[last][0] == where[last][0]
-            and key[last][1] < where[last][1])
-
 
 # XML's Name production: the names of the groups and attributes an edit writes.
 _NAME_START = (":A-Z_a-z\u00c0-\u00d6\u00d8-\u00f6\u00f8-\u02ff\u0370-\u037d\u037f-\u1fff\u200c\u200d"
@@ -74,10 +36,6 @@ def _written_name(name: Any) -> Any:
 def _where(where: Any) -> str:
     """The path a message names: given, or that of a Group (made only when needed)."""
     return where if isinstance(where, str) else where.path
-
-
-def _key_path(root: str, key: Key) -> str:
-    return "/".join([root] + [name if k == 1 else f"{name}[{k}]" for name, k in key])
 
 
 def _first_element_name(data: bytes) -> Optional[str]:
@@ -146,12 +104,10 @@ class Document:
         self._lock = threading.RLock()
         self._root = root
         self._filename = filename
-        self._at: Key = ()
-        self._changes: List[Tuple[str, Key, str]] = []
-        self._counts: Dict[Tuple[Key, str], Tuple[int, int]] = {}
+        self._selection = Selection(native, lambda: self.root)
         self._scratch: Any = None
 
-    # ---- the document as a whole ------------------------------------------
+    # ---- the document as a whole ----------------------------------------------
 
     @property
     def root(self) -> str:
@@ -189,27 +145,30 @@ class Document:
         Raises FileError when the file cannot be written.
         """
         with self._lock:
-            target = None if path is None else os.fsencode(path)
-            if target is None and self._filename is None:
+            if path is None and self._filename is None:
                 raise ArgumentError("No file name: the text was not loaded from a file", Status.ARGUMENT)
-            self._native.save(target)
+            self._native.save(None if path is None else os.fsencode(path))
 
     def close(self) -> None:
         """Drops the text; the document refuses further calls with StateError."""
         with self._lock:
             self._native.close()
-            self._at = ()
-            self._changes.append((_REMOVE, (), ""))
-            self._counts.clear()
+            self._selection.closed()
 
     def __repr__(self) -> str:
         where = f" file={self._filename!r}" if self._filename else ""
         root = f" root={self._root!r}" if self._root is not None else ""
         return f"<zqb.Document{root}{where}>"
 
-    # ---- paths --------------------------------------------------------------
+    # ---- paths ------------------------------------------------------------------
 
-    def get(self, path: str, name: Optional[str] = None, default: Any = _MISSING) -> str:
+    @overload
+    def get(self, path: str, name: Optional[str] = None) -> str: ...
+
+    @overload
+    def get(self, path: str, name: Optional[str], default: T) -> Union[str, T]: ...
+
+    def get(self, path: str, name: Optional[str] = None, default: Any = _MISSING) -> Any:
         """The value ``name`` of the group at ``path`` (``None``: the group's
         own text), entities decoded.
 
@@ -220,7 +179,13 @@ class Document:
         with self._lock:
             return self._value(self._find_key(path, default), name, True, default, path)
 
-    def get_bytes(self, path: str, name: Optional[str] = None, default: Any = _MISSING) -> bytes:
+    @overload
+    def get_bytes(self, path: str, name: Optional[str] = None) -> bytes: ...
+
+    @overload
+    def get_bytes(self, path: str, name: Optional[str], default: T) -> Union[bytes, T]: ...
+
+    def get_bytes(self, path: str, name: Optional[str] = None, default: Any = _MISSING) -> Any:
         """The value as ``get`` finds it, as bytes, for values in other encodings."""
         with self._lock:
             return self._value(self._find_key(path, default), name, False, default, path)
@@ -231,43 +196,40 @@ class Document:
         is added; ``name=None`` writes the group's own text. Entities are
         encoded. A value equal to the one there changes nothing."""
         with self._lock:
-            self._set(self._find_key(path), name, value, path)
+            self._set(self._key(path), name, value, path)
 
-    def add(self, path: str, group: str, text: Optional[Text] = None, /, **attributes: Text) -> "Group":
+    def add(self, path: str, group: str, text: Optional[Text] = None, /, **attributes: Text) -> Group:
         """Appends a group ``group`` inside the group at ``path``, on a line
         of its own in the layout of its siblings, with ``text`` as its text
         (none: an empty tag) and the attributes given; returns it. A name
         that is no Python identifier goes in as ``**{"xml:lang": "en"}``.
         Nothing changes when any part is refused."""
         with self._lock:
-            return self._add(self._find_key(path), group, text, attributes)
+            return self._add(self._key(path), group, text, attributes)
 
     def remove(self, path: str, name: Optional[str] = None) -> None:
         """Removes the group at ``path`` with its line and the comment lines
         above it, or, with ``name``, its attribute ``name``."""
         with self._lock:
-            self._remove(self._find_key(path), name, path)
+            self._remove(self._key(path), name, path)
 
     def comment(self, path: str, text: Text) -> None:
         """Writes a comment line with ``text`` above the group at ``path``."""
         with self._lock:
-            self._at_key(self._find_key(path))
-            self._native.insert_comment(text)
+            self._comment(self._key(path), text)
 
     def remove_comments(self, path: str) -> None:
         """Removes the comment lines right above the group at ``path`` (the
         comments themselves: nothing commented out comes back)."""
         with self._lock:
-            key = self._find_key(path)
-            self._at_key(key)
-            self._native.delete_comment(self._name_of(key))
+            self._remove_comments(self._key(path))
 
-    def find(self, path: str) -> "Group":
+    def find(self, path: str) -> Group:
         """The group at ``path``; NotFoundError when there is none."""
         with self._lock:
-            return Group(self, self._find_key(path), len(self._changes))
+            return Group(self, self._key(path), len(self._selection.changes))
 
-    def find_all(self, path: str) -> Iterator["Group"]:
+    def find_all(self, path: str) -> Iterator[Group]:
         """Every group ``path`` matches, in document order.
 
         The groups of the iteration may be read and changed as it goes, and
@@ -277,7 +239,7 @@ class Document:
         have moved the groups it counted ends it with StateError.
         """
         steps = self._document_steps(path)
-        return _Groups(self, self._matches((), steps[1:]))
+        return _Groups(self, self._selection.matches((), steps[1:]))
 
     def __contains__(self, path: object) -> bool:
         if not isinstance(path, str):
@@ -285,27 +247,29 @@ class Document:
         with self._lock:
             return self._find_key(path, None) is not None
 
-    # ---- the work behind the calls -------------------------------------------
+    # ---- the work behind the calls --------------------------------------------
 
-    def _document_steps(self, path: str) -> Tuple[Step, ...]:
+    def _document_steps(self, path: str) -> tuple[Step, ...]:
         steps = parse(path)
         if steps[0].name != self.root:
             raise NotFoundError(f"The root is {self.root!r}: a path begins with the root's name",
                                 Status.NOT_FOUND, path)
         return steps
 
-    def _find_key(self, path: str, default: Any = _MISSING) -> Optional[Key]:
-        steps = parse(path)
-        if steps[0].name != self.root and default is not _MISSING:
+    def _find_key(self, path: str, default: Any) -> Optional[Key]:
+        """The key of the group at path; None when there is none and a default is given."""
+        if default is not _MISSING and parse(path)[0].name != self.root:
             return None
-        return self._first_key((), self._document_steps(path)[1:], path, default)
+        key = self._selection.first((), self._document_steps(path)[1:])
+        if key is None and default is _MISSING:
+            raise NotFoundError("No such group", Status.NOT_FOUND, path)
+        return key
 
-    def _first_key(self, base: Key, steps: Tuple[Step, ...], path: str, default: Any = _MISSING) -> Optional[Key]:
-        for key in self._matches(base, steps):
-            return key
-        if default is not _MISSING:
-            return None
-        raise NotFoundError("No such group", Status.NOT_FOUND, path)
+    def _key(self, path: str) -> Key:
+        key = self._selection.first((), self._document_steps(path)[1:])
+        if key is None:
+            raise NotFoundError("No such group", Status.NOT_FOUND, path)
+        return key
 
     def _name_of(self, key: Key) -> str:
         return key[-1][0] if key else self.root
@@ -314,8 +278,8 @@ class Document:
         """The value name of key's group. where: the path for a message, or the Group."""
         if key is None:
             return default
-        if self._at is not key:
-            self._at_key(key)
+        if self._selection.at is not key:
+            self._selection.select(key)
         try:
             value = self._native.get(self._name_of(key) if name is None else name, as_text)
         except UnicodeDecodeError as error:
@@ -328,8 +292,8 @@ class Document:
         raise NotFoundError(self._native.error(), Status.NOT_FOUND, _where(where))
 
     def _set(self, key: Key, name: Optional[str], value: Text, where: Any) -> None:
-        if self._at is not key:
-            self._at_key(key)
+        if self._selection.at is not key:
+            self._selection.select(key)
         native = self._native
         if not isinstance(value, (str, bytes)):
             raise TypeError(f"a value is str or bytes, not {type(value).__name__}")
@@ -346,29 +310,30 @@ class Document:
             error.path = _where(where)
             raise
 
-    def _add(self, parent: Key, group: str, text: Optional[Text], attributes: Dict[str, Text]) -> "Group":
+    def _add(self, parent: Key, group: str, text: Optional[Text], attributes: Dict[str, Text]) -> Group:
         _written_name(group)
         for attribute in attributes:
             _written_name(attribute)
         if text is not None or attributes:
             self._try_add(group, text, attributes)
-        self._at_key(parent)
+        selection = self._selection
+        selection.select(parent)
         native = self._native
         if text is None:
             native.insert_group(group)
         else:
             native.insert_group_value(group, text, False)
-        self._changes.append((_ADD, parent, group))
-        key = parent + ((group, self._count(parent, group)),)
+        key = selection.added(parent, group)
         if attributes:
-            self._at_key(key)
+            selection.select(key)
             for attribute, value in attributes.items():
                 native.set_attribute(attribute, value)
-        return Group(self, key, len(self._changes))
+        return Group(self, key, len(selection.changes))
 
     def _try_add(self, group: str, text: Optional[Text], attributes: Dict[str, Text]) -> None:
         """Makes the same group in a small document of its own first, so that
-        a name or value the engine refuses is refused before anything changes."""
+        a name or value the engine refuses is refused before anything changes
+        (the engine takes a text it refuses after it has added the group)."""
         if self._scratch is None:
             self._scratch = _zqb.Document()
         scratch = self._scratch
@@ -382,175 +347,23 @@ class Document:
             for attribute, value in attributes.items():
                 scratch.set_attribute(attribute, value)
 
-    def _count(self, parent: Key, name: str) -> int:
-        """How many groups called name the group parent holds (at any depth),
-        from the count kept for it where the changes since allow."""
-        known = self._counts.get((parent, name))
-        count: Optional[int] = None
-        if known is not None:
-            count, since = known
-            for change in self._changes[since:]:
-                if change[0] == _REMOVE or not _survives_one(parent, change):
-                    count = None
-                    break
-                if change[2] == name and change[1][: len(parent)] == parent:
-                    count += 1
-        if count is None:
-            self._at_key(parent)
-            count = self._native.select_nth(name, len(parent) + 1, True, _EVERY)
-            self._at = parent + ((name, count),) if count else parent
-        self._counts[(parent, name)] = (count, len(self._changes))
-        return count
-
     def _remove(self, key: Key, name: Optional[str], where: Any) -> None:
+        self._selection.select(key)
         if name is not None:
-            self._at_key(key)
             self._native.delete_attribute(name)
             return
         if not key:
             raise ArgumentError("The root cannot be removed", Status.ARGUMENT, _where(where))
-        self._at_key(key)
         self._native.delete_group(key[-1][0])
-        # The deleted group's level is dropped, so the engine's selection is the parent's.
-        self._native.select_up()
-        self._at = key[:-1]
-        self._changes.append((_REMOVE, key, key[-1][0]))
-        self._counts.clear()
+        self._selection.removed(key)
 
-    def _survives(self, key: Key, since: int) -> bool:
-        return all(_survives_one(key, change) for change in self._changes[since:])
+    def _comment(self, key: Key, text: Text) -> None:
+        self._selection.select(key)
+        self._native.insert_comment(text)
 
-    def _at_key(self, key: Key) -> None:
-        """Selects the group of key; StateError when it is gone."""
-        if not self._select(key):
-            raise StateError(f"The group {_key_path(self.root, key)} is no longer there", Status.STATE)
-
-    def _select(self, key: Key) -> bool:
-        """Selects the group of key; False when there is none."""
-        try:
-            return self._goto(key)
-        except StateError:
-            # A removal took an ancestor's entry with it: from the root again.
-            self._native.select_nth(self.root, 0, True, 1)
-            self._at = ()
-            return self._goto(key)
-
-    def _goto(self, key: Key) -> bool:
-        """Selects the group of key, selecting only the levels where it and
-        the selection now differ. False when a level has no such match."""
-        at = self._at
-        if at == key:
-            return True
-        native = self._native
-        common = 0
-        most = min(len(at), len(key))
-        while common < most and at[common] == key[common]:
-            common += 1
-        if common == len(key):
-            for _ in range(len(at) - len(key)):
-                native.select_up()
-            self._at = key
-            return True
-        for i in range(common, len(key)):
-            name, ordinal = key[i]
-            if i == common and i < len(at) and at[i][0] == name and at[i][1] < ordinal:
-                # The same name further on at this level: on from the one selected.
-                done = native.select_nth(name, i + 1, False, ordinal - at[i][1])
-                reached = at[i][1] + done
-            else:
-                done = native.select_nth(name, i + 1, True, ordinal)
-                reached = done
-            if reached < ordinal:
-                if done:
-                    self._at = key[:i] + ((name, reached),)
-                elif i > common:
-                    self._at = key[:i]
-                return False
-        self._at = key
-        return True
-
-    def _matches(self, base: Key, steps: Tuple[Step, ...]) -> Iterator[Key]:
-        """The keys of the groups steps name inside the group of base, in
-        document order; each is selected when it is produced."""
-        if not steps:
-            return iter((base,))
-        if len(steps) == 1:
-            return self._step(base, steps[0])
-        return self._nested(base, steps)
-
-    def _nested(self, base: Key, steps: Tuple[Step, ...]) -> Iterator[Key]:
-        rest = steps[1:]
-        for key in self._step(base, steps[0]):
-            yield from self._matches(key, rest)
-
-    def _step(self, base: Key, step: Step) -> Iterator[Key]:
-        predicates = step.predicates
-        if predicates and isinstance(predicates[0], Index):
-            # The n-th of all: selected at once, by the engine's count.
-            keys = self._nth_child(base + ((step.name, predicates[0].number),))
-            predicates = predicates[1:]
-        else:
-            keys = self._children(base, step.name)
-        for predicate in predicates:
-            if isinstance(predicate, Index):
-                keys = self._nth(keys, predicate.number)
-            elif isinstance(predicate, Last):
-                keys = self._last(keys)
-            else:
-                keys = self._equal(keys, predicate)
-        return keys
-
-    def _children(self, base: Key, name: str) -> Iterator[Key]:
-        """Every group called name inside base's group, by ordinal. The one
-        produced last may be removed before the next is asked for."""
-        native = self._native
-        changes = self._changes
-        level = len(base) + 1
-        ordinal = 1
-        self._at_key(base)
-        found = native.select_nth(name, level, True, 1)
-        while found:
-            key = base + ((name, ordinal),)
-            self._at = key
-            since = len(changes)
-            yield key
-            removed = False
-            if len(changes) != since:
-                for change in changes[since:]:
-                    if change[0] == _REMOVE and change[1] == key and not removed:
-                        removed = True
-                    elif not _survives_one(key, change):
-                        raise StateError(f"The groups of {_key_path(self.root, base)} changed during the iteration",
-                                         Status.STATE)
-            if not removed:
-                ordinal += 1
-            if self._at is key:
-                found = native.select_nth(name, level, False, 1)
-            else:
-                found = self._goto(base + ((name, ordinal),))
-
-    def _nth_child(self, key: Key) -> Iterator[Key]:
-        if self._select(key):
-            yield key
-
-    def _nth(self, keys: Iterator[Key], number: int) -> Iterator[Key]:
-        for count, key in enumerate(keys, 1):
-            if count == number:
-                yield key
-                return
-
-    def _last(self, keys: Iterator[Key]) -> Iterator[Key]:
-        last = None
-        for last in keys:
-            pass
-        if last is not None and self._goto(last):
-            yield last
-
-    def _equal(self, keys: Iterator[Key], predicate: Equals) -> Iterator[Key]:
-        wanted = predicate.value.encode("utf-8")
-        for key in keys:
-            if self._native.get(predicate.name, False) == wanted:
-                yield key
+    def _remove_comments(self, key: Key) -> None:
+        self._selection.select(key)
+        self._native.delete_comment(self._name_of(key))
 
 
 class _Groups:
@@ -562,14 +375,14 @@ class _Groups:
         self._doc = doc
         self._keys = keys
 
-    def __iter__(self) -> "_Groups":
+    def __iter__(self) -> _Groups:
         return self
 
-    def __next__(self) -> "Group":
+    def __next__(self) -> Group:
         doc = self._doc
         with doc._lock:
             key = next(self._keys)
-            return Group(doc, key, len(doc._changes))
+            return Group(doc, key, len(doc._selection.changes))
 
 
 class Group:
@@ -604,24 +417,37 @@ class Group:
     @property
     def path(self) -> str:
         """A path that names this group: its name and ordinal at each level (``config/users/user[3]``)."""
-        return _key_path(self._doc.root, self._key)
+        return self._doc._selection.path_of(self._key)
 
     def _use(self) -> Key:
-        doc = self._doc
-        if self._since != len(doc._changes):
-            if not doc._survives(self._key, self._since):
+        """The group's key, once it is known to name the group still."""
+        selection = self._doc._selection
+        if self._since != len(selection.changes):
+            if not selection.survives(self._key, self._since):
                 raise StateError("The document's groups changed since this group was found: find it again",
                                  Status.STATE, self.path)
-            self._since = len(doc._changes)
+            self._since = len(selection.changes)
         return self._key
 
-    def get(self, name: Optional[str] = None, default: Any = _MISSING) -> str:
+    @overload
+    def get(self, name: Optional[str] = None) -> str: ...
+
+    @overload
+    def get(self, name: Optional[str], default: T) -> Union[str, T]: ...
+
+    def get(self, name: Optional[str] = None, default: Any = _MISSING) -> Any:
         """The value ``name`` (None: the group's own text), as Document.get reads it."""
         doc = self._doc
         with doc._lock:
             return doc._value(self._use(), name, True, default, self)
 
-    def get_bytes(self, name: Optional[str] = None, default: Any = _MISSING) -> bytes:
+    @overload
+    def get_bytes(self, name: Optional[str] = None) -> bytes: ...
+
+    @overload
+    def get_bytes(self, name: Optional[str], default: T) -> Union[bytes, T]: ...
+
+    def get_bytes(self, name: Optional[str] = None, default: Any = _MISSING) -> Any:
         """The value ``name`` as bytes."""
         doc = self._doc
         with doc._lock:
@@ -639,7 +465,7 @@ class Group:
         with doc._lock:
             doc._remove(self._use(), name, self)
 
-    def add(self, group: str, text: Optional[Text] = None, /, **attributes: Text) -> "Group":
+    def add(self, group: str, text: Optional[Text] = None, /, **attributes: Text) -> Group:
         """Appends a child group, as Document.add does; returns it."""
         doc = self._doc
         with doc._lock:
@@ -649,31 +475,30 @@ class Group:
         """Writes a comment line above the group."""
         doc = self._doc
         with doc._lock:
-            doc._at_key(self._use())
-            doc._native.insert_comment(text)
+            doc._comment(self._use(), text)
 
     def remove_comments(self) -> None:
         """Removes the comment lines right above the group."""
         doc = self._doc
         with doc._lock:
-            key = self._use()
-            doc._at_key(key)
-            doc._native.delete_comment(doc._name_of(key))
+            doc._remove_comments(self._use())
 
-    def find(self, path: str) -> "Group":
+    def find(self, path: str) -> Group:
         """The group at ``path`` inside this one (a path without the root: ``user[2]/email``)."""
         doc = self._doc
         with doc._lock:
-            key = doc._first_key(self._use(), parse(path, relative=True), f"{self.path}/{path}")
-            assert key is not None
-            return Group(doc, key, len(doc._changes))
+            key = doc._selection.first(self._use(), parse(path, relative=True))
+            if key is None:
+                raise NotFoundError("No such group", Status.NOT_FOUND, f"{self.path}/{path}")
+            return Group(doc, key, len(doc._selection.changes))
 
-    def find_all(self, path: str) -> Iterator["Group"]:
+    def find_all(self, path: str) -> Iterator[Group]:
         """Every group ``path`` matches inside this one, as Document.find_all gives them."""
         doc = self._doc
+        steps = parse(path, relative=True)
         with doc._lock:
             base = self._use()
-        return _Groups(doc, doc._matches(base, parse(path, relative=True)))
+        return _Groups(doc, doc._selection.matches(base, steps))
 
     @property
     def text(self) -> str:
