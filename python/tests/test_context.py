@@ -54,3 +54,20 @@ def test_save_writes_the_file_it_was_loaded_from_or_another(settings_file, tmp_p
     assert settings_file.read_bytes() == SETTINGS and doc.filename == str(settings_file)
     doc.save()
     assert settings_file.read_bytes() == (tmp_path / "copy.xml").read_bytes() != SETTINGS
+
+
+def test_a_document_is_freed_with_its_last_reference(settings_file):
+    # Its text is as large as the file: it must not wait for the cycle collector.
+    import gc
+    import weakref
+
+    gc.disable()
+    try:
+        doc = zqb.load(settings_file)
+        groups = list(doc.find_all("config/users/user"))
+        assert doc.root == "config" and groups[0]["name"] == "ann"
+        gone = weakref.ref(doc)
+        del doc, groups
+        assert gone() is None
+    finally:
+        gc.enable()

@@ -10,7 +10,7 @@ from typing import Any, Dict, Iterator, Optional, TypeVar, Union, overload
 from . import _zqb
 from ._errors import ArgumentError, Error, FileError, NotFoundError, StateError, Status
 from ._path import Step, parse
-from ._selection import Key, Selection
+from ._selection import Key, Selection, first_element_name
 
 Text = Union[str, bytes]
 PathName = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
@@ -33,40 +33,9 @@ def _written_name(name: Any) -> Any:
     return name
 
 
-def _where(where: Any) -> str:
+def _where(where: Union[str, Group]) -> str:
     """The path a message names: given, or that of a Group (made only when needed)."""
     return where if isinstance(where, str) else where.path
-
-
-def _first_element_name(data: bytes) -> Optional[str]:
-    """The name of the first element of data as the engine finds it: the first
-    '<' outside comments, CDATA sections and double-quoted texts that a name
-    follows (not '?', '!' or '/'); None when data holds none."""
-    at = 0
-    while True:
-        lt = data.find(b"<", at)
-        quote = data.find(b'"', at, lt if lt >= 0 else len(data))
-        if quote >= 0:
-            end = data.find(b'"', quote + 1)
-            if end < 0:
-                return None
-            at = end + 1
-            continue
-        if lt < 0:
-            return None
-        at = lt + 1
-        for opening, closing in ((b"<!--", b"-->"), (b"<![CDATA[", b"]]>")):
-            if data.startswith(opening, lt):
-                end = data.find(closing, lt + len(opening))
-                if end >= 0:
-                    at = end + len(closing)
-                break
-        else:
-            end = at
-            while end < len(data) and data[end] > 0x20 and data[end] not in b">/":
-                end += 1
-            if end > at and data[at] not in b"?!":
-                return data[at:end].decode("utf-8", "replace")
 
 
 class Document:
@@ -99,13 +68,12 @@ class Document:
     saves run without the GIL.
     """
 
-    def __init__(self, native: Any, root: Optional[str] = None, filename: Optional[str] = None) -> None:
+    def __init__(self, native: _zqb.Document, root: Optional[str] = None, filename: Optional[str] = None) -> None:
         self._native = native
         self._lock = threading.RLock()
-        self._root = root
         self._filename = filename
-        self._selection = Selection(native, lambda: self.root)
-        self._scratch: Any = None
+        self._selection = Selection(native, root)
+        self._scratch: Optional[_zqb.Document] = None
 
     # ---- the document as a whole ----------------------------------------------
 
@@ -113,9 +81,7 @@ class Document:
     def root(self) -> str:
         """The root element's name."""
         with self._lock:
-            if self._root is None:
-                self._root = _first_element_name(self._native.text()) or ""
-            return self._root
+            return self._selection.root()
 
     @property
     def filename(self) -> Optional[str]:
@@ -157,7 +123,7 @@ class Document:
 
     def __repr__(self) -> str:
         where = f" file={self._filename!r}" if self._filename else ""
-        root = f" root={self._root!r}" if self._root is not None else ""
+        root = f" root={self._selection.root_name!r}" if self._selection.root_name is not None else ""
         return f"<zqb.Document{root}{where}>"
 
     # ---- paths ------------------------------------------------------------------
@@ -543,7 +509,7 @@ def _root_of_file(target: bytes) -> Optional[str]:
         if not stat.S_ISREG(os.stat(target).st_mode):
             return None
         with open(target, "rb") as file:
-            return _first_element_name(file.read(1 << 16))
+            return first_element_name(file.read(1 << 16))
     except OSError:
         return None
 
@@ -567,7 +533,7 @@ def loads(text: Text, root: Optional[str] = None) -> Document:
         raise TypeError(f"a text is str or bytes, not {type(text).__name__}")
     native = _zqb.Document()
     native.load_text(data, root)
-    return Document(native, root if root else _first_element_name(data))
+    return Document(native, root if root else first_element_name(data))
 
 
 def new(root: str) -> Document:

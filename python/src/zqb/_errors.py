@@ -100,5 +100,7 @@ def error_for(code: int, message: str, path: Optional[str] = None) -> Error:
         if found:
             error.filename = found.group(1)
             error.strerror = found.group(2)
-            error.errno = _ERRNO_OF_REASON.get(found.group(2))
+            number = _ERRNO_OF_REASON.get(found.group(2))
+            if number is not None:
+                error.errno = number
     return error

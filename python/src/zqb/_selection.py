@@ -15,8 +15,9 @@ checked against them (``survives``) before it is used again.
 from __future__ import annotations
 
 import sys
-from typing import Any, Callable, Dict, Iterator, List, Optional, Tuple
+from typing import Dict, Iterator, List, Optional, Tuple
 
+from . import _zqb
 from ._errors import StateError, Status
 from ._path import Equals, Index, Last, Step
 
@@ -49,15 +50,52 @@ def survives_change(key: Key, change: Change) -> bool:
             and key[last][1] < where[last][1])
 
 
+def first_element_name(data: bytes) -> Optional[str]:
+    """The name of the first element of data as the engine finds it: the first
+    '<' outside comments, CDATA sections and double-quoted texts that a name
+    follows (not '?', '!' or '/'); None when data holds none."""
+    at = 0
+    while True:
+        lt = data.find(b"<", at)
+        quote = data.find(b'"', at, lt if lt >= 0 else len(data))
+        if quote >= 0:
+            end = data.find(b'"', quote + 1)
+            if end < 0:
+                return None
+            at = end + 1
+            continue
+        if lt < 0:
+            return None
+        at = lt + 1
+        for opening, closing in ((b"<!--", b"-->"), (b"<![CDATA[", b"]]>")):
+            if data.startswith(opening, lt):
+                end = data.find(closing, lt + len(opening))
+                if end >= 0:
+                    at = end + len(closing)
+                break
+        else:
+            end = at
+            while end < len(data) and data[end] > 0x20 and data[end] not in b">/":
+                end += 1
+            if end > at and data[at] not in b"?!":
+                return data[at:end].decode("utf-8", "replace")
+
+
 class Selection:
     """Selects groups of one engine document by key, and finds the keys paths name."""
 
-    def __init__(self, native: Any, root: Callable[[], str]) -> None:
+    def __init__(self, native: _zqb.Document, root_name: Optional[str]) -> None:
         self.native = native
-        self.root = root
+        self.root_name = root_name
         self.at: Key = ()
         self.changes: List[Change] = []
         self._counts: Dict[Tuple[Key, str], Tuple[int, int]] = {}
+
+    def root(self) -> str:
+        """The root's name: as given, or as the engine found it in the text."""
+        if self.root_name is None:
+            self.root_name = first_element_name(self.native.text()) or ""
+        return self.root_name
 
     def path_of(self, key: Key) -> str:
         """A path that names the group of key."""
