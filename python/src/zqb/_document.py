@@ -166,10 +166,10 @@ class Document:
 
     def add(self, path: str, group: str, text: Optional[Text] = None, /, **attributes: Text) -> Group:
         """Appends a group ``group`` inside the group at ``path``, on a line
-        of its own in the layout of its siblings, with ``text`` as its text
-        (none: an empty tag) and the attributes given; returns it. A name
-        that is no Python identifier goes in as ``**{"xml:lang": "en"}``.
-        Nothing changes when any part is refused."""
+        of its own after the last child, indented by its level: a start and
+        an end tag with ``text`` (if any) between them and the attributes
+        given; returns it. A name that is no Python identifier goes in as
+        ``**{"xml:lang": "en"}``. Nothing changes when any part is refused."""
         with self._lock:
             return self._add(self._key(path), group, text, attributes)
 
