@@ -31,10 +31,12 @@ extern "C" {
 
 zqb_doc *ZQB_CALL zqb_doc_new(unsigned flags) {
     zqb_doc *doc = new (std::nothrow) zqb_doc;
-    if (doc && (flags & ZQB_DOC_FLAT)) {
-        doc->document.mode.textLineEnds = true;
-        doc->document.mode.expandEmptyTags = true;
-    }
+    if (!doc) return nullptr;
+    // The low bit: the flat calls' text (line ends, expanded empty tags).
+    const bool flatText = (flags & ZQB_DOC_FLAT & ~ZQB_DOC_FLAT_RULES) != 0;
+    doc->document.mode.textLineEnds = flatText;
+    doc->document.mode.expandEmptyTags = flatText;
+    doc->document.mode.xmlRules = !(flags & ZQB_DOC_FLAT_RULES) && !flatText;
     return doc;
 }
 

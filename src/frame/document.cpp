@@ -146,7 +146,9 @@ void dropMatchesFrom(Document &d, int32_t pos) {
         const int level = __builtin_ctz(levels);
         NextGroupCache::Record &r = cache.atLevel[level];
         const int64_t reach = int64_t(r.name.size()) + 2;
-        if (int64_t(pos) < int64_t(r.matchPos) + reach)
+        // By XML's rules the search goes on only between children: from
+        // behind the match's own start tag it would see the match's children.
+        if (int64_t(pos) < int64_t(r.matchPos) + reach || (r.children && int64_t(pos) < int64_t(r.resumeAt) + reach))
             cache.recorded &= ~(1u << level);
         else if (int64_t(pos) < int64_t(r.resumeAt) + reach)
             r.resumeAt = r.matchPos + 1;

@@ -139,19 +139,11 @@ private:
 
 }  // namespace
 
-SaveFile::~SaveFile() { discard(); }
-
 void SaveFile::discard() {
     if (file_ >= 0) ::close(static_cast<int>(file_));
     file_ = -1;
     if (!temporary_.empty()) unlink(temporary_.c_str());
     temporary_.clear();
-}
-
-bool SaveFile::fail(int error) {
-    error_ = error;
-    discard();
-    return false;
 }
 
 bool SaveFile::open(const std::string &target) {

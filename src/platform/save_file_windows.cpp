@@ -100,19 +100,11 @@ HANDLE createFile(const char *path, DWORD access, DWORD share, DWORD disposition
 
 }  // namespace
 
-SaveFile::~SaveFile() { discard(); }
-
 void SaveFile::discard() {
     if (file_ != -1) CloseHandle(reinterpret_cast<HANDLE>(file_));
     file_ = -1;
     if (!temporary_.empty()) DeleteFileA(temporary_.c_str());
     temporary_.clear();
-}
-
-bool SaveFile::fail(int error) {
-    error_ = error;
-    discard();
-    return false;
 }
 
 bool SaveFile::open(const std::string &target) {
