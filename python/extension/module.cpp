@@ -59,6 +59,14 @@ const char *cTextOf(py::handle value, const char *what) {
     return text.data;
 }
 
+// A group or value name: the engine reads an empty one as a part of
+// another name, so it is refused here.
+const char *nameOf(py::handle value, const char *what) {
+    const char *name = cTextOf(value, what);
+    if (!*name) raiseFailure(ZQB_ERR_ARGUMENT, (std::string(what) + " is empty").c_str());
+    return name;
+}
+
 // The same where None stands for null.
 const char *optionalCTextOf(py::handle value, const char *what) {
     return value.is_none() ? nullptr : cTextOf(value, what);
@@ -133,7 +141,7 @@ public:
     // true) or after the one selected there now. Returns how many selections
     // succeeded; the last of them stands, and none when the first failed.
     Py_ssize_t selectNth(py::handle name, int level, bool first, Py_ssize_t count) {
-        const char *group = cTextOf(name, "The group name");
+        const char *group = nameOf(name, "The group name");
         Py_ssize_t done = 0;
         while (done < count) {
             const zqb_status status = first && done == 0 ? zqb_select_first(doc_, group, level)
@@ -152,7 +160,7 @@ public:
     py::object get(py::handle name, bool asText) {
         const char *data = nullptr;
         size_t size = 0;
-        const zqb_status status = zqb_get(doc_, cTextOf(name, "The name"), &data, &size);
+        const zqb_status status = zqb_get(doc_, nameOf(name, "The name"), &data, &size);
         if (status == ZQB_ERR_NOT_FOUND) return py::none();
         check(status);
         if (asText) return utf8Text(data, size);
@@ -161,19 +169,19 @@ public:
 
     void put(py::handle name, py::handle value) {
         const Text text = textOf(value, "The value");
-        check(zqb_put(doc_, cTextOf(name, "The name"), text.data, text.size));
+        check(zqb_put(doc_, nameOf(name, "The name"), text.data, text.size));
     }
 
     void setAttribute(py::handle name, py::handle value) {
         const Text text = textOf(value, "The value");
-        check(zqb_set_attribute(doc_, cTextOf(name, "The name"), text.data, text.size));
+        check(zqb_set_attribute(doc_, nameOf(name, "The name"), text.data, text.size));
     }
 
-    void insertGroup(py::handle name) { check(zqb_insert_group(doc_, cTextOf(name, "The group name"))); }
+    void insertGroup(py::handle name) { check(zqb_insert_group(doc_, nameOf(name, "The group name"))); }
 
     void insertGroupValue(py::handle name, py::handle value, bool select) {
         const Text text = textOf(value, "The text");
-        check(zqb_insert_group_value(doc_, cTextOf(name, "The group name"), text.data, text.size, select ? 1 : 0));
+        check(zqb_insert_group_value(doc_, nameOf(name, "The group name"), text.data, text.size, select ? 1 : 0));
     }
 
     void insertComment(py::handle comment) {
@@ -181,9 +189,9 @@ public:
         check(zqb_insert_comment(doc_, text.data, text.size));
     }
 
-    void deleteGroup(py::handle name) { check(zqb_delete_group(doc_, cTextOf(name, "The group name"))); }
-    void deleteAttribute(py::handle name) { check(zqb_delete_attribute(doc_, cTextOf(name, "The name"))); }
-    void deleteComment(py::handle name) { check(zqb_delete_comment(doc_, cTextOf(name, "The group name"))); }
+    void deleteGroup(py::handle name) { check(zqb_delete_group(doc_, nameOf(name, "The group name"))); }
+    void deleteAttribute(py::handle name) { check(zqb_delete_attribute(doc_, nameOf(name, "The name"))); }
+    void deleteComment(py::handle name) { check(zqb_delete_comment(doc_, nameOf(name, "The group name"))); }
 
     py::str error() const { return messageText(zqb_doc_error(doc_)); }
 

@@ -5,8 +5,8 @@ with the Python package, as a user would, and checks what comes back:
 - a load and a save give the file back byte for byte;
 - an added attribute on the root changes the file by exactly its bytes, and
   reads back;
-- the values of the root and of the first group of each name read as lxml
-  reads them (Debian's python3-lxml), where lxml can parse the file; the
+- the values of the root, of its first child of each name and of their
+  first children of each name read as lxml reads them (Debian's python3-lxml), where lxml can parse the file; the
   values that differ are counted by why (XML's rules the engine does not
   apply: character references, single quotes, attribute white space).
 
@@ -50,6 +50,14 @@ def written_name(element):
     return f"{element.prefix}:{local}" if element.prefix else local
 
 
+def first_children(element, most):
+    """The first child of each name, as (written name, element), the first `most` names."""
+    firsts = {}
+    for child in element.iterchildren(etree.Element):
+        firsts.setdefault(written_name(child), child)
+    return list(firsts.items())[:most]
+
+
 def why_different(ours, theirs):
     if ours is None:
         return "not found by zqb"
@@ -74,11 +82,11 @@ def compare_values(doc, raw, counts, reasons, examples, path):
     if written_name(root) != doc.root:
         counts["another root for lxml"] += 1
         return
-    firsts = {}
-    for element in root.iter(etree.Element):
-        if element is not root and isinstance(element.tag, str):
-            firsts.setdefault(written_name(element), element)
-    targets = [(doc.root, root)] + [(f"{doc.root}/{name}", e) for name, e in list(firsts.items())[:20]]
+    # The root, its first child of each name, and the first child of each name of those.
+    targets = [(doc.root, root)]
+    for name, child in first_children(root, 20):
+        targets.append((f"{doc.root}/{name}", child))
+        targets += [(f"{doc.root}/{name}/{inner}", e) for inner, e in first_children(child, 5)]
     for where, element in targets:
         if "[" in where or "]" in where or "'" in where:
             continue

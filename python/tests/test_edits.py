@@ -33,7 +33,7 @@ def test_add_appends_a_group_with_its_text_and_attributes_and_returns_it(setting
         ("user", "a\x01b", {}),
         ("user", None, {"name": "cy", "role": "a\x02b"}),
         ("user", None, {"name": "cy", "b<d": "x"}),
-        ("user", "ok", {"name": "Zoë"}),
+        ("user", "ok", {"name": b"\xff"}),
     ],
 )
 def test_an_add_that_is_refused_in_any_part_changes_nothing(settings_file, group, text, attributes):
@@ -44,10 +44,10 @@ def test_an_add_that_is_refused_in_any_part_changes_nothing(settings_file, group
     assert len(list(doc.find_all("config/users/user"))) == 2
 
 
-@pytest.mark.parametrize("name", ["bad name", "a=b", "q'", "x/y", "", "-x"])
+@pytest.mark.parametrize("name", ["bad name", "a=b", "q'", "x/y", "-x"])
 def test_set_refuses_names_that_are_no_xml_names(settings_file, name):
     doc = zqb.load(settings_file)
-    with pytest.raises(zqb.ArgumentError, match="Not an XML name"):
+    with pytest.raises(zqb.ArgumentError, match="is not an XML name"):
         doc.set("config/server", name, "1")
     assert bytes(doc) == SETTINGS
 
@@ -92,20 +92,21 @@ def test_a_group_stays_usable_through_changes_that_leave_it_where_it_was(setting
     assert second.get("email", default=None) is None
 
 
-def test_a_group_that_a_change_may_have_moved_is_refused_until_found_again():
-    doc = zqb.loads(b'<config>\n  <a>\n    <user n="1"/>\n  </a>\n  <user n="2"/>\n  <user n="3"/>\n</config>\n')
-    two = doc.find("config/user[2]")
-    a = doc.find("config/a")
-    doc.add("config/a", "user", n="new")          # now the second user of config, counted at any depth
-    with pytest.raises(zqb.StateError, match="find it again"):
-        two.get("n")
-    assert doc.get("config/user[2]", "n") == "new" and doc.get("config/user[3]", "n") == "2"
-    three = doc.find("config/user[4]")
-    doc.remove("config/a/user")
+def test_a_group_follows_the_removes_in_front_of_it_and_a_removed_one_is_refused():
+    doc = zqb.loads(b'<config>\n  <user n="1"/>\n  <user n="2"/>\n  <user n="3"><key/></user>\n</config>\n')
+    one, two, three = doc.find_all("config/user")
+    key = three.find("key")
+    doc.add("config", "user", n="4")
+    doc.remove("config/user")
+    assert (two.path, two["n"], three.path, three["n"]) == ("config/user", "2", "config/user[2]", "3")
+    assert key.path == "config/user[2]/key"
+    with pytest.raises(zqb.StateError, match="The group was removed"):
+        one.get("n")
+    three.remove()
     with pytest.raises(zqb.StateError):
-        three.set("n", "x")
-    assert a.find("user")["n"] == "new"            # an ancestor of the removed group stays
-    assert b'n="x"' not in bytes(doc)
+        key.set(None, "x")
+    two["n"] = "two"
+    assert bytes(doc) == b'<config>\n  <user n="two"/>\n  <user n="4"></user>\n</config>\n'
 
 
 def test_the_groups_of_an_iteration_may_be_changed_and_removed_one_by_one():
@@ -128,23 +129,21 @@ def test_the_groups_of_an_iteration_may_be_changed_and_removed_one_by_one():
         b'    <user name="dan" role="root">\n      <key>k-dan</key>\n    </user>\n  </users>\n</config>\n')
 
 
-def test_an_iteration_ends_with_an_error_when_the_groups_it_counted_may_have_moved():
-    text = b'<config>\n  <a/>\n  <user n="1"/>\n  <user n="2"/>\n  <user n="3"/>\n</config>\n'
-    doc = zqb.loads(text)
-    users = doc.find_all("config/user")
+def test_an_iteration_goes_on_through_removes_in_front_of_it_and_ends_when_its_parent_goes():
+    doc = zqb.loads(b'<config>\n  <a/>\n  <user n="1"/>\n  <user n="2"/>\n  <user n="3"/>\n</config>\n')
+    seen = []
+    for user in doc.find_all("config/user"):
+        seen.append(user["n"])
+        if user["n"] == "2":
+            doc.remove("config/user")          # the first, in front of this one
+            doc.remove("config/a")
+    assert seen == ["1", "2", "3"]
+    doc = zqb.loads(b'<config>\n  <g>\n    <user n="1"/>\n    <user n="2"/>\n  </g>\n</config>\n')
+    users = doc.find_all("config/g/user")
     next(users)
-    doc.add("config/a", "user", n="in front")
-    with pytest.raises(zqb.StateError, match="changed during the iteration"):
+    doc.remove("config/g")
+    with pytest.raises(zqb.StateError, match="removed during the iteration"):
         next(users)
-    doc = zqb.loads(text)
-    users = doc.find_all("config/user")
-    next(users)
-    second = next(users)
-    doc.remove("config/user")
-    with pytest.raises(RuntimeError):
-        next(users)
-    with pytest.raises(zqb.StateError):
-        second.get("n")
 
 
 def test_an_iteration_meets_groups_added_and_skips_groups_removed_ahead_of_it():

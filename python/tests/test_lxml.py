@@ -19,15 +19,22 @@ PATHS_AND_XPATHS = [
 
 
 def generated(seed, groups=300, line_end="\n"):
-    """A configuration with values that need entities, UTF-8 texts, empty tags and comments."""
+    """A configuration with values that need entities and references, both quotes, UTF-8 texts, empty tags and comments."""
     rng = random.Random(seed)
-    words = ["alpha", "R&D", "a<b", 'say "hi"', "it's", "Zürich", "日本", "x > y", "  spaced  ", ""]
+    words = ["alpha", "R&D", "a<b", 'say "hi"', "it's", "Zürich", "日本", "x > y", "  spaced  ", "", "\u263a"]
+
+    def escaped(text, quote):
+        text = text.replace("&", "&amp;").replace("<", "&lt;").replace(quote, "&quot;" if quote == '"' else "&apos;")
+        # Some characters as references, decimal or hexadecimal.
+        return text.replace("é", "&#233;").replace("\u263a", "&#x263A;")
+
     lines = ['<?xml version="1.0" encoding="UTF-8"?>', "<!-- generated -->", '<config version="3">']
     for i in range(groups):
-        note = rng.choice(words).replace("&", "&amp;").replace("<", "&lt;").replace('"', "&quot;")
-        host = rng.choice(words).replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+        quote = rng.choice(['"', "'"])
+        note = escaped(rng.choice(words) + rng.choice(["", "é"]), quote)
+        host = escaped(rng.choice(words), '"').replace(">", "&gt;")
         lines.append(f"  <!-- group {i} -->")
-        lines.append(f'  <group id="{i}" note="{note}" enabled="{rng.choice(["true", "false"])}">')
+        lines.append(f'  <group id="{i}" note={quote}{note}{quote} enabled="{rng.choice(["true", "false"])}">')
         lines.append(f"    <host>{host}</host>")
         lines.append(f'    <path value="/srv/{i}"/>')
         lines.append(f'    <timeout unit="s">{rng.randrange(1000)}</timeout>')

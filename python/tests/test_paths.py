@@ -119,11 +119,12 @@ def test_where_the_first_match_does_not_go_on_the_next_one_is_tried():
     assert doc.find("config/server/port").path == "config/server[2]/port"
 
 
-def test_a_step_counts_the_matches_inside_its_parent_at_any_depth():
-    # As the engine's selections count them: the first b is a grandchild.
-    doc = zqb.loads(b"<config><a><b>1</b></a><b>2</b></config>")
-    assert doc.get("config/b") == "1"
-    assert doc.get("config/b[2]") == "2"
+def test_a_step_names_children_only():
+    doc = zqb.loads(b"<config><a><b>1</b></a><b>2</b><b>3</b></config>")
+    assert doc.get("config/b") == "2"
+    assert doc.get("config/b[2]") == "3"
+    assert doc.get("config/a/b") == "1"
+    assert [g.path for g in doc.find_all("config/b")] == ["config/b", "config/b[2]"]
 
 
 def test_find_all_gives_every_match_in_document_order_with_paths_that_name_it_again():

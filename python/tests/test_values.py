@@ -79,11 +79,19 @@ def test_utf8_values_are_read_and_other_encodings_come_as_bytes():
         latin.get("c/a", "city")
 
 
-def test_a_value_the_engine_does_not_write_is_refused_and_changes_nothing(settings_file):
-    # The engine writes 7-bit values: bytes from 0x80 up (UTF-8 too) and controls other than the tab are refused.
+def test_utf8_values_go_in_as_utf8(settings_file):
     doc = zqb.load(settings_file)
-    for value in ("Zürich", "a\x01b", b"\xff"):
-        with pytest.raises(zqb.ArgumentError, match="chars not all printable"):
+    doc.set("config/server", "port", "Zürich")
+    doc.set("config/title", None, "日本 & café")
+    assert doc.get("config/server", "port") == "Zürich"
+    assert bytes(doc) == SETTINGS.replace(b'port="8443"', 'port="Zürich"'.encode()).replace(
+        b"Monthly &amp; quarterly", "日本 &amp; café".encode())
+
+
+def test_a_value_that_is_no_xml_text_is_refused_and_changes_nothing(settings_file):
+    doc = zqb.load(settings_file)
+    for value in ("a\x01b", b"\xff", b"caf\xe9"):
+        with pytest.raises(zqb.ArgumentError, match="is not part of an XML character"):
             doc.set("config/server", "port", value)
     assert bytes(doc) == SETTINGS and not doc.changed
 
@@ -95,6 +103,10 @@ def test_names_and_values_are_checked(settings_file):
     with pytest.raises(zqb.TooLongError) as long_name:
         doc.set("config/server", "n" * 300, "1")
     assert long_name.value.code == zqb.Status.TOO_LONG and isinstance(long_name.value, ValueError)
+    for call in (lambda: doc.get("config/server", ""), lambda: doc.set("config/server", "", "1"),
+                 lambda: doc.remove("config/server", ""), lambda: doc.add("config", "")):
+        with pytest.raises(zqb.ArgumentError, match="is empty"):
+            call()
     with pytest.raises(TypeError):
         doc.set("config/server", "port", 9443)
     with pytest.raises(TypeError):

@@ -2,7 +2,6 @@
 from __future__ import annotations
 
 import os
-import re
 import stat
 import threading
 from typing import Any, Dict, Iterator, Optional, TypeVar, Union, overload
@@ -17,21 +16,6 @@ PathName = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 T = TypeVar("T")
 
 _MISSING: Any = object()
-
-# XML's Name production: the names of the groups and attributes an edit writes.
-_NAME_START = (":A-Z_a-z\u00c0-\u00d6\u00d8-\u00f6\u00f8-\u02ff\u0370-\u037d\u037f-\u1fff\u200c\u200d"
-               "\u2070-\u218f\u2c00-\u2fef\u3001-\ud7ff\uf900-\ufdcf\ufdf0-\ufffd\U00010000-\U000effff")
-_XML_NAME = re.compile(f"[{_NAME_START}][{_NAME_START}\\-.0-9\u00b7\u0300-\u036f\u203f\u2040]*")
-
-
-def _written_name(name: Any) -> Any:
-    """name, when it is an XML name; the engine would write blanks, quotes and
-    '=' in names into the text, which no XML reader could read then."""
-    text = name.decode("utf-8", "replace") if isinstance(name, bytes) else name
-    if isinstance(text, str) and not _XML_NAME.fullmatch(text):
-        raise ArgumentError(f"Not an XML name: {text!r}", Status.ARGUMENT)
-    return name
-
 
 def _where(where: Union[str, Group]) -> str:
     """The path a message names: given, or that of a Group (made only when needed)."""
@@ -50,16 +34,15 @@ class Document:
     by '/', each with optional predicates: ``config/server[2]`` is the second
     ``server`` inside the root ``config``, ``config/users/user[@name='bob']``
     the first ``user`` whose value ``name`` is ``bob``, ``config/user[last()]``
-    the last ``user``. A name matches the groups of that name inside the
-    group before it at any depth, as the engine counts them (a ``[2]`` may be
-    a grandchild); where a path's names match several groups, the first in
+    the last ``user``. A name matches the children of that name of the
+    group before it; where a path's names match several groups, the first in
     document order that the rest of the path matches is used. A predicate
     ``[@name='value']`` compares the value ``get`` reads by that name (the
     attribute, else the child group's text). The grammar is in ``zqb._path``.
 
     Values are named by ``name``: the attribute of the group's start tag, or
-    else the text of its first child group of that name; ``name=None`` stands
-    for the group's own text (read as the value of its own name, so an
+    else the text of the first group of that name inside it; ``name=None``
+    stands for the group's own text (read as the value of its own name, so an
     attribute of the same name comes first).
 
     Texts go in as ``str`` (UTF-8) or ``bytes`` and come out as ``str``
@@ -198,11 +181,12 @@ class Document:
     def find_all(self, path: str) -> Iterator[Group]:
         """Every group ``path`` matches, in document order.
 
-        The groups of the iteration may be read and changed as it goes, and
-        each may be removed (``group.remove()``) before the next is asked for.
-        A group added where the iteration has yet to come is met by it (as an
-        item appended to a list being iterated); an add or remove that may
-        have moved the groups it counted ends it with StateError.
+        The document may be changed as the iteration goes: each group may be
+        read, edited and removed before the next is asked for, and groups may
+        be added and removed anywhere; a group added behind the last one
+        given is met later (as an item appended to a list being iterated).
+        The iteration ends with StateError when the group whose children it
+        gives is removed.
         """
         steps = self._document_steps(path)
         return _Groups(self, self._selection.matches((), steps[1:]))
@@ -263,7 +247,7 @@ class Document:
         native = self._native
         if not isinstance(value, (str, bytes)):
             raise TypeError(f"a value is str or bytes, not {type(value).__name__}")
-        target = self._name_of(key) if name is None else _written_name(name)
+        target = self._name_of(key) if name is None else name
         # A value already there is not written again, so the document stays unchanged.
         if native.get(target, False) == (value.encode("utf-8") if isinstance(value, str) else value):
             return
@@ -277,9 +261,6 @@ class Document:
             raise
 
     def _add(self, parent: Key, group: str, text: Optional[Text], attributes: Dict[str, Text]) -> Group:
-        _written_name(group)
-        for attribute in attributes:
-            _written_name(attribute)
         if text is not None or attributes:
             self._try_add(group, text, attributes)
         selection = self._selection
@@ -355,11 +336,9 @@ class Group:
     """One group (element) of a document, as ``find``, ``find_all`` and
     ``add`` give it: read and change its values, its text and its children.
 
-    A group stays usable while the document's groups change in ways that
-    leave it where it was: values set anywhere, groups added at the end of
-    an ancestor or inside it, groups added or removed inside it, a group of
-    its name and parent behind it removed. After an add or remove that may
-    have moved it, its calls raise StateError: find it again.
+    A group is the same group for as long as it is in the document: adds
+    and removes of other groups move it to its new place (its ``path``
+    follows), and once it is removed its calls raise StateError.
     ``group[name]`` reads a value like a mapping (KeyError when missing),
     ``group[name] = value`` sets it, ``del group[name]`` removes an attribute.
     """
@@ -382,16 +361,20 @@ class Group:
 
     @property
     def path(self) -> str:
-        """A path that names this group: its name and ordinal at each level (``config/users/user[3]``)."""
-        return self._doc._selection.path_of(self._key)
+        """A path that names this group now: its name and ordinal at each
+        level (``config/users/user[3]``); StateError once it was removed."""
+        doc = self._doc
+        with doc._lock:
+            return doc._selection.path_of(self._use())
 
     def _use(self) -> Key:
-        """The group's key, once it is known to name the group still."""
+        """The group's key, brought up to date with the adds and removes since it was known."""
         selection = self._doc._selection
         if self._since != len(selection.changes):
-            if not selection.survives(self._key, self._since):
-                raise StateError("The document's groups changed since this group was found: find it again",
-                                 Status.STATE, self.path)
+            key = selection.rekey(self._key, self._since)
+            if key is None:
+                raise StateError("The group was removed", Status.STATE, selection.path_of(self._key))
+            self._key = key
             self._since = len(selection.changes)
         return self._key
 
@@ -488,7 +471,10 @@ class Group:
         return isinstance(name, str) and self.get(name, None) is not None
 
     def __repr__(self) -> str:
-        return f"<zqb.Group {self.path}>"
+        try:
+            return f"<zqb.Group {self.path}>"
+        except StateError:
+            return "<zqb.Group, removed>"
 
 
 def _load_file(path: PathName, root: Optional[str]) -> Document:
@@ -539,5 +525,5 @@ def loads(text: Text, root: Optional[str] = None) -> Document:
 def new(root: str) -> Document:
     """A new document: the declaration, a header comment line and an empty root ``root``."""
     native = _zqb.Document()
-    native.create(_written_name(root))
+    native.create(root)
     return Document(native, root)

@@ -1,16 +1,17 @@
 """The engine's selection of one document, as keys of groups.
 
 The engine selects groups level by level: selecting a name at level k looks
-inside the group selected at level k and makes the match the group at level
-k + 1 (level 1 is the root). A group is named here by its *key*: one
-(name, ordinal) pair for each level below the root, the ordinal counting the
-matches of that name inside the level above as the engine counts them (at
-any depth). ``Selection.at`` is the key the engine has selected now, so that
-moving to a group selects only the levels that differ.
+among the children of the group selected at level k and makes the match the
+group at level k + 1 (level 1 is the root). A group is named here by its
+*key*: one (name, ordinal) pair for each level below the root, the ordinal
+counting the children of that name of the group above. ``Selection.at`` is
+the key the engine has selected now, so that moving to a group selects only
+the levels that differ.
 
-A key stays right while no group is added or removed. Adds and removes are
-logged in ``Selection.changes``, and a key taken before some of them is
-checked against them (``survives``) before it is used again.
+Adds and removes are logged in ``Selection.changes``. An add appends a group
+behind its parent's children, which moves no key; a remove moves the keys of
+the siblings of its name behind it one ordinal down and takes the groups
+inside it away: ``rekey`` brings a key taken before some changes up to date.
 """
 from __future__ import annotations
 
@@ -29,25 +30,22 @@ REMOVE = "remove"
 _EVERY = sys.maxsize
 
 
-def survives_change(key: Key, change: Change) -> bool:
-    """Whether the ordinals of key still name the same groups after change."""
-    kind, where, name = change
+def rekey_change(key: Key, change: Change) -> Optional[Key]:
+    """The key of key's group after change; None when change removed it."""
+    kind, where, _ = change
     if kind == ADD:
-        # A group appended at the end of `where` is counted only by the steps
-        # of its name that lie behind it: not by `where`, its ancestors and
-        # the groups inside it.
-        return (where[: len(key)] == key or key[: len(where)] == where
-                or all(step[0] != name for step in key))
-    # A removed group takes the groups inside it, whatever their names, with
-    # it: what stays right is its ancestors, and a group of its name and
-    # parent in front of it.
-    if len(key) < len(where) and where[: len(key)] == key:
-        return True
-    if not key:
-        return False
-    last = len(key) - 1
-    return (last < len(where) and key[:last] == where[:last] and key[last][0] == where[last][0]
-            and key[last][1] < where[last][1])
+        return key
+    if not where:
+        return None
+    level = len(where) - 1
+    if len(key) <= level or key[:level] != where[:level] or key[level][0] != where[level][0]:
+        return key
+    ordinal, removed = key[level][1], where[level][1]
+    if ordinal < removed:
+        return key
+    if ordinal == removed:
+        return None
+    return key[:level] + ((key[level][0], ordinal - 1),) + key[level + 1:]
 
 
 def first_element_name(data: bytes) -> Optional[str]:
@@ -101,9 +99,14 @@ class Selection:
         """A path that names the group of key."""
         return "/".join([self.root()] + [name if k == 1 else f"{name}[{k}]" for name, k in key])
 
-    def survives(self, key: Key, since: int) -> bool:
-        """Whether key names the same group as when len(changes) was since."""
-        return all(survives_change(key, change) for change in self.changes[since:])
+    def rekey(self, key: Key, since: int) -> Optional[Key]:
+        """The key of the group key named when len(changes) was since; None when it was removed."""
+        for change in self.changes[since:]:
+            found = rekey_change(key, change)
+            if found is None:
+                return None
+            key = found
+        return key
 
     # ---- selecting a key -----------------------------------------------------
 
@@ -178,17 +181,17 @@ class Selection:
         self._counts.clear()
 
     def _count(self, parent: Key, name: str) -> int:
-        """How many groups called name the group parent holds (at any depth),
-        from the count kept for it where the changes since allow."""
+        """How many children called name the group parent has, from the count
+        kept for it while only adds came since."""
         known = self._counts.get((parent, name))
         count: Optional[int] = None
         if known is not None:
             count, since = known
             for change in self.changes[since:]:
-                if change[0] == REMOVE or not survives_change(parent, change):
+                if change[0] == REMOVE:
                     count = None
                     break
-                if change[2] == name and change[1][: len(parent)] == parent:
+                if change[1] == parent and change[2] == name:
                     count += 1
         if count is None:
             self.select(parent)
@@ -237,31 +240,33 @@ class Selection:
         return keys
 
     def _children(self, base: Key, name: str) -> Iterator[Key]:
-        """Every group called name inside base's group, by ordinal. The one
-        produced last may be removed before the next is asked for."""
+        """Every child called name of base's group, in order. Between two,
+        groups may be added and removed, the one produced last included."""
         native = self.native
         changes = self.changes
-        level = len(base) + 1
         ordinal = 1
         self.select(base)
-        found = native.select_nth(name, level, True, 1)
+        found = native.select_nth(name, len(base) + 1, True, 1)
         while found:
             key = base + ((name, ordinal),)
             self.at = key
             since = len(changes)
             yield key
-            removed = False
             if len(changes) != since:
                 for change in changes[since:]:
-                    if change[0] == REMOVE and change[1] == key and not removed:
-                        removed = True
-                    elif not survives_change(key, change):
-                        raise StateError(f"The groups of {self.path_of(base)} changed during the iteration",
+                    moved = rekey_change(base, change)
+                    if moved is None:
+                        raise StateError(f"The group {self.path_of(base)} was removed during the iteration",
                                          Status.STATE)
-            if not removed:
-                ordinal += 1
+                    base = moved
+                    # A sibling of the name removed in front of the next one, or the last one itself.
+                    where = change[1]
+                    if (change[0] == REMOVE and len(where) == len(base) + 1 and where[:-1] == base
+                            and where[-1][0] == name and where[-1][1] <= ordinal):
+                        ordinal -= 1
+            ordinal += 1
             if self.at is key:
-                found = native.select_nth(name, level, False, 1)
+                found = native.select_nth(name, len(base) + 1, False, 1)
             else:
                 found = self._goto(base + ((name, ordinal),))
 
