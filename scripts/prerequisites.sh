@@ -9,7 +9,7 @@
 # python3-lxml: the parser the XML rules are compared with.
 ZQB_PACKAGES_BUILD=(cmake g++ make libgtest-dev binutils pkgconf acl attr python3-lxml)
 ZQB_PACKAGES_DOCS=(python3)
-ZQB_PACKAGES_FUZZ=(cmake make clang libclang-rt-14-dev)
+ZQB_PACKAGES_FUZZ=(cmake make clang libclang-rt-14-dev libxml2-dev)
 ZQB_PACKAGES_PACKAGE=(cmake g++ make dpkg-dev binutils lintian pkgconf)
 # wine32 is a package of the i386 architecture, which these need added.
 ZQB_PACKAGES_WINDOWS=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 libgtest-dev

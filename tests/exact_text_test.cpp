@@ -168,7 +168,7 @@ TEST_F(ExactTextTest, MixedLineEndsStayLineByLine) {
     const Doc doc = newDoc();
     ASSERT_EQ(zqb_doc_load_text(doc.get(), input.data(), input.size(), nullptr), ZQB_OK);
     expectOk(doc.get(), zqb_insert_comment(select(doc.get(), "b"), "x", 1));
-    EXPECT_EQ(textOf(doc.get()), "<cfg>\r\n  <a/>\n  <!--x" + std::string(68, ' ') + "-->\r  <b/>\r  <c/>\r\n</cfg>");
+    EXPECT_EQ(textOf(doc.get()), "<cfg>\r\n  <a/>\n  <!--x-->\r  <b/>\r  <c/>\r\n</cfg>");
     expectOk(doc.get(), zqb_delete_comment(doc.get(), "b"));
     EXPECT_EQ(textOf(doc.get()), input);
     expectOk(doc.get(), zqb_delete_group(select(doc.get(), "b"), "b"));

@@ -118,6 +118,15 @@ TEST_F(XmlStructureTest, DeletionsKeepWhatIsAroundThem) {
         ASSERT_EQ(zqb_delete_group(doc.get(), c.name), ZQB_OK) << c.text;
         EXPECT_EQ(textOf(doc.get()), c.expected) << c.text;
     }
+    // A comment goes on a line of its own with the group's indentation, tabs
+    // kept, or in front of a group that does not begin its line.
+    const Doc commented = loaded("<r>\n\t<a/><b/>\n</r>\n");
+    ASSERT_EQ(zqb_select_first(commented.get(), "a", 1), ZQB_OK);
+    ASSERT_EQ(zqb_insert_comment(commented.get(), "of a", 4), ZQB_OK);
+    zqb_select_up(commented.get());
+    ASSERT_EQ(zqb_select_first(commented.get(), "b", 1), ZQB_OK);
+    ASSERT_EQ(zqb_insert_comment(commented.get(), "of b", 4), ZQB_OK);
+    EXPECT_EQ(textOf(commented.get()), "<r>\n\t<!--of a-->\n\t<a/><!--of b--><b/>\n</r>\n");
     // The comment lines alone go with delete_comment, the group stays.
     const Doc doc = loaded("<r>\n  <a/>\n  <!-- one -->\n  <!-- two -->\n  <b/>\n</r>\n");
     ASSERT_EQ(zqb_select_first(doc.get(), "b", 1), ZQB_OK);
@@ -159,6 +168,22 @@ TEST_F(XmlStructureTest, InsertionsTakeTheLayoutAroundThem) {
         ASSERT_EQ(zqb_set_attribute(doc.get(), "n", "v", 1), ZQB_OK) << c.text;
         EXPECT_EQ(textOf(doc.get()), c.expected) << c.text;
     }
+}
+
+// What the fuzzer found: an end tag with blanks before its '>', and a
+// group deleted from the middle of a line, after which the root still takes
+// a new child.
+TEST_F(XmlStructureTest, FuzzFindings) {
+    const Doc spaced = loaded("<svg><g\r\n><g>\r\n/></g></g><g/><t id=\"t\">a</t\n></svg >");
+    EXPECT_EQ(ids(spaced.get(), "t", 1), "t ");
+    EXPECT_EQ(ids(spaced.get(), "g", 1), "- - ");
+    const Doc inline_ = loaded("<svg><g/><t>a</t></svg>");
+    ASSERT_EQ(zqb_select_first(inline_.get(), "t", 1), ZQB_OK);
+    ASSERT_EQ(zqb_delete_group(inline_.get(), "t"), ZQB_OK);
+    zqb_select_up(inline_.get());
+    EXPECT_EQ(zqb_select_level(inline_.get()), 1);
+    ASSERT_EQ(zqb_insert_group_value(inline_.get(), "n", "1 < 2", 5, 0), ZQB_OK) << zqb_doc_error(inline_.get());
+    EXPECT_EQ(textOf(inline_.get()), "<svg><g/>\n<n>1 &lt; 2</n>\n</svg>");
 }
 
 // Selections by ordinal after edits: the last child, the next after an

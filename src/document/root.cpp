@@ -14,13 +14,23 @@ namespace {
 
 // The end tag that matches the start tag open at from (each further start
 // tag of the name counted, and each end tag), or npos.
+// The length of the end tag that stands at at: close, or by XML's rules
+// close with blanks in front of its '>'; 0 when none stands there.
+std::size_t closeLength(std::string_view text, std::size_t at, std::string_view close) {
+    const std::size_t name = close.size() - 1;
+    if (text.compare(at, name, close.substr(0, name)) != 0) return 0;
+    std::size_t end = at + name;
+    while (end < text.size() && (text[end] == ' ' || text[end] == '\t' || text[end] == '\n' || text[end] == '\r')) ++end;
+    return end < text.size() && text[end] == '>' ? end + 1 - at : 0;
+}
+
 std::size_t matchingClose(std::string_view text, std::size_t from, std::string_view open, std::string_view close) {
     std::size_t depth = 0;
     // Keyed on the byte behind the '<': '/' and the name's first one.
     const char first = open.size() > 1 ? open[1] : '\0';
     for (std::size_t at = text.find('<', from + 1); at != std::string_view::npos; at = text.find('<', at + 1)) {
         const char next = at + 1 < text.size() ? text[at + 1] : '\0';
-        if (next == '/' && text.compare(at, close.size(), close) == 0) {
+        if (next == '/' && closeLength(text, at, close) > 0) {
             if (depth == 0) return at;
             --depth;
         } else if (next == first && text.compare(at, open.size(), open) == 0 && at + open.size() < text.size()) {
@@ -76,7 +86,7 @@ void findRoot(Document &d, const char *rootName) {
         while (p != std::string_view::npos && text.compare(p, close.size(), close) != 0) p = nextClose(p + 1);
     }
     if (p != std::string_view::npos) {
-        const int32_t end = static_cast<int32_t>(p + close.size());
+        const int32_t end = static_cast<int32_t>(p + (d.mode.xmlRules ? closeLength(text, p, close) : close.size()));
         root.closeStart = static_cast<int32_t>(p);
         root.closeEnd = end;
         span.closeStart = span.closeEnd = end;

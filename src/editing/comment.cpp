@@ -14,6 +14,31 @@ namespace {
 
 constexpr std::size_t kCommentWidth = 71;  // indentation, text and fill: "-->" ends in column 78
 
+// By XML's rules: a line of its own with the element's own indentation
+// (tabs kept, no fill) when the element begins its line, else directly in
+// front of the element; the text's non-ASCII bytes keep their bit 7.
+uint8_t newXmlComment(Document &d, int32_t open, std::string_view text) {
+    const int32_t lineStart = lineStartBefore(d, open);
+    bool alone = true;
+    for (int32_t p = lineStart; p < open && alone; ++p) alone = byteAt(d, p) == ' ' || byteAt(d, p) == '\t';
+    const int32_t at = alone ? lineStart : open;
+    std::string body;
+    if (alone)
+        for (int32_t p = lineStart; p < open; ++p) body.push_back(static_cast<char>(byteAt(d, p)));
+    const int32_t textAt = static_cast<int32_t>(body.size()) + 4;
+    body += "<!--";
+    body.append(text);
+    body += "-->";
+    std::vector<int32_t> high = highByteOffsets(text);
+    for (int32_t &offset : high) offset += textAt;
+    std::string bytes;
+    appendMasked(bytes, body);
+    if (alone) bytes += lineEndAt(d, lineStart);
+    spliceText(d, at, at, bytes, &high);
+    shiftLevels(d, at, at, static_cast<int32_t>(bytes.size()), true);
+    return 1;
+}
+
 }  // namespace
 
 uint8_t newComment(Document &d, std::string_view text) {
@@ -29,6 +54,7 @@ uint8_t newComment(Document &d, std::string_view text) {
                                wrong);
     }
     const int32_t open = d.levelTable[level].openStart;
+    if (d.mode.xmlRules) return newXmlComment(d, open, text);
     const int32_t lineStart = lineStartBefore(d, open);
     const std::size_t indent = static_cast<std::size_t>(open - lineStart);
     const std::size_t textLength = text.size();

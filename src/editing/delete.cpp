@@ -123,12 +123,12 @@ int32_t commentBlockAbove(const Document &d, int32_t lineStart) {
     }
 }
 
-// By XML's rules a group goes with its own line only when it stands alone
-// on it, and then with the block of comment lines directly above it; in
-// mixed content only its own bytes go.
-void removeElement(Document &d, int32_t open, int32_t close) {
-    int32_t cut = open;
-    int32_t cutEnd = close;
+// What a deletion of the element [open, close) cuts by XML's rules: its own
+// line only when it stands alone on it, and then with the block of comment
+// lines directly above it; otherwise (in mixed content) only its own bytes.
+void elementCut(const Document &d, int32_t open, int32_t close, int32_t &cut, int32_t &cutEnd) {
+    cut = open;
+    cutEnd = close;
     const int32_t start = blankLineStart(d, open);
     int32_t after = close;
     while (blankByte(d, after)) ++after;
@@ -138,7 +138,6 @@ void removeElement(Document &d, int32_t open, int32_t close) {
         cut = commentBlockAbove(d, start);
         cutEnd = after + static_cast<int32_t>(lineEnd.size());
     }
-    removeText(d, cut, cutEnd, cut);
 }
 
 }  // namespace
@@ -156,9 +155,10 @@ uint8_t delGroup(Document &d, const char *name) {
     // starts where the root does; any, in a start tag holding a '<'): its
     // entry loses its element with the group's.
     if (d.mode.xmlRules) {
-        const int32_t open = e.openStart;
-        const int stale = firstStartingFrom(d, std::min(open, commentBlockAbove(d, std::max(blankLineStart(d, open), 0))), level);
-        removeElement(d, open, e.closeEnd);
+        int32_t from, to;
+        elementCut(d, e.openStart, e.closeEnd, from, to);
+        const int stale = firstStartingFrom(d, from, level);
+        removeText(d, from, to, from);
         s.staleEntry = stale;
         return 1;
     }

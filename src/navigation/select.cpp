@@ -35,12 +35,20 @@ bool startTagAt(const Document &d, int32_t pos, std::string_view name) {
     return after == '>' || after <= 0x20;
 }
 
+int32_t endTagLength(const Document &d, int32_t pos, std::string_view name) {
+    if (byteAt(d, pos + 1) != '/' || !bytesAt(d, pos + 2, name) || byteAt(d, pos) != '<') return 0;
+    int32_t end = pos + 2 + static_cast<int32_t>(name.size());
+    // XML allows blanks in front of the '>'.
+    if (d.mode.xmlRules)
+        while (byteAt(d, end) == ' ' || byteAt(d, end) == '\t' || byteAt(d, end) == '\n' || byteAt(d, end) == '\r') ++end;
+    return byteAt(d, end) == '>' ? end + 1 - pos : 0;
+}
+
 namespace {
 
-// "</" + name + ">" stands at pos.
+// "</" + name + ">" stands at pos (by XML's rules, blanks allowed before the '>').
 bool endTagAt(const Document &d, int32_t pos, std::string_view name) {
-    return byteAt(d, pos + 1) == '/' && bytesAt(d, pos + 2, name) && byteAt(d, pos + 2 + static_cast<int32_t>(name.size())) == '>' &&
-           byteAt(d, pos) == '<';
+    return endTagLength(d, pos, name) > 0;
 }
 
 // The next position in [from, limit) where a start or end tag of name may
@@ -87,7 +95,7 @@ void selectGroupSpan(Document &d, std::string_view name, int32_t level, int32_t 
     child.openStart = matchPos;
     child.nameEnd = matchPos + n + 1;
     child.closeStart = close;
-    child.closeEnd = close + n + 3;
+    child.closeEnd = close + endTagLength(d, close, name);
     // Deeper entries are mostly zero already: only the others are written,
     // whole zero blocks passed over at once.
     for (int e = level + 2; e < kLevelCount; ++e) {
@@ -129,7 +137,7 @@ uint8_t selectGroupAt(Document &d, std::string_view name, int32_t level, int32_t
     if (close < 0) return 0;
     // Among children the next one lies behind this one.
     const int32_t resumeAt =
-        d.childSearch() ? close + static_cast<int32_t>(name.size()) + 3 : nextStart >= 0 ? nextStart : close;
+        d.childSearch() ? close + endTagLength(d, close, name) : nextStart >= 0 ? nextStart : close;
     selectGroupSpan(d, name, level, matchPos, close, ordinal, resumeAt);
     return 1;
 }

@@ -66,6 +66,9 @@ int32_t findStartTag(const Document &d, std::string_view name, int32_t from, int
 // Offset of the first "</name>" at or after from and below limit, or -1:
 // nesting is not counted, the first end tag of that name closes the element.
 int32_t findEndTag(const Document &d, std::string_view name, int32_t from, int32_t limit);
+// The length of the end tag "</name>" at pos (by XML's rules blanks may
+// stand in front of its '>'), or 0 when none stands there.
+int32_t endTagLength(const Document &d, int32_t pos, std::string_view name);
 // The end tag that closes the element whose start tag is at open: by XML's
 // rules the one that matches it, same-name elements inside counted;
 // otherwise findEndTag's. -1 when there is none below limit.

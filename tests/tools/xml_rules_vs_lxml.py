@@ -55,7 +55,8 @@ def compare(doc, element, level, where):
     names = []
     for child in element:
         name = local(child.tag)
-        if name is not None and ":" not in name and "{" not in name and name not in names:
+        # Names keep the library's bounds: 256 bytes, 255 in an empty tag.
+        if name is not None and ":" not in name and "{" not in name and name not in names and len(name.encode()) <= 255:
             names.append(name)
     for name in names:
         expected = [c for c in element if c.tag == name]
