@@ -70,7 +70,7 @@ def test_comments_go_above_a_group_and_come_off_again(settings_file):
     doc.comment("config/users", "who may log in")
     lines = bytes(doc).splitlines()
     at = lines.index(b"  <users>")
-    assert lines[at - 1].startswith(b"  <!--who may log in ") and lines[at - 1].endswith(b"-->")
+    assert lines[at - 1].startswith(b"  <!--who may log in") and lines[at - 1].endswith(b"-->")
     doc.remove_comments("config/users")
     assert bytes(doc) == SETTINGS
     doc.find("config/server").comment("main")

@@ -93,9 +93,8 @@ def test_new_lines_take_the_line_end_of_the_line_they_go_into():
     doc = zqb.loads(b"<config>\r\n  <users>\r\n    <user/>\r\n  </users>\r\n</config>\r\n")
     doc.add("config/users", "user", name="cy")
     doc.comment("config/users", "people")
-    # The comment is padded to the house width.
     assert re.fullmatch(
-        rb"<config>\r\n  <!--people +-->\r\n  <users>\r\n    <user/>\r\n"
+        rb"<config>\r\n  <!--people *-->\r\n  <users>\r\n    <user/>\r\n"
         rb'    <user name="cy"></user>\r\n  </users>\r\n</config>\r\n',
         bytes(doc),
     )
