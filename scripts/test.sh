@@ -7,6 +7,8 @@
 #                  architecture, wine and mingw-w64 (about 250 packages)
 #   asan           the Linux suite under AddressSanitizer and UBSan
 #   release        the Linux suite in the release build
+#   python         the Python package: built offline into a venv, its pytest
+#                  suite, a wheel installed into a fresh venv (python/test.sh)
 #   fuzz           each fuzz target for about 20 seconds (scripts/fuzz.sh)
 #   package        the Debian packages: made, checked with lintian,
 #                  installed, used and removed (scripts/test-package.sh)
@@ -25,7 +27,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/prerequisites.sh
 
-all_stages=(docs prerequisites asan release fuzz package windows)
+all_stages=(docs prerequisites asan release python fuzz package windows)
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=("${all_stages[@]}")
 for stage in "${stages[@]}"; do
@@ -65,6 +67,7 @@ linux_suite() {
 }
 stage_asan() { linux_suite asan; }
 stage_release() { linux_suite release; }
+stage_python() { bash python/test.sh; }
 stage_fuzz() { bash scripts/fuzz.sh; }
 stage_package() { bash scripts/test-package.sh; }
 stage_windows() { bash scripts/test-windows.sh; }

@@ -1,0 +1,302 @@
+// zqb._zqb: the document and cipher objects of zqb.h for Python. Each method
+// converts its arguments, calls the header's function (a loop of selections
+// in select_nth) and turns a failure into the package's exception; the paths,
+// groups and locking are the Python layer's. Loads, saves and the whole text
+// run without the GIL.
+#include <pybind11/pybind11.h>
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "zqb.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// A message of the library as a Python text: the names and file names in it
+// are the caller's bytes, which need not be UTF-8.
+py::str messageText(const char *message) {
+    PyObject *text = PyUnicode_DecodeUTF8(message, static_cast<Py_ssize_t>(std::strlen(message)), "replace");
+    if (!text) throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(text);
+}
+
+// Raises the package's exception for a failure: zqb._errors picks its class.
+[[noreturn]] void raiseFailure(zqb_status status, const char *message) {
+    const py::object error = py::module_::import("zqb._errors").attr("error_for")(static_cast<int>(status),
+                                                                                  messageText(message));
+    PyErr_SetObject(reinterpret_cast<PyObject *>(Py_TYPE(error.ptr())), error.ptr());
+    throw py::error_already_set();
+}
+
+// A text argument, borrowed from its object: a str as UTF-8, or bytes.
+struct Text {
+    const char *data = nullptr;
+    size_t size = 0;
+};
+
+Text textOf(py::handle value, const char *what) {
+    PyObject *object = value.ptr();
+    if (PyUnicode_Check(object)) {
+        Py_ssize_t size = 0;
+        const char *data = PyUnicode_AsUTF8AndSize(object, &size);
+        if (!data) throw py::error_already_set();
+        return {data, static_cast<size_t>(size)};
+    }
+    if (PyBytes_Check(object)) return {PyBytes_AS_STRING(object), static_cast<size_t>(PyBytes_GET_SIZE(object))};
+    throw py::type_error(std::string(what) + " must be str or bytes, not " + Py_TYPE(object)->tp_name);
+}
+
+// A name or file name for a function that reads up to the NUL: one inside
+// would cut it short, so it is refused.
+const char *cTextOf(py::handle value, const char *what) {
+    const Text text = textOf(value, what);
+    if (std::memchr(text.data, '\0', text.size))
+        raiseFailure(ZQB_ERR_ARGUMENT, (std::string(what) + " holds a NUL character").c_str());
+    return text.data;
+}
+
+// A group or value name: the engine reads an empty one as a part of
+// another name, so it is refused here.
+const char *nameOf(py::handle value, const char *what) {
+    const char *name = cTextOf(value, what);
+    if (!*name) raiseFailure(ZQB_ERR_ARGUMENT, (std::string(what) + " is empty").c_str());
+    return name;
+}
+
+// The same where None stands for null.
+const char *optionalCTextOf(py::handle value, const char *what) {
+    return value.is_none() ? nullptr : cTextOf(value, what);
+}
+
+py::str utf8Text(const char *data, size_t size) {
+    PyObject *text = PyUnicode_DecodeUTF8(data, static_cast<Py_ssize_t>(size), "strict");
+    if (!text) throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(text);
+}
+
+class Document {
+public:
+    Document() : doc_(zqb_doc_new(0)) {
+        if (!doc_) throw std::bad_alloc();
+    }
+    ~Document() { zqb_doc_free(doc_); }
+    Document(const Document &) = delete;
+    Document &operator=(const Document &) = delete;
+
+    void loadFile(py::handle path, py::handle root) {
+        const char *file = cTextOf(path, "The file name");
+        const char *rootName = optionalCTextOf(root, "The root name");
+        zqb_status status;
+        {
+            py::gil_scoped_release unlocked;
+            status = zqb_doc_load_file(doc_, file, rootName);
+        }
+        check(status);
+    }
+
+    void loadText(py::handle data, py::handle root) {
+        const Text text = textOf(data, "The text");
+        const char *rootName = optionalCTextOf(root, "The root name");
+        zqb_status status;
+        {
+            py::gil_scoped_release unlocked;
+            status = zqb_doc_load_text(doc_, text.data, text.size, rootName);
+        }
+        check(status);
+    }
+
+    void create(py::handle root) { check(zqb_doc_create(doc_, cTextOf(root, "The root name"))); }
+
+    void close() { zqb_doc_close(doc_); }
+
+    void save(py::handle path) {
+        const char *file = optionalCTextOf(path, "The file name");
+        zqb_status status;
+        {
+            py::gil_scoped_release unlocked;
+            status = zqb_doc_save(doc_, file);
+        }
+        check(status);
+    }
+
+    py::bytes text() {
+        const char *data = nullptr;
+        size_t size = 0;
+        zqb_status status;
+        {
+            py::gil_scoped_release unlocked;
+            status = zqb_doc_text(doc_, &data, &size);
+        }
+        check(status);
+        return py::bytes(data, size);
+    }
+
+    bool changed() const { return zqb_doc_changed(doc_) != 0; }
+
+    // Selects the count-th match of name at level: from the first (first is
+    // true) or after the one selected there now. Returns how many selections
+    // succeeded; the last of them stands, and none when the first failed.
+    Py_ssize_t selectNth(py::handle name, int level, bool first, Py_ssize_t count) {
+        const char *group = nameOf(name, "The group name");
+        Py_ssize_t done = 0;
+        while (done < count) {
+            const zqb_status status = first && done == 0 ? zqb_select_first(doc_, group, level)
+                                                         : zqb_select_next(doc_, group, level);
+            if (status == ZQB_ERR_NOT_FOUND) break;
+            check(status);
+            ++done;
+        }
+        return done;
+    }
+
+    int selectUp() { return zqb_select_up(doc_); }
+    int level() const { return zqb_select_level(doc_); }
+
+    // The value called name of the current group, None when there is none.
+    py::object get(py::handle name, bool asText) {
+        const char *data = nullptr;
+        size_t size = 0;
+        const zqb_status status = zqb_get(doc_, nameOf(name, "The name"), &data, &size);
+        if (status == ZQB_ERR_NOT_FOUND) return py::none();
+        check(status);
+        if (asText) return utf8Text(data, size);
+        return py::bytes(data, size);
+    }
+
+    void put(py::handle name, py::handle value) {
+        const Text text = textOf(value, "The value");
+        check(zqb_put(doc_, nameOf(name, "The name"), text.data, text.size));
+    }
+
+    void setAttribute(py::handle name, py::handle value) {
+        const Text text = textOf(value, "The value");
+        check(zqb_set_attribute(doc_, nameOf(name, "The name"), text.data, text.size));
+    }
+
+    void insertGroup(py::handle name) { check(zqb_insert_group(doc_, nameOf(name, "The group name"))); }
+
+    void insertGroupValue(py::handle name, py::handle value, bool select) {
+        const Text text = textOf(value, "The text");
+        check(zqb_insert_group_value(doc_, nameOf(name, "The group name"), text.data, text.size, select ? 1 : 0));
+    }
+
+    void insertComment(py::handle comment) {
+        const Text text = textOf(comment, "The comment");
+        check(zqb_insert_comment(doc_, text.data, text.size));
+    }
+
+    void deleteGroup(py::handle name) { check(zqb_delete_group(doc_, nameOf(name, "The group name"))); }
+    void deleteAttribute(py::handle name) { check(zqb_delete_attribute(doc_, nameOf(name, "The name"))); }
+    void deleteComment(py::handle name) { check(zqb_delete_comment(doc_, nameOf(name, "The group name"))); }
+
+    py::str error() const { return messageText(zqb_doc_error(doc_)); }
+
+private:
+    void check(zqb_status status) const {
+        if (status != ZQB_OK) raiseFailure(status, zqb_doc_error(doc_));
+    }
+
+    zqb_doc *doc_;
+};
+
+class Cipher {
+public:
+    explicit Cipher(py::handle key) {
+        uint32_t words[4];
+        const bool ownKey = !key.is_none();
+        if (ownKey) {
+            // The key's 16 bytes are four little-endian words, as the tool reads a key file.
+            const py::buffer_info bytes = py::reinterpret_borrow<py::buffer>(key).request();
+            if (bytes.itemsize != 1 || bytes.ndim != 1 || bytes.size != 16)
+                raiseFailure(ZQB_ERR_ARGUMENT, "A key is 16 bytes");
+            const auto *b = static_cast<const unsigned char *>(bytes.ptr);
+            for (int i = 0; i < 4; ++i)
+                words[i] = uint32_t(b[4 * i]) | uint32_t(b[4 * i + 1]) << 8 | uint32_t(b[4 * i + 2]) << 16 |
+                           uint32_t(b[4 * i + 3]) << 24;
+        }
+        cipher_ = zqb_cipher_new(ownKey ? words : nullptr);
+        if (!cipher_) throw std::bad_alloc();
+    }
+    ~Cipher() { zqb_cipher_free(cipher_); }
+    Cipher(const Cipher &) = delete;
+    Cipher &operator=(const Cipher &) = delete;
+
+    py::str encrypt(py::handle text, bool nameSafe) {
+        const Text plain = textOf(text, "The text");
+        const char *token = nullptr;
+        size_t size = 0;
+        check(zqb_encrypt(cipher_, plain.data, plain.size, nameSafe ? 1 : 0, &token, &size),
+              "Text too long for a token: more than 1048576 bytes");
+        return utf8Text(token, size);
+    }
+
+    py::bytes decrypt(py::handle token) {
+        const Text text = textOf(token, "The token");
+        const char *plain = nullptr;
+        size_t size = 0;
+        check(zqb_decrypt(cipher_, text.data, text.size, &plain, &size),
+              "Token too long: more than 2097152 characters");
+        return py::bytes(plain, size);
+    }
+
+private:
+    // A cipher keeps no message: the only refusal of a valid call is the length.
+    static void check(zqb_status status, const char *tooLong) {
+        if (status == ZQB_OK) return;
+        if (status == ZQB_ERR_MEMORY) throw std::bad_alloc();
+        raiseFailure(status, status == ZQB_ERR_TOO_LONG ? tooLong : "Refused by the cipher");
+    }
+
+    zqb_cipher *cipher_;
+};
+
+}  // namespace
+
+PYBIND11_MODULE(_zqb, m) {
+    m.doc() = "The engine of zqb: documents and ciphers of zqb.h (internal; use the zqb package).";
+    m.attr("version") = zqb_version();
+    // The status codes, from the header.
+    m.attr("OK") = static_cast<int>(ZQB_OK);
+    m.attr("ERR_NOT_FOUND") = static_cast<int>(ZQB_ERR_NOT_FOUND);
+    m.attr("ERR_ARGUMENT") = static_cast<int>(ZQB_ERR_ARGUMENT);
+    m.attr("ERR_TOO_LONG") = static_cast<int>(ZQB_ERR_TOO_LONG);
+    m.attr("ERR_FILE") = static_cast<int>(ZQB_ERR_FILE);
+    m.attr("ERR_MEMORY") = static_cast<int>(ZQB_ERR_MEMORY);
+    m.attr("ERR_NO_DOCUMENT") = static_cast<int>(ZQB_ERR_NO_DOCUMENT);
+    m.attr("ERR_STATE") = static_cast<int>(ZQB_ERR_STATE);
+    m.attr("ERR_INTERNAL") = static_cast<int>(ZQB_ERR_INTERNAL);
+
+    py::class_<Document>(m, "Document")
+        .def(py::init<>())
+        .def("load_file", &Document::loadFile, py::arg("path"), py::arg("root"))
+        .def("load_text", &Document::loadText, py::arg("data"), py::arg("root"))
+        .def("create", &Document::create, py::arg("root"))
+        .def("close", &Document::close)
+        .def("save", &Document::save, py::arg("path"))
+        .def("text", &Document::text)
+        .def("changed", &Document::changed)
+        .def("select_nth", &Document::selectNth, py::arg("name"), py::arg("level"), py::arg("first"),
+             py::arg("count"))
+        .def("select_up", &Document::selectUp)
+        .def("level", &Document::level)
+        .def("get", &Document::get, py::arg("name"), py::arg("as_text"))
+        .def("put", &Document::put, py::arg("name"), py::arg("value"))
+        .def("set_attribute", &Document::setAttribute, py::arg("name"), py::arg("value"))
+        .def("insert_group", &Document::insertGroup, py::arg("name"))
+        .def("insert_group_value", &Document::insertGroupValue, py::arg("name"), py::arg("value"),
+             py::arg("select"))
+        .def("insert_comment", &Document::insertComment, py::arg("text"))
+        .def("delete_group", &Document::deleteGroup, py::arg("name"))
+        .def("delete_attribute", &Document::deleteAttribute, py::arg("name"))
+        .def("delete_comment", &Document::deleteComment, py::arg("name"))
+        .def("error", &Document::error);
+
+    py::class_<Cipher>(m, "Cipher")
+        .def(py::init<py::handle>(), py::arg("key"))
+        .def("encrypt", &Cipher::encrypt, py::arg("text"), py::arg("name_safe"))
+        .def("decrypt", &Cipher::decrypt, py::arg("token"));
+}

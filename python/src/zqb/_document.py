@@ -1,0 +1,529 @@
+"""Documents and their groups: the package's interface over the engine."""
+from __future__ import annotations
+
+import os
+import stat
+import threading
+from typing import Any, Dict, Iterator, Optional, TypeVar, Union, overload
+
+from . import _zqb
+from ._errors import ArgumentError, Error, FileError, NotFoundError, StateError, Status
+from ._path import Step, parse
+from ._selection import Key, Selection, first_element_name
+
+Text = Union[str, bytes]
+PathName = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
+T = TypeVar("T")
+
+_MISSING: Any = object()
+
+def _where(where: Union[str, Group]) -> str:
+    """The path a message names: given, or that of a Group (made only when needed)."""
+    return where if isinstance(where, str) else where.path
+
+
+class Document:
+    """An XML document held as its text, as the engine keeps it.
+
+    Made by :func:`load`, :func:`loads` or :func:`new`. Saving writes every
+    byte it was given except where an edit changed it: empty tags, quotes,
+    character references, the declaration and each line's end come back as
+    they were.
+
+    Paths name groups (elements): the root's name, then child names separated
+    by '/', each with optional predicates: ``config/server[2]`` is the second
+    ``server`` inside the root ``config``, ``config/users/user[@name='bob']``
+    the first ``user`` whose value ``name`` is ``bob``, ``config/user[last()]``
+    the last ``user``. A name matches the children of that name of the
+    group before it; where a path's names match several groups, the first in
+    document order that the rest of the path matches is used. A predicate
+    ``[@name='value']`` compares the value ``get`` reads by that name (the
+    attribute, else the child group's text). The grammar is in ``zqb._path``.
+
+    Values are named by ``name``: the attribute of the group's start tag, or
+    else the text of the first group of that name inside it; ``name=None``
+    stands for the group's own text (read as the value of its own name, so an
+    attribute of the same name comes first).
+
+    Texts go in as ``str`` (UTF-8) or ``bytes`` and come out as ``str``
+    (``get_bytes`` and ``bytes(doc)`` give the bytes). A document may be used
+    from several threads: its calls take a lock, one at a time; loads and
+    saves run without the GIL.
+    """
+
+    def __init__(self, native: _zqb.Document, root: Optional[str] = None, filename: Optional[str] = None) -> None:
+        self._native = native
+        self._lock = threading.RLock()
+        self._filename = filename
+        self._selection = Selection(native, root)
+        self._scratch: Optional[_zqb.Document] = None
+
+    # ---- the document as a whole ----------------------------------------------
+
+    @property
+    def root(self) -> str:
+        """The root element's name."""
+        with self._lock:
+            return self._selection.root()
+
+    @property
+    def filename(self) -> Optional[str]:
+        """The file the document was loaded from, where ``save()`` writes; None for one from text or new."""
+        return self._filename
+
+    @property
+    def changed(self) -> bool:
+        """True when the text changed since it was loaded, made or last saved."""
+        with self._lock:
+            return self._native.changed()
+
+    @property
+    def text(self) -> str:
+        """The whole text as it would be saved, decoded as UTF-8 (``bytes(doc)`` gives the bytes)."""
+        return bytes(self).decode("utf-8")
+
+    def __bytes__(self) -> bytes:
+        with self._lock:
+            return self._native.text()
+
+    def save(self, path: Optional[PathName] = None) -> None:
+        """Saves the text safely: into a new file beside the target, synced,
+        then renamed over it, so the target holds its old text or the new one.
+
+        ``path``: the target; by default the file the document was loaded from.
+        Raises FileError when the file cannot be written.
+        """
+        with self._lock:
+            if path is None and self._filename is None:
+                raise ArgumentError("No file name: the text was not loaded from a file", Status.ARGUMENT)
+            self._native.save(None if path is None else os.fsencode(path))
+
+    def close(self) -> None:
+        """Drops the text; the document refuses further calls with StateError."""
+        with self._lock:
+            self._native.close()
+            self._selection.closed()
+
+    def __repr__(self) -> str:
+        where = f" file={self._filename!r}" if self._filename else ""
+        root = f" root={self._selection.root_name!r}" if self._selection.root_name is not None else ""
+        return f"<zqb.Document{root}{where}>"
+
+    # ---- paths ------------------------------------------------------------------
+
+    @overload
+    def get(self, path: str, name: Optional[str] = None) -> str: ...
+
+    @overload
+    def get(self, path: str, name: Optional[str], default: T) -> Union[str, T]: ...
+
+    def get(self, path: str, name: Optional[str] = None, default: Any = _MISSING) -> Any:
+        """The value ``name`` of the group at ``path`` (``None``: the group's
+        own text), entities decoded.
+
+        Raises NotFoundError (a KeyError) when the group or the value is
+        missing, unless a ``default`` is given, which is returned instead;
+        UnicodeDecodeError for a value that is not UTF-8 (see ``get_bytes``).
+        """
+        with self._lock:
+            return self._value(self._find_key(path, default), name, True, default, path)
+
+    @overload
+    def get_bytes(self, path: str, name: Optional[str] = None) -> bytes: ...
+
+    @overload
+    def get_bytes(self, path: str, name: Optional[str], default: T) -> Union[bytes, T]: ...
+
+    def get_bytes(self, path: str, name: Optional[str] = None, default: Any = _MISSING) -> Any:
+        """The value as ``get`` finds it, as bytes, for values in other encodings."""
+        with self._lock:
+            return self._value(self._find_key(path, default), name, False, default, path)
+
+    def set(self, path: str, name: Optional[str], value: Text) -> None:
+        """Writes ``value`` as the value ``name`` of the group at ``path``:
+        an existing attribute or child text is replaced, a missing attribute
+        is added; ``name=None`` writes the group's own text. Entities are
+        encoded. A value equal to the one there changes nothing."""
+        with self._lock:
+            self._set(self._key(path), name, value, path)
+
+    def add(self, path: str, group: str, text: Optional[Text] = None, /, **attributes: Text) -> Group:
+        """Appends a group ``group`` inside the group at ``path``, on a line
+        of its own after the last child, indented by its level: a start and
+        an end tag with ``text`` (if any) between them and the attributes
+        given; returns it. A name that is no Python identifier goes in as
+        ``**{"xml:lang": "en"}``. Nothing changes when any part is refused."""
+        with self._lock:
+            return self._add(self._key(path), group, text, attributes)
+
+    def remove(self, path: str, name: Optional[str] = None) -> None:
+        """Removes the group at ``path`` with its line and the comment lines
+        above it, or, with ``name``, its attribute ``name``."""
+        with self._lock:
+            self._remove(self._key(path), name, path)
+
+    def comment(self, path: str, text: Text) -> None:
+        """Writes a comment line with ``text`` above the group at ``path``."""
+        with self._lock:
+            self._comment(self._key(path), text)
+
+    def remove_comments(self, path: str) -> None:
+        """Removes the comment lines right above the group at ``path`` (the
+        comments themselves: nothing commented out comes back)."""
+        with self._lock:
+            self._remove_comments(self._key(path))
+
+    def find(self, path: str) -> Group:
+        """The group at ``path``; NotFoundError when there is none."""
+        with self._lock:
+            return Group(self, self._key(path), len(self._selection.changes))
+
+    def find_all(self, path: str) -> Iterator[Group]:
+        """Every group ``path`` matches, in document order.
+
+        The document may be changed as the iteration goes: each group may be
+        read, edited and removed before the next is asked for, and groups may
+        be added and removed anywhere; a group added behind the last one
+        given is met later (as an item appended to a list being iterated).
+        The iteration ends with StateError when the group whose children it
+        gives is removed.
+        """
+        steps = self._document_steps(path)
+        return _Groups(self, self._selection.matches((), steps[1:]))
+
+    def __contains__(self, path: object) -> bool:
+        if not isinstance(path, str):
+            return False
+        with self._lock:
+            return self._find_key(path, None) is not None
+
+    # ---- the work behind the calls --------------------------------------------
+
+    def _document_steps(self, path: str) -> tuple[Step, ...]:
+        steps = parse(path)
+        if steps[0].name != self.root:
+            raise NotFoundError(f"The root is {self.root!r}: a path begins with the root's name",
+                                Status.NOT_FOUND, path)
+        return steps
+
+    def _find_key(self, path: str, default: Any) -> Optional[Key]:
+        """The key of the group at path; None when there is none and a default is given."""
+        if default is not _MISSING and parse(path)[0].name != self.root:
+            return None
+        key = self._selection.first((), self._document_steps(path)[1:])
+        if key is None and default is _MISSING:
+            raise NotFoundError("No such group", Status.NOT_FOUND, path)
+        return key
+
+    def _key(self, path: str) -> Key:
+        key = self._selection.first((), self._document_steps(path)[1:])
+        if key is None:
+            raise NotFoundError("No such group", Status.NOT_FOUND, path)
+        return key
+
+    def _name_of(self, key: Key) -> str:
+        return key[-1][0] if key else self.root
+
+    def _value(self, key: Optional[Key], name: Optional[str], as_text: bool, default: Any, where: Any) -> Any:
+        """The value name of key's group. where: the path for a message, or the Group."""
+        if key is None:
+            return default
+        if self._selection.at is not key:
+            self._selection.select(key)
+        try:
+            value = self._native.get(self._name_of(key) if name is None else name, as_text)
+        except UnicodeDecodeError as error:
+            raise UnicodeDecodeError(error.encoding, error.object, error.start, error.end,
+                                     f"{error.reason} (get_bytes gives the value's bytes)") from None
+        if value is not None:
+            return value
+        if default is not _MISSING:
+            return default
+        raise NotFoundError(self._native.error(), Status.NOT_FOUND, _where(where))
+
+    def _set(self, key: Key, name: Optional[str], value: Text, where: Any) -> None:
+        if self._selection.at is not key:
+            self._selection.select(key)
+        native = self._native
+        if not isinstance(value, (str, bytes)):
+            raise TypeError(f"a value is str or bytes, not {type(value).__name__}")
+        target = self._name_of(key) if name is None else name
+        # A value already there is not written again, so the document stays unchanged.
+        if native.get(target, False) == (value.encode("utf-8") if isinstance(value, str) else value):
+            return
+        try:
+            if name is None:
+                native.put(target, value)
+            else:
+                native.set_attribute(target, value)
+        except Error as error:
+            error.path = _where(where)
+            raise
+
+    def _add(self, parent: Key, group: str, text: Optional[Text], attributes: Dict[str, Text]) -> Group:
+        if text is not None or attributes:
+            self._try_add(group, text, attributes)
+        selection = self._selection
+        selection.select(parent)
+        native = self._native
+        if text is None:
+            native.insert_group(group)
+        else:
+            native.insert_group_value(group, text, False)
+        key = selection.added(parent, group)
+        if attributes:
+            selection.select(key)
+            for attribute, value in attributes.items():
+                native.set_attribute(attribute, value)
+        return Group(self, key, len(selection.changes))
+
+    def _try_add(self, group: str, text: Optional[Text], attributes: Dict[str, Text]) -> None:
+        """Makes the same group in a small document of its own first, so that
+        a name or value the engine refuses is refused before anything changes
+        (the engine takes a text it refuses after it has added the group)."""
+        if self._scratch is None:
+            self._scratch = _zqb.Document()
+        scratch = self._scratch
+        scratch.create("t")
+        if text is None:
+            scratch.insert_group(group)
+        else:
+            scratch.insert_group_value(group, text, True)
+        if attributes:
+            scratch.select_nth(group, 1, True, 1)
+            for attribute, value in attributes.items():
+                scratch.set_attribute(attribute, value)
+
+    def _remove(self, key: Key, name: Optional[str], where: Any) -> None:
+        self._selection.select(key)
+        if name is not None:
+            self._native.delete_attribute(name)
+            return
+        if not key:
+            raise ArgumentError("The root cannot be removed", Status.ARGUMENT, _where(where))
+        self._native.delete_group(key[-1][0])
+        self._selection.removed(key)
+
+    def _comment(self, key: Key, text: Text) -> None:
+        self._selection.select(key)
+        self._native.insert_comment(text)
+
+    def _remove_comments(self, key: Key) -> None:
+        self._selection.select(key)
+        self._native.delete_comment(self._name_of(key))
+
+
+class _Groups:
+    """The iterator of find_all: each step under the document's lock."""
+
+    __slots__ = ("_doc", "_keys")
+
+    def __init__(self, doc: Document, keys: Iterator[Key]) -> None:
+        self._doc = doc
+        self._keys = keys
+
+    def __iter__(self) -> _Groups:
+        return self
+
+    def __next__(self) -> Group:
+        doc = self._doc
+        with doc._lock:
+            key = next(self._keys)
+            return Group(doc, key, len(doc._selection.changes))
+
+
+class Group:
+    """One group (element) of a document, as ``find``, ``find_all`` and
+    ``add`` give it: read and change its values, its text and its children.
+
+    A group is the same group for as long as it is in the document: adds
+    and removes of other groups move it to its new place (its ``path``
+    follows), and once it is removed its calls raise StateError.
+    ``group[name]`` reads a value like a mapping (KeyError when missing),
+    ``group[name] = value`` sets it, ``del group[name]`` removes an attribute.
+    """
+
+    __slots__ = ("_doc", "_key", "_since")
+
+    def __init__(self, doc: Document, key: Key, since: int) -> None:
+        self._doc = doc
+        self._key = key
+        self._since = since
+
+    @property
+    def document(self) -> Document:
+        return self._doc
+
+    @property
+    def name(self) -> str:
+        """The group's name."""
+        return self._doc._name_of(self._key)
+
+    @property
+    def path(self) -> str:
+        """A path that names this group now: its name and ordinal at each
+        level (``config/users/user[3]``); StateError once it was removed."""
+        doc = self._doc
+        with doc._lock:
+            return doc._selection.path_of(self._use())
+
+    def _use(self) -> Key:
+        """The group's key, brought up to date with the adds and removes since it was known."""
+        selection = self._doc._selection
+        if self._since != len(selection.changes):
+            key = selection.rekey(self._key, self._since)
+            if key is None:
+                raise StateError("The group was removed", Status.STATE, selection.path_of(self._key))
+            self._key = key
+            self._since = len(selection.changes)
+        return self._key
+
+    @overload
+    def get(self, name: Optional[str] = None) -> str: ...
+
+    @overload
+    def get(self, name: Optional[str], default: T) -> Union[str, T]: ...
+
+    def get(self, name: Optional[str] = None, default: Any = _MISSING) -> Any:
+        """The value ``name`` (None: the group's own text), as Document.get reads it."""
+        doc = self._doc
+        with doc._lock:
+            return doc._value(self._use(), name, True, default, self)
+
+    @overload
+    def get_bytes(self, name: Optional[str] = None) -> bytes: ...
+
+    @overload
+    def get_bytes(self, name: Optional[str], default: T) -> Union[bytes, T]: ...
+
+    def get_bytes(self, name: Optional[str] = None, default: Any = _MISSING) -> Any:
+        """The value ``name`` as bytes."""
+        doc = self._doc
+        with doc._lock:
+            return doc._value(self._use(), name, False, default, self)
+
+    def set(self, name: Optional[str], value: Text) -> None:
+        """Writes the value ``name`` (None: the group's own text), as Document.set does."""
+        doc = self._doc
+        with doc._lock:
+            doc._set(self._use(), name, value, self)
+
+    def remove(self, name: Optional[str] = None) -> None:
+        """Removes the group (with its line and the comment lines above it) or, with ``name``, its attribute."""
+        doc = self._doc
+        with doc._lock:
+            doc._remove(self._use(), name, self)
+
+    def add(self, group: str, text: Optional[Text] = None, /, **attributes: Text) -> Group:
+        """Appends a child group, as Document.add does; returns it."""
+        doc = self._doc
+        with doc._lock:
+            return doc._add(self._use(), group, text, attributes)
+
+    def comment(self, text: Text) -> None:
+        """Writes a comment line above the group."""
+        doc = self._doc
+        with doc._lock:
+            doc._comment(self._use(), text)
+
+    def remove_comments(self) -> None:
+        """Removes the comment lines right above the group."""
+        doc = self._doc
+        with doc._lock:
+            doc._remove_comments(self._use())
+
+    def find(self, path: str) -> Group:
+        """The group at ``path`` inside this one (a path without the root: ``user[2]/email``)."""
+        doc = self._doc
+        with doc._lock:
+            key = doc._selection.first(self._use(), parse(path, relative=True))
+            if key is None:
+                raise NotFoundError("No such group", Status.NOT_FOUND, f"{self.path}/{path}")
+            return Group(doc, key, len(doc._selection.changes))
+
+    def find_all(self, path: str) -> Iterator[Group]:
+        """Every group ``path`` matches inside this one, as Document.find_all gives them."""
+        doc = self._doc
+        steps = parse(path, relative=True)
+        with doc._lock:
+            base = self._use()
+        return _Groups(doc, doc._selection.matches(base, steps))
+
+    @property
+    def text(self) -> str:
+        """The group's own text (``get()``)."""
+        return self.get()
+
+    @text.setter
+    def text(self, value: Text) -> None:
+        self.set(None, value)
+
+    def __getitem__(self, name: str) -> str:
+        return self.get(name)
+
+    def __setitem__(self, name: str, value: Text) -> None:
+        self.set(name, value)
+
+    def __delitem__(self, name: str) -> None:
+        self.remove(name)
+
+    def __contains__(self, name: object) -> bool:
+        return isinstance(name, str) and self.get(name, None) is not None
+
+    def __repr__(self) -> str:
+        try:
+            return f"<zqb.Group {self.path}>"
+        except StateError:
+            return "<zqb.Group, removed>"
+
+
+def _load_file(path: PathName, root: Optional[str]) -> Document:
+    native = _zqb.Document()
+    filename = os.fsdecode(path)
+    target = os.fsencode(path)
+    try:
+        native.load_file(target, root)
+    except FileError as error:
+        error.filename = filename
+        raise
+    return Document(native, root if root else _root_of_file(target), filename)
+
+
+def _root_of_file(target: bytes) -> Optional[str]:
+    """The root's name from the head of a regular file (None: learnt from the text when needed)."""
+    try:
+        if not stat.S_ISREG(os.stat(target).st_mode):
+            return None
+        with open(target, "rb") as file:
+            return first_element_name(file.read(1 << 16))
+    except OSError:
+        return None
+
+
+def load(path: PathName, root: Optional[str] = None) -> Document:
+    """Loads an XML file. ``root``: the root element's name, refused when the
+    file has none of that name (NotFoundError); by default the file's first
+    element. FileError when it cannot be read. The document never saves by
+    itself: see :func:`edit`."""
+    return _load_file(path, root)
+
+
+def loads(text: Text, root: Optional[str] = None) -> Document:
+    """A document of a text: a ``str`` is taken as UTF-8, ``bytes`` as they
+    are. ``root`` as for :func:`load`."""
+    if isinstance(text, str):
+        data = text.encode("utf-8")
+    elif isinstance(text, (bytes, bytearray, memoryview)):
+        data = bytes(text)
+    else:
+        raise TypeError(f"a text is str or bytes, not {type(text).__name__}")
+    native = _zqb.Document()
+    native.load_text(data, root)
+    return Document(native, root if root else first_element_name(data))
+
+
+def new(root: str) -> Document:
+    """A new document: the declaration, a header comment line and an empty root ``root``."""
+    native = _zqb.Document()
+    native.create(root)
+    return Document(native, root)
