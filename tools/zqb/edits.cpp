@@ -1,0 +1,158 @@
+#include "edits.h"
+
+#include <set>
+
+#include "group_path.h"
+#include "names.h"
+#include "selection.h"
+
+namespace zqbtool {
+namespace {
+
+std::string quoted(const std::string &text) { return "'" + text + "'"; }
+
+void requireGroupPath(const GroupPath &path, const std::string &text, const char *why) {
+    if (path.target != GroupPath::kGroup) throw UsageError("PATH " + text + ": " + why);
+}
+
+void requireName(const std::string &name, const char *what) {
+    const std::string problem = nameProblem(name);
+    if (!problem.empty()) throw Failure(kRefused, std::string("cannot write the ") + what + " " + quoted(name) + ": " + problem);
+}
+
+// Where the current group stands, for messages: "config/server[2] (line 5)".
+std::string groupPlace(Document &doc, const GroupPath &path) {
+    return path.shownGroup() + lineNote(doc, path, path.steps.size() - 1);
+}
+
+// Why the library refused to write value: its first byte the library does
+// not write, said in words.
+std::string unwritable(const std::string &value) {
+    for (const char c : value) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b == '\n' || b == '\r') return "it holds a line end";
+        if (b < 0x20 && b != '\t') return "it holds a control byte";
+        if (b >= 0x80) return "it holds a byte from 0x80 up (UTF-8)";
+    }
+    return std::string();
+}
+
+// The tool's words for a refused edit; what: "cannot set port in config/server (line 4)".
+void checkEdit(Document &doc, zqb_status status, const std::string &what, const std::string &value = std::string()) {
+    if (status == ZQB_OK) return;
+    if (status == ZQB_ERR_ARGUMENT && !unwritable(value).empty())
+        throw Failure(kRefused, doc.shownName() + ": " + what + ": " + unwritable(value) +
+                                    ", and this version writes no line ends, control bytes or bytes from 0x80 up");
+    if (status == ZQB_ERR_TOO_LONG) throw Failure(kRefused, doc.shownName() + ": " + what + ": too long");
+    if (status == ZQB_ERR_MEMORY) throw Failure(kRefused, "out of memory");
+    const ExitStatus code = status == ZQB_ERR_NOT_FOUND ? kNotFound : kRefused;
+    throw Failure(code, doc.shownName() + ": " + what + ": refused: " + doc.libraryMessage());
+}
+
+}  // namespace
+
+std::string rootOfEdit(const std::vector<std::string> &args) { return parsePath(args.at(0)).rootName(); }
+
+void applySet(Document &doc, const std::vector<std::string> &args, const CommandLine &) {
+    const GroupPath path = parsePath(args[0]);
+    std::string name;
+    const std::string &value = args.back();
+    if (args.size() == 3) {
+        requireGroupPath(path, args[0], "with NAME given, PATH names a group (no @NAME or text() at its end)");
+        name = args[1];
+        requireName(name, "name");
+    } else {
+        name = targetValueName(path);
+    }
+    selectGroup(doc, path);
+    const bool ownText = args.size() == 2 && path.target != GroupPath::kValue;
+    const zqb_status status = ownText ? zqb_put(doc.handle(), name.c_str(), value.data(), value.size())
+                                      : zqb_set_attribute(doc.handle(), name.c_str(), value.data(), value.size());
+    if (status != ZQB_OK)
+        checkEdit(doc, status, "cannot set " + (ownText ? std::string("the text") : name) + " of " + groupPlace(doc, path),
+                  value);
+}
+
+void applyAdd(Document &doc, const std::vector<std::string> &args, const CommandLine &line) {
+    const GroupPath path = parsePath(args[0]);
+    requireGroupPath(path, args[0], "a group is added inside a group (no @NAME or text() at its end)");
+    const std::string &group = args[1];
+    requireName(group, "group name");
+    std::vector<std::pair<std::string, std::string>> attributes;
+    std::set<std::string> names;
+    for (std::size_t i = 2; i < args.size(); ++i) {
+        const std::string &pair = args[i];
+        const std::size_t equals = pair.find('=');
+        if (equals == std::string::npos || equals == 0) throw UsageError("NAME=VALUE expected, not " + pair);
+        attributes.emplace_back(pair.substr(0, equals), pair.substr(equals + 1));
+        requireName(attributes.back().first, "attribute name");
+        if (!names.insert(attributes.back().first).second)
+            throw UsageError("attribute " + attributes.back().first + " given twice");
+    }
+    selectGroup(doc, path);
+    const std::string what = "cannot add " + group + " to " + path.shownGroup();
+    // The new group becomes the current one, for its attributes.
+    checkEdit(doc, zqb_insert_group_value(doc.handle(), group.c_str(), line.text.data(), line.text.size(), 1), what,
+              line.text);
+    for (const auto &attribute : attributes)
+        checkEdit(doc,
+                  zqb_set_attribute(doc.handle(), attribute.first.c_str(), attribute.second.data(), attribute.second.size()),
+                  what + ": attribute " + attribute.first, attribute.second);
+}
+
+void applyRm(Document &doc, const std::vector<std::string> &args, const CommandLine &line) {
+    const GroupPath path = parsePath(args[0]);
+    std::string attribute;
+    if (args.size() == 2) {
+        requireGroupPath(path, args[0], "with NAME given, PATH names a group (no @NAME or text() at its end)");
+        attribute = args[1];
+    } else if (path.target == GroupPath::kValue) {
+        attribute = path.valueName;
+    } else if (path.target == GroupPath::kText) {
+        throw UsageError("PATH " + args[0] + ": rm deletes groups and attributes; set the text to '' instead");
+    } else if (path.steps.size() == 1) {
+        throw Failure(kRefused, "cannot delete the root group " + path.rootName() + ": a document needs one");
+    }
+    try {
+        selectGroup(doc, path);
+    } catch (const Failure &f) {
+        if (f.status == kNotFound && line.allowMissing) return;
+        throw;
+    }
+    if (attribute.empty()) {
+        checkEdit(doc, zqb_delete_group(doc.handle(), path.groupName().c_str()), "cannot delete " + groupPlace(doc, path));
+        return;
+    }
+    const zqb_status status = zqb_delete_attribute(doc.handle(), attribute.c_str());
+    if (status == ZQB_ERR_NOT_FOUND) {
+        if (line.allowMissing) return;
+        throw Failure(kNotFound, doc.shownName() + ": " + groupPlace(doc, path) + " has no attribute " + attribute);
+    }
+    // The library finds a value by its name: an attribute, else a child's text.
+    if (status == ZQB_ERR_ARGUMENT)
+        throw Failure(kRefused, doc.shownName() + ": " + attribute + " in " + groupPlace(doc, path) +
+                                    " is a child group, not an attribute: rm FILE " + path.shownGroup() + "/" +
+                                    attribute + " deletes it");
+    checkEdit(doc, status, "cannot delete " + attribute + " of " + groupPlace(doc, path));
+}
+
+void applyComment(Document &doc, const std::vector<std::string> &args, const CommandLine &) {
+    const GroupPath path = parsePath(args[0]);
+    requireGroupPath(path, args[0], "a comment goes above a group (no @NAME or text() at its end)");
+    const std::string &text = args[1];
+    if (text.find("--") != std::string::npos || (!text.empty() && text.back() == '-'))
+        throw Failure(kRefused, "cannot write the comment " + quoted(text) + ": a comment cannot hold '--' or end with '-'");
+    selectGroup(doc, path);
+    checkEdit(doc, zqb_insert_comment(doc.handle(), text.data(), text.size()),
+              "cannot write a comment above " + groupPlace(doc, path), text);
+}
+
+void applyRmComment(Document &doc, const std::vector<std::string> &args, const CommandLine &) {
+    const GroupPath path = parsePath(args[0]);
+    requireGroupPath(path, args[0], "the comments above a group are deleted (no @NAME or text() at its end)");
+    selectGroup(doc, path);
+    checkEdit(doc, zqb_delete_comment(doc.handle(), path.groupName().c_str()),
+              "cannot delete the comments above " + groupPlace(doc, path));
+}
+
+}  // namespace zqbtool
