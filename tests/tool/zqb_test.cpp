@@ -116,6 +116,21 @@ TEST_F(ToolTest, LsPrintsPathsTheOtherCommandsSelect) {
         SCOPED_TRACE(path);
         EXPECT_EQ(zqb({"get", "FILE", path, "n"}, file).out, value + "\n");
     }
+    // Long paths, several children each: every path is its parent's and its own.
+    std::string wide = "<settings-of-the-application>\n", listing;
+    for (const char *group : {"first-group-of-settings", "second-group-of-settings"}) {
+        wide += std::string("  <") + group + ">\n";
+        listing += std::string("settings-of-the-application/") + group + "\n";
+        for (int i = 1; i <= 3; ++i) {
+            wide += "    <entry-of-the-group k=\"" + std::to_string(i) + "\"/>\n";
+            listing += std::string("settings-of-the-application/") + group + "/entry-of-the-group[" +
+                       std::to_string(i) + "] k=\"" + std::to_string(i) + "\"\n";
+        }
+        wide += std::string("  </") + group + ">\n";
+    }
+    wide += "</settings-of-the-application>\n";
+    EXPECT_EQ(zqb({"ls", "-R", "FILE"}, write("wide.xml", wide)).out, listing);
+
     const ToolRun json = zqb({"ls", "--json", "FILE", "r/c"}, file);
     EXPECT_EQ(json.out, "[{\"path\":\"r/c/c[1]\",\"name\":\"c\",\"line\":6,\"attributes\":{},\"children\":1}]\n");
     EXPECT_EQ(bytesOf(file), text);

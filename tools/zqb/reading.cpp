@@ -75,8 +75,9 @@ struct Listed {
 
 void collect(const std::string &parentPath, const GroupOutline &parent, bool recursive, std::vector<Listed> &out) {
     for (const GroupOutline &child : parent.children) {
-        out.push_back({childPath(parentPath, child), &child});
-        if (recursive) collect(out.back().path, child, true, out);
+        const std::string path = childPath(parentPath, child);
+        out.push_back({path, &child});
+        if (recursive) collect(path, child, true, out);
     }
 }
 
