@@ -144,13 +144,14 @@ TEST_F(ToolTest, AnEditThatChangesNothingWritesNothing) {
         SCOPED_TRACE(shown(args));
         const std::string file = write("config.xml", kConfig);
         fs::last_write_time(file, past);
+        const fs::file_time_type before = fs::last_write_time(file);  // as the file system rounds it
 #ifndef _WIN32
         const ino_t inode = inodeOf(file);
 #endif
         const ToolRun run = zqb(args, file);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(bytesOf(file), kConfig);
-        EXPECT_EQ(fs::last_write_time(file), past);
+        EXPECT_EQ(fs::last_write_time(file), before);
 #ifndef _WIN32
         EXPECT_EQ(inodeOf(file), inode);
 #endif

@@ -156,17 +156,27 @@ TEST_F(ToolTest, ValuesOfAnyLengthAndEveryByteComeOutWhole) {
     EXPECT_EQ(zqb({"list", "-0", "FILE", "svg", "i", "t"}, file).out, "1\0" "one\ntwo\\x\0"s);
     EXPECT_EQ(zqb({"get", "--json", "FILE", "svg/i/t"}, file).out, "\"one\\ntwo\\\\x\"\n");
 
-    // A long value goes in and comes back as it was.
-    const std::string longer(120000, 'w');  // an argument is at most 128 kB
+    // Long values go in and come back as they were: on the command line
+    // (Windows takes 32 kB a command line) and through an edit script.
+    const std::string longer(30000, 'w'), longest(300000, 'x');
     const ToolRun set = zqb({"set", "FILE", "svg/path/@d", longer}, file);
     EXPECT_EQ(set.status, 0) << set.err;
     EXPECT_TRUE(bytesOf(file) == replaced(text, path, longer));
     EXPECT_TRUE(zqb({"get", "FILE", "svg/path", "d"}, file).out == longer + "\n");
+    const ToolRun edit = zqb({"edit", "-f", write("long.zqb", "set svg t " + longest + "\n"), "FILE"}, file);
+    EXPECT_EQ(edit.status, 0) << edit.err;
+    EXPECT_TRUE(bytesOf(file) == replaced(replaced(text, path, longer), big, longest));
+    EXPECT_TRUE(zqb({"get", "FILE", "svg/t"}, file).out == longest + "\n");
 }
 
 TEST_F(ToolTest, ExitStatusSaysWhatWentWrong) {
     const std::string missing = path("missing.xml");
     const std::string folder = path("folder.xml");
+#ifdef _WIN32
+    const std::string isFolder = "Permission denied";  // what Windows says of opening a folder
+#else
+    const std::string isFolder = "Is a directory";
+#endif
     std::filesystem::create_directories(folder);
     const std::string notXml = write("notes.txt", "just text\n");
     const Case cases[] = {
@@ -187,7 +197,7 @@ TEST_F(ToolTest, ExitStatusSaysWhatWentWrong) {
         {{"get", missing, "config", "version"}, "zqb: get: cannot read " + missing + ": No such file or directory\n", 3},
         {{"set", missing, "config", "version", "1"},
          "zqb: set: cannot read " + missing + ": No such file or directory\n", 3},
-        {{"cat", folder}, "zqb: cat: cannot read " + folder + ": Is a directory\n", 3},
+        {{"cat", folder}, "zqb: cat: cannot read " + folder + ": " + isFolder + "\n", 3},
         {{"cat", notXml}, "zqb: cat: " + notXml + ": no XML element in it\n", 3},
         {{"test", missing, "config"}, "zqb: test: cannot read " + missing + ": No such file or directory\n", 3},
         {{"set", "FILE", "settings/server", "port", "1"}, "zqb: set: FILE: no root group settings\n", 3},
