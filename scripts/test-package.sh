@@ -24,7 +24,8 @@ done
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for file in ./usr/bin/zqb ./usr/include/zqbdll.h ./usr/lib/libzqbdll.so ./usr/lib/libzqbdll.so.3 \
             ./usr/lib/libzqbdll.so.3.5.1.1 ./usr/lib/cmake/zqbdll/zqbdllConfig.cmake \
-            ./usr/lib/cmake/zqbdll/zqbdllConfigVersion.cmake ./usr/lib/pkgconfig/zqbdll.pc; do
+            ./usr/lib/cmake/zqbdll/zqbdllConfigVersion.cmake ./usr/lib/pkgconfig/zqbdll.pc \
+            ./usr/share/man/man1/zqb.1 ./usr/share/bash-completion/completions/zqb; do
   grep -qx -- "$file" <<<"$contents" || fail "$file is not in the package"
 done
 echo "package: $deb (Depends: $depends)"
@@ -42,7 +43,7 @@ export DEBIAN_FRONTEND=noninteractive
 remove() { apt-get remove -y -qq --purge zqbdll >/dev/null 2>&1 || true; }
 trap remove EXIT
 apt-get install -y -qq "./$deb" >/dev/null
-[ "$(zqb --version)" = "zqbdll 3.5.1.1 03/01/07" ] || fail "installed zqb --version: $(zqb --version)"
+[ "$(zqb --version)" = "zqbdll 3.5.1.1" ] || fail "installed zqb --version: $(zqb --version)"
 [ "$(printf '<cfg a="1"></cfg>\n' | zqb get - cfg a)" = 1 ] || fail "installed zqb get"
 [ "$(pkg-config --modversion zqbdll)" = 3.5.1.1 ] || fail "pkg-config does not find the installed zqbdll"
 files=$(dpkg -L zqbdll)
