@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -189,6 +190,64 @@ TEST_F(ToolTest, EditAppliesAllItsEditsWithOneSaveOrNone) {
     EXPECT_EQ(refused.err,
               "zqb: edit: edit 2 (add config a b): cannot write the group name 'a b': a name cannot hold a blank\n");
     EXPECT_EQ(bytesOf(again), kConfig);
+}
+
+TEST_F(ToolTest, AnEditScriptEndsAsTheSameEditsOneCallEach) {
+    // An edit goes on from the selection the one before it left where it
+    // can: a script of edits up, down and across a list, with groups added
+    // and deleted between them, ends as the same edits made one call each.
+    std::string text = "<r>\n";
+    std::vector<int> children;
+    for (int k = 1; k <= 12; ++k) {
+        text += "  <a v=\"" + std::to_string(k) + "\">\n";
+        children.push_back(k % 4);
+        for (int j = 1; j <= k % 4; ++j) text += "    <b w=\"" + std::to_string(j) + "\"/>\n";
+        text += "  </a>\n";
+    }
+    text += "</r>\n";
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    // First the same group again after it was deleted, and after a group was added.
+    std::vector<std::vector<std::string>> edits = {
+        {"set", "r/a[3]/b[2]", "w", "s"}, {"rm", "r/a[3]/b[2]"}, {"set", "r/a[3]/b[2]", "w", "t"},
+        {"add", "r/a[3]", "b"},           {"set", "r/a[3]/b[3]", "w", "u"}, {"comment", "r/a[3]/b[3]", "c"},
+        {"set", "r/a[3]/b[3]", "w", "v"},
+    };
+    for (int e = 0; e < 60; ++e) {
+        const int k = static_cast<int>(next(12)) + 1;
+        const std::string a = "r/a[" + std::to_string(k) + "]", n = std::to_string(e);
+        int &count = children[static_cast<std::size_t>(k - 1)];
+        const uint32_t kind = next(5);
+        if (kind == 1 && count > 0) {
+            edits.push_back({"set", a + "/b[" + std::to_string(next(static_cast<uint32_t>(count)) + 1) + "]", "w", n});
+        } else if (kind == 2) {
+            edits.push_back({"add", a, "b", "w=" + n});
+            ++count;
+        } else if (kind == 3 && count > 0) {
+            edits.push_back({"rm", a + "/b[" + std::to_string(next(static_cast<uint32_t>(count)) + 1) + "]"});
+            --count;
+        } else if (kind == 4) {
+            edits.push_back({"comment", a, "c" + n});
+        } else {
+            edits.push_back({"set", a, "v", n});
+        }
+    }
+    const std::string once = write("once.xml", text), each = write("each.xml", text);
+    std::string script;
+    for (std::vector<std::string> edit : edits) {
+        for (const std::string &word : edit) script += word + " ";
+        script += "\n";
+        edit.insert(edit.begin() + 1, each);
+        const ToolRun run = zqb(edit);
+        ASSERT_EQ(run.status, 0) << shown(edit) << ": " << run.err;
+    }
+    const ToolRun run = zqb({"edit", "-f", write("all.zqb", script), "FILE"}, once);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(bytesOf(once), bytesOf(each));
+    EXPECT_NE(bytesOf(once), text);
 }
 
 TEST_F(ToolTest, EditScriptsFromFilesAndStandardInput) {

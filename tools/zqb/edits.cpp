@@ -37,8 +37,20 @@ std::string unwritable(const std::string &value) {
     return std::string();
 }
 
-// The tool's words for a refused edit; what: "cannot set port in config/server (line 4)".
-void checkEdit(Document &doc, zqb_status status, const std::string &what, const std::string &value = std::string()) {
+// A library call's status with its message, taken before anything else
+// (a line number looked up for the message) is asked of the document.
+struct Outcome {
+    zqb_status status;
+    std::string message;
+};
+
+Outcome outcome(Document &doc, zqb_status status) {
+    return {status, status == ZQB_OK ? std::string() : doc.libraryMessage()};
+}
+
+// The tool's words for a refused edit; what: "cannot set port of config/server (line 4)".
+void checkEdit(Document &doc, const Outcome &result, const std::string &what, const std::string &value = std::string()) {
+    const zqb_status status = result.status;
     if (status == ZQB_OK) return;
     if (status == ZQB_ERR_ARGUMENT && !unwritable(value).empty())
         throw Failure(kRefused, doc.shownName() + ": " + what + ": " + unwritable(value) +
@@ -46,7 +58,7 @@ void checkEdit(Document &doc, zqb_status status, const std::string &what, const 
     if (status == ZQB_ERR_TOO_LONG) throw Failure(kRefused, doc.shownName() + ": " + what + ": too long");
     if (status == ZQB_ERR_MEMORY) throw Failure(kRefused, "out of memory");
     const ExitStatus code = status == ZQB_ERR_NOT_FOUND ? kNotFound : kRefused;
-    throw Failure(code, doc.shownName() + ": " + what + ": refused: " + doc.libraryMessage());
+    throw Failure(code, doc.shownName() + ": " + what + ": refused: " + result.message);
 }
 
 }  // namespace
@@ -66,10 +78,10 @@ void applySet(Document &doc, const std::vector<std::string> &args, const Command
     }
     selectGroup(doc, path);
     const bool ownText = args.size() == 2 && path.target != GroupPath::kValue;
-    const zqb_status status = ownText ? zqb_put(doc.handle(), name.c_str(), value.data(), value.size())
-                                      : zqb_set_attribute(doc.handle(), name.c_str(), value.data(), value.size());
-    if (status != ZQB_OK)
-        checkEdit(doc, status, "cannot set " + (ownText ? std::string("the text") : name) + " of " + groupPlace(doc, path),
+    const Outcome result = outcome(doc, ownText ? zqb_put(doc.handle(), name.c_str(), value.data(), value.size())
+                                                : zqb_set_attribute(doc.handle(), name.c_str(), value.data(), value.size()));
+    if (result.status != ZQB_OK)
+        checkEdit(doc, result, "cannot set " + (ownText ? std::string("the text") : name) + " of " + groupPlace(doc, path),
                   value);
 }
 
@@ -90,13 +102,15 @@ void applyAdd(Document &doc, const std::vector<std::string> &args, const Command
             throw UsageError("attribute " + attributes.back().first + " given twice");
     }
     selectGroup(doc, path);
+    doc.forgetChoices();
     const std::string what = "cannot add " + group + " to " + path.shownGroup();
     // The new group becomes the current one, for its attributes.
-    checkEdit(doc, zqb_insert_group_value(doc.handle(), group.c_str(), line.text.data(), line.text.size(), 1), what,
-              line.text);
+    checkEdit(doc, outcome(doc, zqb_insert_group_value(doc.handle(), group.c_str(), line.text.data(), line.text.size(), 1)),
+              what, line.text);
     for (const auto &attribute : attributes)
         checkEdit(doc,
-                  zqb_set_attribute(doc.handle(), attribute.first.c_str(), attribute.second.data(), attribute.second.size()),
+                  outcome(doc, zqb_set_attribute(doc.handle(), attribute.first.c_str(), attribute.second.data(),
+                                                 attribute.second.size())),
                   what + ": attribute " + attribute.first, attribute.second);
 }
 
@@ -119,11 +133,14 @@ void applyRm(Document &doc, const std::vector<std::string> &args, const CommandL
         if (f.status == kNotFound && line.allowMissing) return;
         throw;
     }
+    doc.forgetChoices();
     if (attribute.empty()) {
-        checkEdit(doc, zqb_delete_group(doc.handle(), path.groupName().c_str()), "cannot delete " + groupPlace(doc, path));
+        const Outcome result = outcome(doc, zqb_delete_group(doc.handle(), path.groupName().c_str()));
+        if (result.status != ZQB_OK) checkEdit(doc, result, "cannot delete " + groupPlace(doc, path));
         return;
     }
-    const zqb_status status = zqb_delete_attribute(doc.handle(), attribute.c_str());
+    const Outcome result = outcome(doc, zqb_delete_attribute(doc.handle(), attribute.c_str()));
+    const zqb_status status = result.status;
     if (status == ZQB_ERR_NOT_FOUND) {
         if (line.allowMissing) return;
         throw Failure(kNotFound, doc.shownName() + ": " + groupPlace(doc, path) + " has no attribute " + attribute);
@@ -133,7 +150,7 @@ void applyRm(Document &doc, const std::vector<std::string> &args, const CommandL
         throw Failure(kRefused, doc.shownName() + ": " + attribute + " in " + groupPlace(doc, path) +
                                     " is a child group, not an attribute: rm FILE " + path.shownGroup() + "/" +
                                     attribute + " deletes it");
-    checkEdit(doc, status, "cannot delete " + attribute + " of " + groupPlace(doc, path));
+    if (status != ZQB_OK) checkEdit(doc, result, "cannot delete " + attribute + " of " + groupPlace(doc, path));
 }
 
 void applyComment(Document &doc, const std::vector<std::string> &args, const CommandLine &) {
@@ -143,16 +160,18 @@ void applyComment(Document &doc, const std::vector<std::string> &args, const Com
     if (text.find("--") != std::string::npos || (!text.empty() && text.back() == '-'))
         throw Failure(kRefused, "cannot write the comment " + quoted(text) + ": a comment cannot hold '--' or end with '-'");
     selectGroup(doc, path);
-    checkEdit(doc, zqb_insert_comment(doc.handle(), text.data(), text.size()),
-              "cannot write a comment above " + groupPlace(doc, path), text);
+    doc.forgetChoices();
+    const Outcome result = outcome(doc, zqb_insert_comment(doc.handle(), text.data(), text.size()));
+    if (result.status != ZQB_OK) checkEdit(doc, result, "cannot write a comment above " + groupPlace(doc, path), text);
 }
 
 void applyRmComment(Document &doc, const std::vector<std::string> &args, const CommandLine &) {
     const GroupPath path = parsePath(args[0]);
     requireGroupPath(path, args[0], "the comments above a group are deleted (no @NAME or text() at its end)");
     selectGroup(doc, path);
-    checkEdit(doc, zqb_delete_comment(doc.handle(), path.groupName().c_str()),
-              "cannot delete the comments above " + groupPlace(doc, path));
+    doc.forgetChoices();
+    const Outcome result = outcome(doc, zqb_delete_comment(doc.handle(), path.groupName().c_str()));
+    if (result.status != ZQB_OK) checkEdit(doc, result, "cannot delete the comments above " + groupPlace(doc, path));
 }
 
 }  // namespace zqbtool

@@ -5,14 +5,6 @@
 namespace zqbtool {
 namespace {
 
-// Back to the root as the current group: each step selects anew from it.
-void selectRoot(Document &doc, const GroupPath &path) {
-    if (!doc.rootName().empty() && path.rootName() != doc.rootName())
-        throw Failure(kFileFailed, doc.shownName() + ": no root group " + path.rootName() + " (its root is " +
-                                       doc.rootName() + ")");
-    for (int guard = 0; guard < 64 && zqb_select_level(doc.handle()) > 1; ++guard) zqb_select_up(doc.handle());
-}
-
 bool passes(Document &doc, const Predicate &p) {
     const std::optional<std::string> value = readValue(doc, p.name);
     return value && *value == p.value;
@@ -65,18 +57,67 @@ std::vector<int> keptMatches(Document &doc, const PathStep &step, int level, boo
     throw Failure(kNotFound, doc.shownName() + ": no group " + path.shownUpTo(step));
 }
 
+bool plainOrdinal(const PathStep &step, int &ordinal) {
+    if (step.predicates.empty()) return (ordinal = 1), true;
+    if (step.predicates.size() == 1 && step.predicates[0].kind == Predicate::kPosition)
+        return (ordinal = step.predicates[0].position), true;
+    return false;
+}
+
+// Makes the group of the path's first count steps the current one. Where the
+// selection the document holds already leads part of the way (the same
+// groups, or an earlier one of the same name at the next level), it goes on
+// from there: an edit script that works down a long list walks it once.
 void selectSteps(Document &doc, const GroupPath &path, std::size_t count) {
-    selectRoot(doc, path);
+    if (!doc.rootName().empty() && path.rootName() != doc.rootName())
+        throw Failure(kFileFailed, doc.shownName() + ": no root group " + path.rootName() + " (its root is " +
+                                       doc.rootName() + ")");
+    std::vector<Document::Choice> &chosen = doc.choices();
+    zqb_doc *handle = doc.handle();
+    if (!doc.choicesKnown() || zqb_select_level(handle) != static_cast<int>(chosen.size()) + 1) {
+        for (int guard = 0; guard < 64 && zqb_select_level(handle) > 1; ++guard) zqb_select_up(handle);
+        chosen.clear();
+    }
+    doc.setChoicesKnown();
     for (std::size_t i = 1; i < count; ++i) {
+        const PathStep &step = path.steps[i];
         const int level = static_cast<int>(i);
-        const std::vector<int> kept = keptMatches(doc, path.steps[i], level, true);
-        if (kept.empty() || !selectOrdinal(doc, path.steps[i].name, level, kept[0])) notFound(doc, path, i);
+        int ordinal = 0;
+        if (plainOrdinal(step, ordinal) && i <= chosen.size() && chosen[i - 1].name == step.name &&
+            chosen[i - 1].ordinal <= ordinal) {
+            if (chosen[i - 1].ordinal == ordinal) continue;  // with what is selected below it
+            chosen.resize(i);  // the next selection at this level lets the deeper ones go
+            doc.forgetChoices();  // until the walk below is done
+            for (int at = chosen[i - 1].ordinal; at < ordinal; ++at) {
+                const zqb_status status = zqb_select_next(handle, step.name.c_str(), level);
+                if (status == ZQB_ERR_NOT_FOUND) notFound(doc, path, i);
+                if (status != ZQB_OK) failWithLibraryMessage(doc, status);
+            }
+            chosen[i - 1].ordinal = ordinal;
+            doc.setChoicesKnown();
+            continue;
+        }
+        chosen.resize(i - 1);
+        if (!plainOrdinal(step, ordinal)) {
+            // The predicates' walk may go past the one it keeps.
+            const std::vector<int> kept = keptMatches(doc, step, level, true);
+            ordinal = kept.empty() ? 0 : kept[0];
+        }
+        if (ordinal < 1 || !selectOrdinal(doc, step.name, level, ordinal)) notFound(doc, path, i);
+        chosen.push_back({step.name, ordinal});
+        doc.setChoicesKnown();
+    }
+    // Groups selected deeper by an earlier path are let go.
+    while (chosen.size() + 1 > count) {
+        zqb_select_up(handle);
+        chosen.pop_back();
     }
 }
 
 }  // namespace
 
 bool MatchWalk::select(int ordinal) {
+    doc_.forgetChoices();
     if (at_ < 1 || ordinal <= at_) {
         at_ = 0;
         if (!step(zqb_select_first(doc_.handle(), name_.c_str(), level_))) return false;
@@ -87,6 +128,7 @@ bool MatchWalk::select(int ordinal) {
 }
 
 bool MatchWalk::selectNext() {
+    doc_.forgetChoices();
     return at_ < 1 ? select(1) : step(zqb_select_next(doc_.handle(), name_.c_str(), level_));
 }
 
