@@ -194,9 +194,11 @@ const Command kCommands[] = {
     {"edit", "[EDIT-OPTIONS] (-e EDIT | -f SCRIPT)... FILE...", "several edits in one load and one save, all or none",
      "Applies the edits of every -e EDIT and -f SCRIPT (\"-\": standard input), in order, to each FILE: one\n"
      "load and one save a file. An edit is an editing command's words without FILE (set PATH NAME VALUE,\n"
-     "add ..., rm ..., comment ..., rm-comment ...), quoted as in a POSIX shell; a script holds one a line,\n"
-     "'#' begins a comment. When an edit fails the file is left as it was and the message names the edit;\n"
-     "each FILE is edited on its own, the status is the worst of them.\n",
+     "add ..., rm ..., comment ..., rm-comment ...), quoted as in a POSIX shell, except that from an unquoted\n"
+     "'[' to the next ']' every byte is kept as it is (rm config/user[@name='bob']); a script holds one edit\n"
+     "a line, '#' begins a comment. Each edit sees what the ones before it did. When one fails the file is\n"
+     "left as it was and the message names the edit; each FILE is edited on its own, the status is the\n"
+     "worst of them. Edits down a long list in document order are the quickest: each goes on from the last.\n",
      "zqb edit -e 'set config/server port 9443' -e \"rm config/user[@name='bob']\" settings.xml\n"
      "zqb edit --check -f site.zqb /etc/app/*.xml\n",
      kEditing | kEdits, 1, kAny, runEdit, nullptr},
