@@ -31,6 +31,8 @@ end_wine() {
 }
 trap end_wine EXIT
 # One set-up of the prefix and one server kept up for all the test programs.
-WINEPREFIX="$ZQB_WINE_PREFIX" wineserver -p
+# The server is told the prefix is 32-bit, or the prefix it starts in an empty
+# folder reads as a 64-bit one to the wineboot below.
+WINEARCH=win32 WINEPREFIX="$ZQB_WINE_PREFIX" wineserver -p
 scripts/wine-run.sh wineboot -i >/dev/null 2>&1
 ctest --preset windows -j "$jobs"

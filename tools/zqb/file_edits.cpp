@@ -15,15 +15,13 @@ bool toStandardOutput(const CommandLine &line, const std::string &file) {
     return line.hasOutput ? line.output == "-" : file == "-";
 }
 
-std::string labelOf(const std::string &file) { return file == "-" ? "-" : file; }
-
 // After the edits: writes, shows or checks what they did. The status.
 int finish(Document &doc, const CommandLine &line, const std::string &file) {
     const bool changed = doc.changed();
     const std::string target = line.hasOutput ? line.output : file;
     const std::string_view text = doc.text();
     const std::string diff =
-        line.diff ? unifiedDiff(doc.original(), text, labelOf(file), labelOf(target)) : std::string();
+        line.diff ? unifiedDiff(doc.original(), text, file, target) : std::string();
     if (line.check) {
         writeOut(diff);
         return changed ? kNotFound : kSuccess;

@@ -18,23 +18,25 @@ namespace {
 struct ValueQuery {
     GroupPath path;
     std::string name;
+    bool ownText;  // the group's own text, read through its own name
 };
 
 ValueQuery valueQuery(const CommandLine &line, bool nameGiven) {
-    ValueQuery query{parsePath(line.args[1]), std::string()};
+    ValueQuery query{parsePath(line.args[1]), std::string(), false};
     if (nameGiven) {
         if (query.path.target != GroupPath::kGroup)
             throw UsageError("PATH " + line.args[1] + ": with NAME given, PATH names a group (no @NAME or text() at its end)");
         query.name = line.args[2];
     } else {
         query.name = targetValueName(query.path);
+        query.ownText = query.path.target != GroupPath::kValue;
     }
     return query;
 }
 
 [[noreturn]] void noValue(Document &doc, const ValueQuery &q) {
     const std::string place = q.path.shownGroup() + lineNote(doc, q.path, q.path.steps.size() - 1);
-    if (q.name == targetValueName(q.path) && q.path.target != GroupPath::kValue)
+    if (q.ownText)
         throw Failure(kNotFound, doc.shownName() + ": " + place + " has no text");
     throw Failure(kNotFound, doc.shownName() + ": " + place + " has no attribute or child group " + q.name);
 }

@@ -85,7 +85,7 @@ void selectSteps(Document &doc, const GroupPath &path, std::size_t count) {
         int ordinal = 0;
         if (plainOrdinal(step, ordinal) && i <= chosen.size() && chosen[i - 1].name == step.name &&
             chosen[i - 1].ordinal <= ordinal) {
-            if (chosen[i - 1].ordinal == ordinal) continue;  // with what is selected below it
+            if (chosen[i - 1].ordinal == ordinal) continue;  // selected already, and what lies below it too
             chosen.resize(i);  // the next selection at this level lets the deeper ones go
             doc.forgetChoices();  // until the walk below is done
             for (int at = chosen[i - 1].ordinal; at < ordinal; ++at) {
