@@ -1,10 +1,13 @@
 # The built-in cipher key is a build setting, never source text. Without
-# ZQB_DEFAULT_KEY a random key is made once per checkout and kept in a file
-# git ignores, so every build of the checkout gives the same tokens. The key
-# reaches the compiler only as byte values in a generated source file: it is
-# never on a command line and never in a message.
+# ZQB_DEFAULT_KEY a random key is made once and kept in a key file in the
+# build folder (the presets share build/default-key, so every preset build of
+# a checkout gives the same tokens). The key reaches the compiler only as byte
+# values in a generated source file: it is never on a command line and never
+# in a message.
 set(ZQB_DEFAULT_KEY "" CACHE STRING "Built-in cipher key: exactly 16 printable ASCII characters")
-set(_zqb_key_file "${PROJECT_SOURCE_DIR}/.zqb-default-key")
+set(ZQB_DEFAULT_KEY_FILE "${PROJECT_BINARY_DIR}/default-key" CACHE FILEPATH
+  "Where the random built-in key is kept when ZQB_DEFAULT_KEY is not set")
+set(_zqb_key_file "${ZQB_DEFAULT_KEY_FILE}")
 
 if(ZQB_DEFAULT_KEY STREQUAL "")
   if(NOT EXISTS "${_zqb_key_file}")
@@ -25,12 +28,18 @@ if(ZQB_DEFAULT_KEY STREQUAL "")
       string(RANDOM LENGTH 16 _zqb_key)
     endif()
     file(WRITE "${_zqb_key_file}" "${_zqb_key}")
+    file(CHMOD "${_zqb_key_file}" PERMISSIONS OWNER_READ OWNER_WRITE)
+    # Said once, when the key is made; later configures reuse it quietly.
+    message(WARNING "No ZQB_DEFAULT_KEY was given, so the library's built-in cipher key is a new random one, "
+      "kept in ${_zqb_key_file}. Tokens made with it can be decrypted only by builds with the same key "
+      "(docs/tokens.md tells how to build with a key of your own).")
+  else()
+    message(STATUS "Built-in cipher key: the random one in ${_zqb_key_file}")
   endif()
   file(READ "${_zqb_key_file}" _zqb_key)
   set(_zqb_key_origin "The key file ${_zqb_key_file}")
   # An edit of the key file takes effect at the next build.
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_zqb_key_file}")
-  message(WARNING "ZQB_DEFAULT_KEY not set: this checkout's key; tokens need a build with it")
 else()
   set(_zqb_key "${ZQB_DEFAULT_KEY}")
   set(_zqb_key_origin "ZQB_DEFAULT_KEY")

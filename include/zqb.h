@@ -71,8 +71,10 @@ typedef enum zqb_status {
 
 #define ZQB_NUL_TERMINATED ((size_t)-1)
 
-/* Flags of zqb_doc_new. */
-#define ZQB_DOC_FLAT 1u /* the flat exports' rules: empty tags expanded, text-mode line ends */
+/* Flags of zqb_doc_new. Without flags a document keeps every byte and
+ * follows XML's rules (see the README). */
+#define ZQB_DOC_FLAT_RULES 2u /* the flat exports' rules for markup, selections, names and values; every byte kept */
+#define ZQB_DOC_FLAT 3u       /* the flat exports' behaviour: their rules, empty tags expanded, text-mode line ends */
 
 typedef struct zqb_doc zqb_doc;
 typedef struct zqb_cipher zqb_cipher;
@@ -83,7 +85,7 @@ ZQB_EXPORT const char *ZQB_CALL zqb_version(void);
 /* ---- Documents ---------------------------------------------------------- */
 
 /* A new, empty document object (no text yet); null when out of memory.
- * flags: 0 (every byte kept) or ZQB_DOC_FLAT. Free it with zqb_doc_free. */
+ * flags: 0, ZQB_DOC_FLAT_RULES or ZQB_DOC_FLAT. Free it with zqb_doc_free. */
 ZQB_EXPORT zqb_doc *ZQB_CALL zqb_doc_new(unsigned flags);
 /* Frees the document and everything it returned. Null is allowed. */
 ZQB_EXPORT void ZQB_CALL zqb_doc_free(zqb_doc *doc);
@@ -125,6 +127,12 @@ ZQB_EXPORT zqb_status ZQB_CALL zqb_doc_text(zqb_doc *doc, const char **text, siz
 ZQB_EXPORT zqb_status ZQB_CALL zqb_select_first(zqb_doc *doc, const char *name, int level);
 ZQB_EXPORT zqb_status ZQB_CALL zqb_select_next(zqb_doc *doc, const char *name, int level);
 ZQB_EXPORT zqb_status ZQB_CALL zqb_select_last(zqb_doc *doc, const char *name, int level);
+/* The same at any depth inside the group at level (an XPath "//" step): the
+ * flat rules' search, for documents that follow XML's rules. The matches
+ * are counted in document order; zqb_select_next after zqb_select_next_any
+ * counts among children again. */
+ZQB_EXPORT zqb_status ZQB_CALL zqb_select_first_any(zqb_doc *doc, const char *name, int level);
+ZQB_EXPORT zqb_status ZQB_CALL zqb_select_next_any(zqb_doc *doc, const char *name, int level);
 /* Drops the deepest selection below the root; returns the level whose group
  * the caller now works in (0 when nothing was dropped). */
 ZQB_EXPORT int ZQB_CALL zqb_select_up(zqb_doc *doc);

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/prerequisites.sh
-install_prerequisites cmake g++ make libgtest-dev diffutils
+install_prerequisites "${ZQB_PACKAGES_BUILD[@]}" diffutils
 cmake --preset release -Wno-dev >/dev/null 2>&1
 cmake --build --preset release -j "$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target zqb >/dev/null
 zqb="$PWD/build/release/tools/zqb/zqb"

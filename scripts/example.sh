@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/prerequisites.sh
-install_prerequisites cmake g++ make libgtest-dev
+install_prerequisites "${ZQB_PACKAGES_BUILD[@]}"
 cmake --preset release -Wno-dev >/dev/null
 cmake --build --preset release -j "$(nproc)" --target read_settings
 cd examples && ../build/release/examples/read_settings sample.xml

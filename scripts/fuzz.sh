@@ -2,18 +2,13 @@
 # Builds the libFuzzer targets (clang, AddressSanitizer, UndefinedBehavior-
 # Sanitizer) and runs each for a bounded time from its seed corpus in
 # fuzz/corpus. Fails on the first finding: the input that shows it is left in
-# build/fuzz-runs/<target>/, and the run's output says what differs.
+# build/fuzz-runs/<target>/, and the run's output says what differs. Exits
+# with 77 when clang is missing and cannot be installed (not root).
 #   bash scripts/fuzz.sh [seconds per target, default 20] [target ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/prerequisites.sh
-packages=(cmake make clang libclang-rt-14-dev)
-if [ "$(id -u)" -eq 0 ]; then
-  install_prerequisites "${packages[@]}"
-elif ! install_prerequisites "${packages[@]}" 2>/dev/null; then
-  echo "Fuzz runs skipped: clang or libFuzzer is missing (run as root to install them)"
-  exit 0
-fi
+require_prerequisites "fuzz runs" "${ZQB_PACKAGES_FUZZ[@]}"
 
 seconds=${1:-20}
 shift || true
@@ -24,6 +19,7 @@ jobs=$(nproc)
 [ "$jobs" -le 8 ] || jobs=8
 cmake --preset fuzz -Wno-dev >/dev/null
 cmake --build --preset fuzz -j "$jobs"
+echo "fuzz targets built: ${targets[*]}, ${seconds}s each"
 
 runs="build/fuzz-runs"
 for target in "${targets[@]}"; do
@@ -42,3 +38,4 @@ for target in "${targets[@]}"; do
   line=$(grep -E '^#[0-9]+.*(DONE|cov:)' "$work/log" | tail -n 1)
   echo "fuzz target $target: ${seconds}s, no finding: $line"
 done
+echo "result: ${#targets[@]} fuzz targets, ${seconds}s each, no finding"

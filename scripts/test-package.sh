@@ -1,57 +1,75 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the release build and checks it: its name,
-# version, computed dependencies and files; as root it also installs it with
-# apt-get, uses it, and removes it again, leaving none of its files behind.
+# Makes the Debian packages (scripts/package.sh: built, checked with lintian)
+# and tests them as a user of this machine would: installs the three with
+# apt-get, builds a consumer against libzqbdll-dev with CMake and with
+# pkg-config, runs it and the installed zqb, removes the packages again and
+# checks that none of their files is left. Installing needs root: exits with
+# 77 (skipped) without it, as when the packages cannot be made here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/prerequisites.sh
-install_prerequisites cmake g++ make libgtest-dev dpkg-dev pkgconf
-
-cmake --preset release -Wno-dev >/dev/null
-cmake --build --preset release -j "$(nproc)"
-rm -f build/release/zqbdll_*.deb
-(cd build/release && cpack -G DEB >/dev/null)
-deb=build/release/zqbdll_3.5.1.1_amd64.deb
 
 fail() { echo "package: $*" >&2; exit 1; }
-[ -f "$deb" ] || fail "$deb was not made"
-[ "$(dpkg-deb -f "$deb" Package)" = zqbdll ] || fail "wrong package name"
-[ "$(dpkg-deb -f "$deb" Version)" = 3.5.1.1 ] || fail "wrong version"
-depends=$(dpkg-deb -f "$deb" Depends)
-for runtime in libc6 libstdc++6; do
-  grep -q "$runtime (>=" <<<"$depends" || fail "Depends lacks $runtime: $depends"
+bash scripts/package.sh
+version=$(sed -n 's/^project(zqbdll VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+[ -n "$version" ] || fail "no version found in CMakeLists.txt"
+major=${version%%.*}
+packages=("libzqbdll$major" libzqbdll-dev zqb)
+debs=()
+for package in "${packages[@]}"; do
+  deb=$(echo "build/package/debs/${package}_${version}-"*.deb)
+  [ -f "$deb" ] || fail "no package $package of version $version in build/package/debs"
+  debs+=("./$deb")
 done
-contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for file in ./usr/bin/zqb ./usr/include/zqbdll.h ./usr/lib/libzqbdll.so ./usr/lib/libzqbdll.so.3 \
-            ./usr/lib/libzqbdll.so.3.5.1.1 ./usr/lib/cmake/zqbdll/zqbdllConfig.cmake \
-            ./usr/lib/cmake/zqbdll/zqbdllConfigVersion.cmake ./usr/lib/pkgconfig/zqbdll.pc \
-            ./usr/share/man/man1/zqb.1 ./usr/share/bash-completion/completions/zqb; do
-  grep -qx -- "$file" <<<"$contents" || fail "$file is not in the package"
-done
-echo "package: $deb (Depends: $depends)"
+[ "$(find build/package/debs -name '*.deb' | wc -l)" -eq ${#packages[@]} ] || fail "packages besides ${packages[*]}"
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "package: install test skipped (run as root to install and remove it)"
-  exit 0
+  echo "package install test skipped: installing needs root"
+  exit 77
 fi
-if dpkg-query -W -f='${Status}' zqbdll 2>/dev/null | grep -q "install ok installed"; then
-  echo "package: install test skipped: a zqbdll package is installed already"
-  exit 0
-fi
+for package in "${packages[@]}"; do
+  if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    echo "package install test skipped: $package is installed already (apt-get remove $package)"
+    exit 77
+  fi
+done
 
 export DEBIAN_FRONTEND=noninteractive
-remove() { apt-get remove -y -qq --purge zqbdll >/dev/null 2>&1 || true; }
+apt=(apt-get -y -qq -o DPkg::Lock::Timeout=600)
+work=$(mktemp -d "${TMPDIR:-/tmp}/zqbdll-package.XXXXXX")
+remove() { "${apt[@]}" remove --purge "${packages[@]}" >/dev/null 2>&1 || true; rm -rf "$work"; }
 trap remove EXIT
-apt-get install -y -qq "./$deb" >/dev/null
-[ "$(zqb --version)" = "zqbdll 3.5.1.1" ] || fail "installed zqb --version: $(zqb --version)"
+"${apt[@]}" install "${debs[@]}" >/dev/null
+
+# The loader finds the library through its cache, which the trigger updated.
+ldconfig -p | grep -q "libzqbdll.so.$major " || fail "ldconfig's cache lacks libzqbdll.so.$major"
+expected="$version <cfg><server port=\"8443\"></server></cfg> <cfg><a/></cfg>"
+cmake -S tests/consumer -B "$work/cmake" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null
+cmake --build "$work/cmake" >/dev/null
+[ "$("$work/cmake/consumer")" = "$expected" ] || fail "consumer built with find_package: $("$work/cmake/consumer")"
+# shellcheck disable=SC2046
+cc tests/consumer/consumer.c -o "$work/pc-consumer" $(pkg-config --cflags --libs zqbdll)
+[ "$("$work/pc-consumer")" = "$expected" ] || fail "consumer built with pkg-config: $("$work/pc-consumer")"
+[ "$(pkg-config --modversion zqbdll)" = "$version" ] || fail "pkg-config --modversion zqbdll: $(pkg-config --modversion zqbdll)"
+[ "$(zqb --version)" = "zqbdll $version" ] || fail "installed zqb --version: $(zqb --version)"
 [ "$(printf '<cfg a="1"></cfg>\n' | zqb get - cfg a)" = 1 ] || fail "installed zqb get"
-[ "$(pkg-config --modversion zqbdll)" = 3.5.1.1 ] || fail "pkg-config does not find the installed zqbdll"
-files=$(dpkg -L zqbdll)
-apt-get remove -y -qq --purge zqbdll >/dev/null
-trap - EXIT
-dpkg-query -W -f='${Status}' zqbdll 2>/dev/null | grep -q "install ok installed" && fail "still installed"
+for file in /usr/share/man/man1/zqb.1.gz /usr/share/bash-completion/completions/zqb; do
+  dpkg -L zqb | grep -qx "$file" || fail "the zqb package lacks $file"
+done
+
+files=$(dpkg -L "${packages[@]}")
+"${apt[@]}" remove --purge "${packages[@]}" >/dev/null
+for package in "${packages[@]}"; do
+  ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || fail "$package is still installed"
+done
 while read -r file; do
   [ -d "$file" ] || [ ! -e "$file" ] || fail "$file is left after the removal"
 done <<<"$files"
-[ -e /usr/lib/cmake/zqbdll ] && fail "/usr/lib/cmake/zqbdll is left after the removal"
-echo "package: installed with apt-get, used, and removed cleanly"
+for folder in /usr/lib/*/cmake/zqbdll /usr/share/doc/libzqbdll* /usr/share/doc/zqb; do
+  [ ! -e "$folder" ] || fail "$folder is left after the removal"
+done
+! ldconfig -p | grep -q "libzqbdll.so.$major " || fail "ldconfig's cache still lists libzqbdll.so.$major"
+trap - EXIT
+rm -rf "$work"
+echo "package: ${packages[*]} installed with apt-get, built against, run and removed cleanly"
+echo "result: ${packages[*]} installed, used and removed cleanly"

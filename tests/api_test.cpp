@@ -50,7 +50,7 @@ TEST_F(ApiTest, EachFailureHasItsStatusAndMessage) {
         {"name too long", [&] { return zqb_select_first(doc.get(), longName.c_str(), 1); }, ZQB_ERR_TOO_LONG, "Name too long"},
         {"null name", [&] { return zqb_select_first(doc.get(), nullptr, 1); }, ZQB_ERR_ARGUMENT, "Null name"},
         {"value not found", [&] { return zqb_get(doc.get(), "port", &value, &length); }, ZQB_ERR_NOT_FOUND, "Can't find attribute port"},
-        {"bad group name", [&] { return zqb_insert_group(doc.get(), "a<b"); }, ZQB_ERR_ARGUMENT, "Grp a<b contains < or >"},
+        {"bad group name", [&] { return zqb_insert_group(doc.get(), "a<b"); }, ZQB_ERR_ARGUMENT, "Grp a<b is not an XML name"},
         {"bad value", [&] { return zqb_put(doc.get(), "x", "\x01", 1); }, ZQB_ERR_NOT_FOUND, "Can't find attribute x"},
         {"null result", [&] { return zqb_get(doc.get(), "port", nullptr, &length); }, ZQB_ERR_ARGUMENT, "Null result pointer"},
         {"no file name", [&] { return zqb_doc_save(doc.get(), nullptr); }, ZQB_ERR_ARGUMENT, "No file name"},

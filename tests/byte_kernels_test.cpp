@@ -147,6 +147,22 @@ TEST(ByteKernelsTest, EveryAlignmentAndLongRuns) {
     }
 }
 
+TEST(ByteKernelsTest, LongElementTextsAtEveryAlignment) {
+    // Element texts of every length across several registers, the "</" at
+    // every alignment, with quotes, masked bytes and near markers inside.
+    std::mt19937 rng(11);
+    const char inside[] = {'a', ' ', '"', '\xE1', '/', '<', '\n'};
+    for (std::size_t lead = 0; lead < 34; ++lead) {
+        for (std::size_t length = 0; length < 140; length += 1 + length / 16) {
+            std::string bytes(lead, 'x');
+            bytes += "<a>";
+            for (std::size_t i = 0; i < length; ++i) bytes += inside[rng() % sizeof inside];
+            bytes += "</a><b>tail</b>\n";
+            ASSERT_TRUE(formsAgree(bytes, 0, bytes.size(), 'a')) << lead << " " << length;
+        }
+    }
+}
+
 // The model: the first candidate in [from, limit) of the text, bytes past its
 // end read as NUL.
 int32_t modelCandidate(const std::string &t, char c, int32_t from, int32_t limit) {

@@ -5,10 +5,11 @@
 #include <set>
 #include <string>
 
-#include "support/fixture.h"
+#include "save_fixture.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sched.h>
 #include <signal.h>
@@ -18,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <thread>
 #endif
@@ -26,34 +28,6 @@ using namespace zqbtest;
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string kOld = "<?xml version=\"1.0\"?>\n<cfg>\n  <old>1</old>\n</cfg>\n";
-
-class SaveTest : public LibraryTest {
-protected:
-    // A document of about `size` bytes, its text as a save writes it.
-    std::string loadDocument(std::size_t size) {
-        std::string text = "<?xml version=\"1.0\"?>\n<cfg>\n";
-        for (int i = 0; text.size() < size; ++i) text += "  <g n=\"" + std::to_string(i) + "\">value</g>\n";
-        text += "</cfg>\n";
-        EXPECT_EQ(ZQB_readFile(writeTemp("source.xml", text).c_str(), "cfg"), 1);
-        return text;
-    }
-
-    // The names in a folder.
-    static std::set<std::string> entries(const std::string &folder) {
-        std::set<std::string> names;
-        for (const fs::directory_entry &e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
-        return names;
-    }
-
-    // Checks that the failed save of target left its old text and nothing else in its folder.
-    void expectUntouched(const std::string &folder, const std::set<std::string> &before, const std::string &target,
-                         const std::string &old) {
-        EXPECT_EQ(entries(folder), before) << "a temporary file was left";
-        EXPECT_EQ(readBytes(target), old);
-    }
-};
 
 TEST_F(SaveTest, ReplacesTheTargetAndLeavesNoTemporaryFile) {
     const std::string text = loadDocument(5000);
@@ -107,6 +81,20 @@ TEST_F(SaveTest, AReadOnlyFileStaysAsItIs) {
     expectUntouched(path(""), before, target, kOld);
 }
 
+// A file with other hard links is replaced like any other, so a save stays
+// atomic: the other links keep the old text.
+TEST_F(SaveTest, AFileWithOtherHardLinksIsReplacedAndTheOtherLinksKeepTheOldText) {
+    const std::string text = loadDocument(2000);
+    const std::string target = writeTemp("target.xml", kOld);
+    std::error_code error;
+    fs::create_hard_link(target, path("other.xml"), error);
+    if (error) GTEST_SKIP() << "no hard link can be made here: " << error.message();
+    ASSERT_EQ(ZQB_writeFile(target.c_str()), 1) << lastError();
+    EXPECT_EQ(fileText(readBytes(target)), text);
+    EXPECT_EQ(readBytes(path("other.xml")), kOld);
+    EXPECT_EQ(fs::hard_link_count(target), 1u);
+}
+
 #ifdef _WIN32
 
 TEST_F(SaveTest, ASymbolicLinkIsSavedThroughAndStaysALink) {
@@ -148,36 +136,6 @@ TEST_F(SaveTest, AWriteThatFailsPartWayKeepsTheOldFile) {
 }
 
 #else
-
-// Runs body in a child process and returns what it printed to the pipe it
-// gets; the parent's state stays as it was.
-std::string inChild(const std::function<std::string()> &body) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return "<no pipe>";
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipeEnds[0]);
-        const std::string report = body();
-        if (write(pipeEnds[1], report.data(), report.size()) < 0) _exit(2);
-        _exit(0);
-    }
-    close(pipeEnds[1]);
-    std::string report;
-    char buffer[512];
-    ssize_t n;
-    while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0) report.append(buffer, size_t(n));
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) report += "<child died: " + std::to_string(status) + ">";
-    return report;
-}
-
-// The flag and message of a save as "flag message".
-std::string saveReport(const std::string &target) {
-    const zqb_flag flag = ZQB_writeFile(target.c_str());
-    return std::to_string(flag) + " " + lastError();
-}
 
 TEST_F(SaveTest, AWriteThatFailsPartWayKeepsTheOldFile) {
     const std::string text = loadDocument(300000);
@@ -277,11 +235,13 @@ TEST_F(SaveTest, ASymbolicLinkIsSavedThroughAndStaysALink) {
         EXPECT_EQ(entries(path("")), before);
         EXPECT_EQ(entries(path("real")), beforeReal);
     }
-    // A link to a file not there yet makes that file.
+    // A link that leads nowhere is refused, as on Windows: the file it names
+    // is not made.
     fs::create_symlink("real/later.xml", path("dangling.xml"));
-    ASSERT_EQ(ZQB_writeFile(path("dangling.xml").c_str()), 1) << lastError();
+    EXPECT_EQ(ZQB_writeFile(path("dangling.xml").c_str()), 0);
+    EXPECT_EQ(lastError(), "Cannot open file " + path("dangling.xml") + "(for write)");
     EXPECT_TRUE(fs::is_symlink(path("dangling.xml")));
-    EXPECT_EQ(readBytes(path("real/later.xml")), text);
+    EXPECT_FALSE(fs::exists(path("real/later.xml")));
     // A loop of links has no file to save to.
     fs::create_symlink("loop2.xml", path("loop1.xml"));
     fs::create_symlink("loop1.xml", path("loop2.xml"));
@@ -337,6 +297,85 @@ TEST_F(SaveTest, DevicesAndPipesAreWrittenDirectly) {
     EXPECT_EQ(received, text);
     ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+
+// The new text's file has a name only from its link to the rename, so a
+// kill leaves a file beside the target only when it falls into that instant
+// (about a hundredth of a save of a few megabytes here); the file is the
+// whole new text then. A named temporary file is left by nearly every kill.
+TEST_F(SaveTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewTextAndAlmostNeverAFile) {
+    const std::string text = loadDocument(4 << 20);
+    const std::string target = writeTemp("target.xml", kOld);
+    const std::set<std::string> before = entries(path(""));
+    // How long a save takes here, so the kills fall all over the saves.
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(ZQB_writeFile(target.c_str()), 1) << lastError();
+    const auto once = std::chrono::steady_clock::now() - start;
+    writeTemp("target.xml", kOld);
+    constexpr int kKills = 40;
+    int left = 0;
+    for (int k = 0; k < kKills; ++k) {
+        SCOPED_TRACE(k);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            for (;;) ZQB_writeFile(target.c_str());
+        // From at once to a few saves in, in steps of a fraction of a save.
+        std::this_thread::sleep_for(once * (k % 16) / 5);
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        const std::string now = readBytes(target);
+        EXPECT_TRUE(now == kOld || now == text) << "a torn file of " << now.size() << " bytes";
+        for (const std::string &name : entries(path(""))) {
+            if (before.count(name)) continue;
+            ++left;
+            EXPECT_EQ(readBytes(path(name)), text) << "a file left before its text was complete";
+            fs::remove(path(name));
+        }
+    }
+    EXPECT_LE(left, kKills / 8) << "kills that left a file beside the target";
+}
+
+TEST_F(SaveTest, AnOrdinaryUserSavingAnotherUsersFileOwnsItAfterwardsAndKeepsAGroupItBelongsTo) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to make the files of another user";
+    const passwd *nobody = getpwnam("nobody");
+    const group *users = getgrnam("users");
+    if (!nobody || !users || users->gr_gid == nobody->pw_gid) GTEST_SKIP() << "needs the user nobody and the group users";
+    const std::string text = loadDocument(2000);
+    ASSERT_EQ(chown(path("").c_str(), nobody->pw_uid, gid_t(-1)), 0);
+    struct GroupCase {
+        const char *name;
+        gid_t group;     // of the file, which belongs to root and which everyone may write
+        gid_t expected;  // of the saved file, which belongs to nobody then
+    };
+    const GroupCase cases[] = {
+        {"root.xml", 0, nobody->pw_gid},                   // a group nobody is not in: its own instead
+        {"users.xml", users->gr_gid, users->gr_gid},       // one of its groups: kept
+    };
+    for (const GroupCase &c : cases) {
+        const std::string target = writeTemp(c.name, kOld);
+        ASSERT_EQ(chown(target.c_str(), 0, c.group), 0);
+        ASSERT_EQ(chmod(target.c_str(), 0666), 0);
+    }
+    const std::string report = inChild([&] {
+        const gid_t groups[] = {nobody->pw_gid, users->gr_gid};
+        if (setgroups(2, groups) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
+            return std::string("<no change of user>");
+        std::string flags;
+        for (const GroupCase &c : cases) flags += std::to_string(ZQB_writeFile(path(c.name).c_str()));
+        return flags;
+    });
+    EXPECT_EQ(report, "11");
+    for (const GroupCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        struct stat st;
+        ASSERT_EQ(stat(path(c.name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, nobody->pw_uid);
+        EXPECT_EQ(st.st_gid, c.expected);
+        EXPECT_EQ(st.st_mode & 07777, 0666u);
+        EXPECT_EQ(readBytes(path(c.name)), text);
+    }
 }
 
 #endif

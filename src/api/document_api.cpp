@@ -1,4 +1,5 @@
 // The new interface: documents, their life, loading and saving.
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <string>
@@ -9,6 +10,7 @@
 #include "document/read_file.h"
 #include "editing/new_document.h"
 #include "frame/rollback.h"
+#include "platform/error_text.h"
 
 using zqb::Document;
 
@@ -29,10 +31,12 @@ extern "C" {
 
 zqb_doc *ZQB_CALL zqb_doc_new(unsigned flags) {
     zqb_doc *doc = new (std::nothrow) zqb_doc;
-    if (doc && (flags & ZQB_DOC_FLAT)) {
-        doc->document.mode.textLineEnds = true;
-        doc->document.mode.expandEmptyTags = true;
-    }
+    if (!doc) return nullptr;
+    // The low bit: the flat calls' text (line ends, expanded empty tags).
+    const bool flatText = (flags & ZQB_DOC_FLAT & ~ZQB_DOC_FLAT_RULES) != 0;
+    doc->document.mode.textLineEnds = flatText;
+    doc->document.mode.expandEmptyTags = flatText;
+    doc->document.mode.xmlRules = !(flags & ZQB_DOC_FLAT_RULES) && !flatText;
     return doc;
 }
 
@@ -108,7 +112,7 @@ zqb_status ZQB_CALL zqb_doc_save(zqb_doc *doc, const char *path) {
         zqb::SaveFailure failure;
         if (zqb::saveDocument(d, target, failure)) return 1;
         return zqb::reportError(d, ZQB_ERR_FILE, "Cannot %s file %s: %s", failure.opening ? "open" : "write",
-                                target.c_str(), std::strerror(failure.error ? failure.error : EIO));
+                                target.c_str(), zqb::errorText(failure.error ? failure.error : EIO).c_str());
     });
 }
 

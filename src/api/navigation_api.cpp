@@ -7,8 +7,14 @@ using zqb::Document;
 namespace {
 
 template <class Select>
-zqb_status selectWith(zqb_doc *doc, const char *name, int level, Select select) {
+zqb_status selectWith(zqb_doc *doc, const char *name, int level, Select select, bool descendants = false) {
     return zqb::onDocument(doc, [&](Document &d) -> uint8_t {
+        // Only for this call: the next one searches as the rules say.
+        struct Descendants {
+            Document &d;
+            ~Descendants() { d.descendants = false; }
+        } reset{d};
+        d.descendants = descendants;
         return zqb::nameArgument(d, name) && select(d, name, static_cast<int32_t>(level));
     });
 }
@@ -27,6 +33,14 @@ zqb_status ZQB_CALL zqb_select_next(zqb_doc *doc, const char *name, int level) {
 
 zqb_status ZQB_CALL zqb_select_last(zqb_doc *doc, const char *name, int level) {
     return selectWith(doc, name, level, zqb::getLastGroup);
+}
+
+zqb_status ZQB_CALL zqb_select_first_any(zqb_doc *doc, const char *name, int level) {
+    return selectWith(doc, name, level, zqb::getFrstGroup, true);
+}
+
+zqb_status ZQB_CALL zqb_select_next_any(zqb_doc *doc, const char *name, int level) {
+    return selectWith(doc, name, level, zqb::getNextGroup, true);
 }
 
 int ZQB_CALL zqb_select_up(zqb_doc *doc) { return doc ? zqb::deProfundis(doc->document) : 0; }

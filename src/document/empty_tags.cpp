@@ -47,7 +47,8 @@ std::size_t bytesBehind(const Document &d) { return d.mode.expandEmptyTags ? 1 :
 class TagExpander {
 public:
     TagExpander(Document &d, std::string_view text, bool shiftTable)
-        : d_(d), in_(text), inHigh_(d.highBytes), shiftTable_(shiftTable), behind_(bytesBehind(d)) {
+        : d_(d), in_(text), inHigh_(d.highBytes), shiftTable_(shiftTable), behind_(bytesBehind(d)),
+          keepTags_(!d.mode.expandEmptyTags) {
         out_.reserve(text.size() + text.size() / 2);
     }
 
@@ -151,8 +152,10 @@ private:
             throw std::bad_alloc();  // beyond the 32-bit offsets of the text
 
         out_[static_cast<std::size_t>(j)] = '>';
-        outEmpty_.push_back(start - 1);
-        outEmpty_.push_back(j);
+        if (keepTags_) {
+            outEmpty_.push_back(start - 1);
+            outEmpty_.push_back(j);
+        }
         ++next_;  // the input's '>'
         if (shiftTable_) shiftLevels(d_, start, j, size + 2);
 
@@ -173,6 +176,7 @@ private:
     const HighByteRecord &inHigh_;
     const bool shiftTable_;
     const std::size_t behind_;
+    const bool keepTags_;  // the document writes its empty tags back
     std::size_t next_ = 0;  // next input byte not yet copied
 
     int32_t openScanned_ = 1;  // [1, openScanned_) searched for '<'
@@ -238,11 +242,11 @@ public:
     // each rewritten "/>"'s position, in order): the text's bytes behind each
     // "/>" move up by the growth in front of them, and the end tag is written
     // in the "/>"'s place. block holds the text and growth more bytes. high, the ascending offsets of incoming bit-7 bytes, becomes the
-    // record of the rewritten text; tags receives the offsets of each
+    // record of the rewritten text; with keepTags, tags receives the offsets of each
     // rewritten tag's '<' (0 when none) and '>', ascending.
     void rewriteBackward(char *block, int64_t growth, const std::deque<int32_t> &tagEnds,
-                         std::vector<int32_t> &high, std::vector<int32_t> &tags) const {
-        tags.reserve(2 * tagEnds.size());
+                         std::vector<int32_t> &high, bool keepTags, std::vector<int32_t> &tags) const {
+        if (keepTags) tags.reserve(2 * tagEnds.size());
         std::vector<int32_t> out;
         out.reserve(high.empty() ? 0 : high.size() + high.size() / 4);
         std::size_t h = high.size();  // high[h..] are placed
@@ -276,8 +280,10 @@ public:
             for (; h > 0 && high[h - 1] >= q + 2; --h) out.push_back(static_cast<int32_t>(high[h - 1] + growth));
             growth -= size + 2;
             char *tag = block + q + growth;
-            tags.push_back(static_cast<int32_t>(q + growth));
-            tags.push_back(static_cast<int32_t>(start - 1 + growth));
+            if (keepTags) {
+                tags.push_back(static_cast<int32_t>(q + growth));
+                tags.push_back(static_cast<int32_t>(start - 1 + growth));
+            }
             tag[0] = '>';
             tag[1] = '<';
             tag[2] = '/';
@@ -311,6 +317,7 @@ private:
 void keepEmptyTags(Document &s, std::vector<int32_t> tags) {
     if (s.mode.expandEmptyTags) tags.clear();
     s.emptyTags.install(std::move(tags), static_cast<int32_t>(s.docText.size()));
+    s.editedFrom = s.editedTo = -1;
 }
 
 // The rewrite in place; false, with nothing changed, when it cannot be done so.
@@ -341,7 +348,7 @@ bool expandInPlace(Document &s) {
     }
     std::vector<int32_t> high = s.highBytes.offsets();
     std::vector<int32_t> tags;
-    expansion.rewriteBackward(block, growth, tagEnds, high, tags);
+    expansion.rewriteBackward(block, growth, tagEnds, high, !s.mode.expandEmptyTags, tags);
     const std::size_t length = text.size() + static_cast<std::size_t>(growth);
     docText.setFlatLength(length);
     s.highBytes.install(std::move(high), static_cast<int32_t>(length));

@@ -21,10 +21,25 @@ int32_t expandedTailAt(const Document &d, int32_t open, int32_t pos) {
     // tag must still hold that very name.
     const int32_t start = open + 1;
     if (start >= pos) return 0;
+    // The name (and, for a tag an edit may have touched, the end tag) on one
+    // side of the gap, as after a load or away from the last edit: read in
+    // place, by the text's offsets.
     const std::string_view before = d.docText.beforeGap();
-    if (static_cast<std::size_t>(pos) + kMaxTagName + 4 <= before.size()) {
-        // All of it in front of the gap, as after a load: read in place.
-        const unsigned char *t = reinterpret_cast<const unsigned char *>(before.data());
+    const bool intact = d.editedFrom < 0 || pos + kMaxTagName + 4 <= d.editedFrom || open >= d.editedTo;
+    const std::size_t reach = intact ? static_cast<std::size_t>(pos) : static_cast<std::size_t>(pos) + kMaxTagName + 4;
+    const unsigned char *raw = nullptr;
+    if (reach <= before.size())
+        raw = reinterpret_cast<const unsigned char *>(before.data());
+    else if (static_cast<std::size_t>(start) >= before.size() && reach <= d.docText.size())
+        raw = reinterpret_cast<const unsigned char *>(d.docText.afterGap().data()) - before.size();
+    if (raw && intact) {
+        // As the rewrite left it: only the name's length is needed.
+        int32_t end = start;
+        while (end < pos && raw[end] > 0x20) ++end;
+        return end - start + 4;
+    }
+    if (raw) {
+        const unsigned char *t = raw;
         if (t[pos] != '>' || t[pos + 1] != '<' || t[pos + 2] != '/') return 0;
         int32_t end = start;
         while (end < pos && end - start <= kMaxTagName && t[end] > 0x20) ++end;

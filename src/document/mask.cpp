@@ -4,6 +4,7 @@
 #include "document/mask.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "document/empty_tags.h"
@@ -77,14 +78,134 @@ void maskQuotedText(FlatText text) { maskQuoted(text.bytes, text.view.size()); }
 // one vector pass that carries the last '>' from block to block.
 void maskElementText(FlatText text) { zqb::maskElementText(text.bytes, text.view.size()); }
 
+// By XML's rules, one walk from markup to markup: comments, CDATA sections,
+// processing instructions and declarations (the DOCTYPE with its internal
+// subset) are masked whole; in a tag, the values between double or single
+// quotes; in text, each '>' (the only markup byte text may hold), so that no
+// search takes text for a tag's end. Quotes in text pair with nothing.
+class XmlMarkup {
+public:
+    explicit XmlMarkup(FlatText text) : text_(text), n_(text.view.size()) {}
+
+    void run() {
+        std::size_t i = 0;
+        while (i < n_) {
+            const std::size_t lt = next('<', i);
+            for (const char *g = static_cast<const char *>(std::memchr(text_.bytes + i, '>', lt - i)); g;
+                 g = static_cast<const char *>(std::memchr(g + 1, '>', lt - static_cast<std::size_t>(g + 1 - text_.bytes))))
+                mask(static_cast<std::size_t>(g - text_.bytes), static_cast<std::size_t>(g - text_.bytes) + 1);
+            if (lt >= n_) return;
+            i = construct(lt);
+        }
+    }
+
+private:
+    std::size_t next(char c, std::size_t from) const {
+        const std::size_t at = findByte(text_.view, from, c);
+        return at == std::string_view::npos ? n_ : at;
+    }
+    bool at(std::size_t i, std::string_view s) const { return text_.view.compare(i, s.size(), s) == 0; }
+    void mask(std::size_t from, std::size_t to) {
+        maskRange(text_, static_cast<int32_t>(from), static_cast<int32_t>(to));
+    }
+
+    // The markup that starts with the '<' at i, masked as it must be; where
+    // the walk goes on behind it.
+    std::size_t construct(std::size_t i) {
+        const unsigned char first = i + 1 < n_ ? static_cast<unsigned char>(text_.view[i + 1]) : 0;
+        if (first == '!') {
+            if (at(i, "<!--")) return hidden(i, 4, "-->", commentsClose_);
+            if (at(i, "<![CDATA[")) return hidden(i, 9, "]]>", sectionsClose_);
+            return declaration(i);
+        }
+        if (first == '?') return hidden(i, 2, "?>", instructionsClose_);
+        if (first == '/' || first == ':' || first == '_' || first >= 0x80 || static_cast<unsigned>((first | 0x20) - 'a') < 26u)
+            return tag(i);
+        // A '<' that begins nothing is text.
+        mask(i, i + 1);
+        return i + 1;
+    }
+
+    // From the opening at i through the first close behind it; unclosed, it
+    // hides nothing (and, once one kind is found unclosed, no later one of
+    // that kind can close).
+    std::size_t hidden(std::size_t i, std::size_t opening, std::string_view close, bool &closes) {
+        const std::size_t end = closes ? text_.view.find(close, i + opening) : std::string_view::npos;
+        if (end == std::string_view::npos) {
+            closes = false;
+            return i + 1;
+        }
+        mask(i, end + close.size());
+        return end + close.size();
+    }
+
+    // "<!" up to the '>' outside quotes and outside the internal subset's
+    // brackets (once one runs to the end of the text unclosed, so would any
+    // later one).
+    std::size_t declaration(std::size_t i) {
+        if (!declarationsClose_) return i + 1;
+        int brackets = 0;
+        for (std::size_t p = i + 2; p < n_; ++p) {
+            const char c = text_.view[p];
+            // Comments and processing instructions of the internal subset
+            // may hold quotes and brackets of their own.
+            const std::string_view close = at(p, "<!--") ? "-->" : at(p, "<?") ? "?>" : "";
+            if (!close.empty()) {
+                const std::size_t end = text_.view.find(close, p + 2);
+                if (end == std::string_view::npos) break;
+                p = end + close.size() - 1;
+            } else if (c == '"' || c == '\'') {
+                p = next(c, p + 1);
+            } else if (c == '[') {
+                ++brackets;
+            } else if (c == ']') {
+                --brackets;
+            } else if (c == '>' && brackets <= 0) {
+                mask(i, p + 1);
+                return p + 1;
+            }
+        }
+        declarationsClose_ = false;
+        return i + 1;
+    }
+
+    // A start or end tag: the values between quotes masked; behind its '>'.
+    std::size_t tag(std::size_t i) {
+        const char *b = text_.bytes;
+        for (std::size_t p = i + 1; p < n_; ++p) {
+            const char c = b[p];
+            // Most bytes of a tag are none of the three.
+            if (c != '>' && c != '"' && c != '\'') continue;
+            if (c == '>') return p + 1;
+            const std::size_t close = next(c, p + 1);
+            if (close >= n_) return n_;
+            mask(p + 1, close);
+            p = close;
+        }
+        return n_;
+    }
+
+    FlatText text_;
+    const std::size_t n_;
+    bool commentsClose_ = true;
+    bool sectionsClose_ = true;
+    bool instructionsClose_ = true;
+    bool declarationsClose_ = true;
+};
+
 }  // namespace
 
 void maskText(Document &d) {
     DocText &text = d.docText;
-    maskComments(FlatText(text));
-    maskQuotedText(FlatText(text));
-    expandEmptyTags(d);
-    maskElementText(FlatText(text));
+    if (d.mode.xmlRules) {
+        XmlMarkup(FlatText(text)).run();
+        expandEmptyTags(d);
+    } else {
+        maskComments(FlatText(text));
+        maskQuotedText(FlatText(text));
+        expandEmptyTags(d);
+        maskElementText(FlatText(text));
+    }
     dropMatchesFrom(d, 0);
 }
 

@@ -10,6 +10,29 @@
 
 namespace zqb {
 
+namespace {
+
+// The end tag that matches the start tag open at from (each further start
+// tag of the name counted, and each end tag), or npos.
+std::size_t matchingClose(std::string_view text, std::size_t from, std::string_view open, std::string_view close) {
+    std::size_t depth = 0;
+    // Keyed on the byte behind the '<': '/' and the name's first one.
+    const char first = open.size() > 1 ? open[1] : '\0';
+    for (std::size_t at = text.find('<', from + 1); at != std::string_view::npos; at = text.find('<', at + 1)) {
+        const char next = at + 1 < text.size() ? text[at + 1] : '\0';
+        if (next == '/' && text.compare(at, close.size(), close) == 0) {
+            if (depth == 0) return at;
+            --depth;
+        } else if (next == first && text.compare(at, open.size(), open) == 0 && at + open.size() < text.size()) {
+            const unsigned char after = static_cast<unsigned char>(text[at + open.size()]);
+            if (after == '>' || after <= 0x20) ++depth;
+        }
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
 void findRoot(Document &d, const char *rootName) {
     Document &s = d;
     const std::string_view text(s.docText.flat(), s.docText.size());
@@ -43,8 +66,15 @@ void findRoot(Document &d, const char *rootName) {
             if (text[slash - 1] == '<') return slash - 1;
         return std::string_view::npos;
     };
-    std::size_t p = nextClose(static_cast<std::size_t>(from));
-    while (p != std::string_view::npos && text.compare(p, close.size(), close) != 0) p = nextClose(p + 1);
+    // By XML's rules the root ends at its matching end tag: same-name
+    // elements inside it are counted, start tags and end tags in order.
+    std::size_t p;
+    if (d.mode.xmlRules && root.nameEnd != 0) {
+        p = matchingClose(text, static_cast<std::size_t>(from), open, close);
+    } else {
+        p = nextClose(static_cast<std::size_t>(from));
+        while (p != std::string_view::npos && text.compare(p, close.size(), close) != 0) p = nextClose(p + 1);
+    }
     if (p != std::string_view::npos) {
         const int32_t end = static_cast<int32_t>(p + close.size());
         root.closeStart = static_cast<int32_t>(p);

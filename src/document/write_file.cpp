@@ -1,15 +1,13 @@
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "document/host_text.h"
 #include "document/output.h"
-#include "document/save_file.h"
 #include "frame/document.h"
 #include "frame/errors.h"
+#include "platform/save_file.h"
 
 namespace zqb {
 namespace {
@@ -23,7 +21,7 @@ constexpr bool kCrLfInFiles = true;
 constexpr bool kCrLfInFiles = false;
 #endif
 
-bool writeText(const Document &d, std::FILE *file) {
+bool writeText(const Document &d, SaveFile &file) {
     // Only the flat rules turn line ends into the platform's (or the loaded
     // file's) own; otherwise the bytes go out as they came.
     const bool crLf = d.mode.textLineEnds && (kCrLfInFiles || d.crLfLineEnds);
@@ -37,7 +35,7 @@ bool writeText(const Document &d, std::FILE *file) {
             bytes = onDisk.data();
             size = onDisk.size();
         }
-        written = std::fwrite(bytes, 1, size, file) == size;
+        written = file.write(bytes, size);
     });
     return written;
 }
@@ -61,11 +59,11 @@ bool saveDocument(Document &d, const std::string &target, SaveFailure &failure) 
     failure = SaveFailure();
     if (!file.open(target)) {
         failure.opening = true;
-        failure.error = errno;
+        failure.error = file.error();
         return false;
     }
-    if (!writeText(d, file.stream()) || !file.commit()) {
-        failure.error = errno;
+    if (!writeText(d, file) || !file.commit()) {
+        failure.error = file.error();
         return false;
     }
     d.changed = false;

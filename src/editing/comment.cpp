@@ -5,7 +5,9 @@
 #include "editing/current_element.h"
 #include "editing/edit.h"
 #include "frame/document.h"
+#include "frame/errors.h"
 #include "frame/text_scan.h"
+#include "frame/xml_chars.h"
 
 namespace zqb {
 namespace {
@@ -17,6 +19,15 @@ constexpr std::size_t kCommentWidth = 71;  // indentation, text and fill: "-->" 
 uint8_t newComment(Document &d, std::string_view text) {
     const int level = editableLevel(d);
     if (level < 0) return 0;
+    // By XML's rules a comment holds no "--" and does not end in '-'.
+    if (d.mode.xmlRules) {
+        if (text.find("--") != std::string_view::npos || (!text.empty() && text.back() == '-'))
+            return reportError(d, ZQB_ERR_ARGUMENT, "Comment text holds \"--\" or ends in '-'");
+        const std::size_t wrong = firstNonXmlChar(text);
+        if (wrong != std::string_view::npos)
+            return reportError(d, ZQB_ERR_ARGUMENT, "Comment text: byte %zu is not part of an XML character in UTF-8",
+                               wrong);
+    }
     const int32_t open = d.levelTable[level].openStart;
     const int32_t lineStart = lineStartBefore(d, open);
     const std::size_t indent = static_cast<std::size_t>(open - lineStart);

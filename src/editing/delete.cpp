@@ -1,5 +1,6 @@
 // Removing the current group, one of its attributes, or the comment lines
 // above it: each one cut out of the text and one shift of the level table.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -79,9 +80,72 @@ void removeLines(Document &d, int32_t cut, int32_t cutEnd, int32_t shiftFrom) {
     removeText(d, cut, cutEnd, shiftFrom);
 }
 
+// A blank or tab, masked or not (a comment line's indentation is masked
+// with it); a byte that came in with bit 7 set is none.
+bool blankByte(const Document &d, int32_t pos) {
+    const unsigned char c = byteAt(d, pos) & 0x7F;
+    return (c == ' ' || c == '\t') && !((byteAt(d, pos) & 0x80) && d.highBytes.contains(pos));
+}
+
+// The first offset of the line pos stands on when nothing but blanks stand
+// between it and pos; -1 otherwise.
+int32_t blankLineStart(const Document &d, int32_t pos) {
+    const int32_t start = lineStartBefore(d, pos);
+    for (int32_t p = start; p < pos; ++p)
+        if (!blankByte(d, p)) return -1;
+    return start;
+}
+
+// Where the contiguous block of comment lines directly above the line that
+// starts at lineStart begins (no blank line between, each comment alone on
+// its lines); lineStart when there is none.
+int32_t commentBlockAbove(const Document &d, int32_t lineStart) {
+    int32_t top = lineStart;
+    for (;;) {
+        // The line end in front of the line, CR LF as one, then blanks.
+        int32_t q = top - 1;
+        if (q >= 1 && byteAt(d, q) == '\n' && byteAt(d, q - 1) == '\r') --q;
+        if (q < 0 || lineEndStartingAt(d, q).empty()) return top;
+        --q;
+        while (q >= 0 && blankByte(d, q)) --q;
+        // A comment ends there: "-->", masked, the end of a run of masked bytes.
+        if (q < 3 || (byteAt(d, q) & 0x7F) != '>' || (byteAt(d, q - 1) & 0x7F) != '-' || (byteAt(d, q - 2) & 0x7F) != '-' ||
+            !(byteAt(d, q) & 0x80))
+            return top;
+        int32_t open = q;
+        while (open > 0 && (byteAt(d, open - 1) & 0x80) && !d.highBytes.contains(open - 1)) --open;
+        while (open < q && blankByte(d, open)) ++open;
+        if ((byteAt(d, open) & 0x7F) != '<' || (byteAt(d, open + 1) & 0x7F) != '!' || (byteAt(d, open + 2) & 0x7F) != '-')
+            return top;
+        const int32_t start = blankLineStart(d, open);
+        if (start < 0) return top;
+        top = start;
+    }
+}
+
+// By XML's rules a group goes with its own line only when it stands alone
+// on it, and then with the block of comment lines directly above it; in
+// mixed content only its own bytes go.
+void removeElement(Document &d, int32_t open, int32_t close) {
+    int32_t cut = open;
+    int32_t cutEnd = close;
+    const int32_t start = blankLineStart(d, open);
+    int32_t after = close;
+    while (blankByte(d, after)) ++after;
+    const std::string_view lineEnd = lineEndStartingAt(d, after);
+    const bool lastLine = after >= static_cast<int32_t>(d.docText.size());
+    if (start >= 0 && (!lineEnd.empty() || lastLine)) {
+        cut = commentBlockAbove(d, start);
+        cutEnd = after + static_cast<int32_t>(lineEnd.size());
+    }
+    removeText(d, cut, cutEnd, cut);
+}
+
 }  // namespace
 
 uint8_t delGroup(Document &d, const char *name) {
+    // A document without its root is no XML document.
+    if (d.mode.xmlRules && currentLevel(d) == 1) return reportError(d, ZQB_ERR_ARGUMENT, "The root cannot be deleted");
     const int level = reselectCurrent(d, name);
     if (level < 0) return 0;
     Document &s = d;
@@ -91,6 +155,13 @@ uint8_t delGroup(Document &d, const char *name) {
     // start tag can lie behind that point too (the root's, when the group
     // starts where the root does; any, in a start tag holding a '<'): its
     // entry loses its element with the group's.
+    if (d.mode.xmlRules) {
+        const int32_t open = e.openStart;
+        const int stale = firstStartingFrom(d, std::min(open, commentBlockAbove(d, std::max(blankLineStart(d, open), 0))), level);
+        removeElement(d, open, e.closeEnd);
+        s.staleEntry = stale;
+        return 1;
+    }
     const int stale = firstStartingFrom(d, cut, level);
     removeLines(d, cut, e.closeEnd, cut);
     s.staleEntry = stale;
@@ -101,6 +172,13 @@ uint8_t delComment(Document &d, const char *name) {
     const int level = reselectCurrent(d, name);
     if (level < 0) return 0;
     const int32_t open = d.levelTable[level].openStart;
+    if (d.mode.xmlRules) {
+        // The block of comment lines directly above the group's line.
+        const int32_t start = blankLineStart(d, open);
+        const int32_t top = start < 0 ? -1 : commentBlockAbove(d, start);
+        if (top >= 0 && top < start) removeText(d, top, start, top);
+        return 1;
+    }
     const int32_t cut = previousTagEnd(d, open);
     // The line end in front of the element's line, CR LF as one.
     int32_t lastLineFeed = findLastByte(d, '\n', 0, open + 1);
@@ -136,7 +214,8 @@ uint8_t delAttribute(Document &d, const char *name) {
     // A quoted value goes with its closing quote; an unquoted one leaves the
     // byte that ended it, so the tag keeps its '>'.
     const int32_t cut = p - 1;
-    const int32_t cutEnd = byteAt(d, s.valueEnd) == '"' ? s.valueEnd + 1 : s.valueEnd;
+    const unsigned char after = byteAt(d, s.valueEnd);
+    const int32_t cutEnd = after == '"' || (d.mode.xmlRules && after == '\'') ? s.valueEnd + 1 : s.valueEnd;
     const LevelEntry &e = s.levelTable[level];
     const bool blankBefore = static_cast<signed char>(byteAt(d, cut)) <= 0x20;
     if (!blankBefore || cut < e.nameEnd || cutEnd > startTagEnd(d, e))

@@ -20,9 +20,15 @@ uint8_t insertItem(Document &d, const char *name, const char *kind, int32_t *gro
 // The longest encoded value the flat calls write.
 constexpr std::size_t kMaxFlatValue = kTextBufferSize - 1;
 
+// How a value is written: the flat calls' five entities; by XML's rules
+// also the references that keep a CR in text, and a tab, LF or CR in an
+// attribute, as they were given.
+enum class ValueSpelling { flat, text, attribute };
+
 // Writes value entity-encoded into out; false (out holding part of it) when
 // it would exceed most bytes.
-bool encodeEntities(std::string_view value, std::size_t most, std::string &out);
+bool encodeEntities(std::string_view value, std::size_t most, std::string &out,
+                    ValueSpelling spelling = ValueSpelling::flat);
 
 // Writes value over the value called name of the current element, encoded
 // in at most most bytes.

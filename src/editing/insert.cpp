@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "editing/current_element.h"
 #include "editing/edit.h"
 #include "frame/document.h"
 #include "frame/guard.h"
 #include "frame/text_scan.h"
+#include "frame/xml_chars.h"
 #include "navigation/select.h"
 
 namespace zqb {
@@ -25,20 +27,99 @@ int insertionLevel(Document &d) {
     return level;
 }
 
+// Where a new group goes and the layout around it.
+struct GroupLayout {
+    int32_t at = 0;                  // the insertion point
+    bool lines = true;               // on a line of its own (not in mixed content)
+    std::string_view lineEnd;        // of the new line(s)
+    std::string_view indent;         // in front of the group
+    std::string_view closingIndent;  // in front of the element's end tag, when it moves to a new line
+    std::string ownIndent, ownClosingIndent;  // what the views show when taken from the text
+};
+
+// The house layout's indentation, two blanks a level.
+constexpr std::string_view kHouseBlanks = "                                                                ";
+static_assert(kHouseBlanks.size() >= 2 * kLevelCount, "two blanks for every level");
+
+// The blanks and tabs at the start of the line pos stands on.
+std::string leadingBlanks(const Document &d, int32_t pos) {
+    std::string blanks;
+    for (int32_t p = lineStartBefore(d, pos); p < pos; ++p) {
+        const char c = static_cast<char>(byteAt(d, p) & 0x7F);
+        if (c != ' ' && c != '\t') break;
+        blanks.push_back(c);
+    }
+    return blanks;
+}
+
 // The group goes right after the last real tag inside the element; when the
-// element's end tag follows directly, that end tag moves to a line of its own.
-// content (masked bytes) goes between the new group's tags.
-void insertGroup(Document &d, const char *name, int level, int32_t *groupStart, std::string_view content) {
+// element's end tag follows directly, that end tag moves to a line of its
+// own. By the flat rules in the house layout, two blanks a level; by XML's,
+// with the indentation of the element's children (or its own and the step
+// its children or the root's use), and into mixed content without a line
+// of its own, behind the text, which stays as it was.
+void groupLayout(const Document &d, int level, GroupLayout &layout) {
     const LevelEntry &e = d.levelTable[level];
     // With no '>' in front, the group goes in behind the text's first byte.
-    const int32_t at = std::max(findLastByte(d, '>', 0, e.closeStart + 1), 0) + 1;
-    const std::string_view lineEnd = lineEndAt(d, at);
+    layout.at = std::max(findLastByte(d, '>', 0, e.closeStart + 1), 0) + 1;
+    layout.lineEnd = lineEndAt(d, layout.at);
+    if (!d.mode.xmlRules) {
+        layout.indent = kHouseBlanks.substr(0, 2 * static_cast<std::size_t>(level));
+        layout.closingIndent = kHouseBlanks.substr(0, 2 * static_cast<std::size_t>(level - 1));
+        return;
+    }
+    for (int32_t p = layout.at; p < e.closeStart; ++p) {
+        const unsigned char c = byteAt(d, p);
+        if (!(c & 0x80) && c > 0x20) {
+            layout.at = e.closeStart;
+            layout.lines = false;
+            return;
+        }
+    }
+    const int32_t startEnd = startTagEnd(d, e);
+    layout.ownClosingIndent = leadingBlanks(d, e.openStart);
+    layout.closingIndent = layout.ownClosingIndent;
+    if (layout.at - 1 > startEnd) {
+        layout.ownIndent = leadingBlanks(d, layout.at - 1);  // the last child's
+        layout.indent = layout.ownIndent;
+        return;
+    }
+    // No child yet: the parent's indentation and one step more, the step of
+    // the root's first child line where it has one.
+    const LevelEntry &root = d.levelTable[1];
+    std::string step = "  ";
+    const int32_t rootEnd = startTagEnd(d, root);
+    int32_t next = rootEnd + 1;
+    while (next < root.closeStart && (byteAt(d, next) == ' ' || byteAt(d, next) == '\t')) ++next;
+    const std::string_view afterRoot = lineEndStartingAt(d, next);
+    if (!afterRoot.empty()) {
+        const int32_t childLine = next + static_cast<int32_t>(afterRoot.size());
+        std::string first;
+        for (int32_t p = childLine; p < root.closeStart; ++p) {
+            const char c = static_cast<char>(byteAt(d, p));
+            if (c != ' ' && c != '\t') break;
+            first.push_back(c);
+        }
+        const std::string rootIndent = leadingBlanks(d, root.openStart);
+        if (first.size() > rootIndent.size() && first.compare(0, rootIndent.size(), rootIndent) == 0)
+            step = first.substr(rootIndent.size());
+    }
+    layout.ownIndent = layout.ownClosingIndent + step;
+    layout.indent = layout.ownIndent;
+}
 
-    // Built on the stack where it fits (the name has at most 256 bytes,
-    // checked before, the indentation two bytes per level): a flat value
-    // has at most 255 bytes, one of the new interface any length.
+// content (masked bytes) goes between the new group's tags.
+void insertGroup(Document &d, const char *name, int level, int32_t *groupStart, std::string_view content) {
+    GroupLayout layout;
+    groupLayout(d, level, layout);
+    const int32_t at = layout.at;
+    const std::string_view lineEnd = layout.lineEnd;
+
+    // Built on the stack where it fits: a flat value has at most 255 bytes,
+    // one of the new interface any length.
     const std::size_t n = std::strlen(name);
-    const std::size_t most = 2 * (n + 2 * kLevelCount + lineEnd.size()) + content.size() + 8;
+    const std::size_t most =
+        2 * (n + lineEnd.size()) + layout.indent.size() + layout.closingIndent.size() + content.size() + 8;
     char stack[2 * (kMaxNameLength + 2 * kLevelCount) + kTextBufferSize + 16];
     std::string heap;
     char *line = stack;
@@ -51,34 +132,64 @@ void insertGroup(Document &d, const char *name, int level, int32_t *groupStart, 
         if (count) std::memcpy(line + length, bytes, count);
         length += count;
     };
-    const auto indent = [&](int units) {
-        std::memset(line + length, ' ', 2 * static_cast<std::size_t>(units));
-        length += 2 * static_cast<std::size_t>(units);
+    // A name's own non-ASCII bytes (by XML's rules) keep their bit 7 on
+    // output: the record lists them.
+    std::vector<int32_t> high;
+    const auto putName = [&] {
+        for (std::size_t k = 0; k < n; ++k)
+            if (name[k] & 0x80) high.push_back(static_cast<int32_t>(length + k));
+        put(name, n);
     };
-    put(lineEnd.data(), lineEnd.size());
-    indent(level);
+    if (layout.lines) {
+        put(lineEnd.data(), lineEnd.size());
+        put(layout.indent.data(), layout.indent.size());
+    }
+    const std::size_t tagAt = length;
     put("<", 1);
-    put(name, n);
+    putName();
     put(">", 1);
     put(content.data(), content.size());
     put("</", 2);
-    put(name, n);
+    putName();
     put(">", 1);
-    if (byteAt(d, at) == '<') {
+    if (layout.lines && byteAt(d, at) == '<') {
         put(lineEnd.data(), lineEnd.size());
-        indent(level - 1);
+        put(layout.closingIndent.data(), layout.closingIndent.size());
     }
-    spliceText(d, at, at, std::string_view(line, length));
+    spliceText(d, at, at, std::string_view(line, length), high.empty() ? nullptr : &high);
     shiftLevels(d, at, at, static_cast<int32_t>(length));
-    if (groupStart) *groupStart = at + static_cast<int32_t>(lineEnd.size()) + 2 * level;
+    if (groupStart) *groupStart = at + static_cast<int32_t>(tagAt);
 }
 
 // The attribute goes just before the '>' of the start tag; an element name
-// ending right there keeps its nameEnd.
+// ending right there keeps its nameEnd. By XML's rules with the spacing in front of the tag's last attribute when
+// the tag is on one line, a blank otherwise.
 void insertAttribute(Document &d, const char *name, int level) {
-    const int32_t at = startTagEnd(d, d.levelTable[level]);
-    const std::string attribute = std::string(" ") + name + "=\"\"";
-    spliceText(d, at, at, attribute);
+    const LevelEntry &e = d.levelTable[level];
+    const int32_t at = startTagEnd(d, e);
+    std::string spacing = " ";
+    if (d.mode.xmlRules) {
+        int32_t run = -1, lastRun = -1, lastRunEnd = -1;
+        for (int32_t p = e.nameEnd; p < at; ++p) {
+            const unsigned char c = byteAt(d, p);
+            const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+            if (blank && run < 0) run = p;
+            if (!blank && run >= 0) {
+                lastRun = run;
+                lastRunEnd = p;
+                run = -1;
+            }
+        }
+        bool oneLine = true;
+        for (int32_t p = e.openStart; p < at && oneLine; ++p) oneLine = byteAt(d, p) != '\n' && byteAt(d, p) != '\r';
+        if (lastRun >= 0 && oneLine) {
+            spacing.clear();
+            for (int32_t p = lastRun; p < lastRunEnd; ++p) spacing.push_back(static_cast<char>(byteAt(d, p)));
+        }
+    }
+    const std::string attribute = spacing + name + "=\"\"";
+    const std::vector<int32_t> high = highByteOffsets(attribute);
+    spliceText(d, at, at, attribute, high.empty() ? nullptr : &high);
     shiftLevels(d, at + 1, at, static_cast<int32_t>(attribute.size()));
 }
 
@@ -97,7 +208,8 @@ uint8_t insertItem(Document &d, const char *name, const char *kind, int32_t *gro
         char scratch[kTextBufferSize];
         if (getAttribute(d, name, scratch)) return 1;
     }
-    if (!nameAccepted(d, name, kind, unwritableByte)) return 0;
+    if (d.mode.xmlRules ? !xmlName(name) : !nameAccepted(d, name, kind, unwritableByte))
+        return d.mode.xmlRules ? reportError(d, ZQB_ERR_ARGUMENT, "%s %s is not an XML name", kind, name) : 0;
     if (nameTooLong(name)) return reportError(d, ZQB_ERR_TOO_LONG, "%s", kNameTooLong);
     if (level < 0 && (level = insertionLevel(d)) < 0) return 0;
 

@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "document/local_clock.h"
 #include "document/mask.h"
 #include "document/root.h"
 #include "editing/current_element.h"
@@ -17,6 +16,8 @@
 #include "frame/document.h"
 #include "frame/errors.h"
 #include "frame/version.h"
+#include "frame/xml_chars.h"
+#include "platform/clock.h"
 
 namespace zqb {
 namespace {
@@ -32,7 +33,11 @@ bool unprintableInRoot(char c) {
 }
 
 bool rootNameAccepted(Document &d, const std::string &name) {
-    if (!nameAccepted(d, name.c_str(), "ROOT", unprintableInRoot)) return false;
+    if (d.mode.xmlRules && !xmlName(name)) {
+        reportError(d, ZQB_ERR_ARGUMENT, "ROOT %s is not an XML name", name.c_str());
+        return false;
+    }
+    if (!d.mode.xmlRules && !nameAccepted(d, name.c_str(), "ROOT", unprintableInRoot)) return false;
     if (name.size() > kMaxNameLength) {
         reportError(d, ZQB_ERR_TOO_LONG, "%s", kRootNameTooLong);
         return false;
@@ -50,7 +55,9 @@ bool startAccepted(Document &d, const std::string &rootName) {
 
 void startNewDocument(Document &d, const std::string &rootName) {
     clearState(d);
-    spliceText(d, 0, 0, "<?xml version=\"1.0\"?>\n<" + rootName + "></" + rootName + ">");
+    const std::string text = "<?xml version=\"1.0\"?>\n<" + rootName + "></" + rootName + ">";
+    const std::vector<int32_t> high = highByteOffsets(text);
+    spliceText(d, 0, 0, text, high.empty() ? nullptr : &high);
     findRoot(d, rootName.c_str());
 
     const LocalTime t = localClock();

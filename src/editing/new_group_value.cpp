@@ -14,12 +14,12 @@ namespace zqb {
 namespace {
 
 // Ordinal of the start tag at matchPos among the start tags of name inside
-// entry level, counted as the sibling search counts them: across descendants.
+// entry level, counted as the sibling search counts them: across descendants
+// (by XML's rules among the children).
 int32_t ordinalAt(Document &d, const char *name, int level, int32_t matchPos) {
     int32_t ordinal = 0;
-    const int32_t limit = matchPos + 1;
-    for (int32_t at = findStartTag(d, name, d.levelTable[level].nameEnd, limit); at >= 0;
-         at = findStartTag(d, name, at + 1, limit))
+    for (int32_t at = nextMatch(d, name, level, firstMatchFrom(d, level)); at >= 0 && at <= matchPos;
+         at = nextMatch(d, name, level, afterMatch(d, level, at)))
         ++ordinal;
     return ordinal;
 }
@@ -48,9 +48,10 @@ uint8_t newGroupPutValue(Document &d, const char *name, std::string_view value, 
     // A value that will be accepted goes in with its group in one splice, at
     // the span the lookup would give, with the level table moved once: what
     // the insertion and the write one after the other give.
-    std::string encoded;
-    encoded.reserve(most < kTextBufferSize ? most : value.size());
-    if (encodeEntities(value, most, encoded) && valueWritable(encoded) && plainName(name) && d.staleEntry < 0) {
+    std::string &encoded = d.encodedValue;
+    const ValueSpelling spelling = d.mode.xmlRules ? ValueSpelling::text : ValueSpelling::flat;
+    if (encodeEntities(value, most, encoded, spelling) && valueWritable(encoded) && plainName(name) &&
+        d.staleEntry < 0) {
         for (char &c : encoded) c = static_cast<char>(c | 0x80);
         int32_t groupStart = 0;
         if (!insertItem(d, name, "Grp", &groupStart, encoded)) return 0;

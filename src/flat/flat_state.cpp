@@ -1,5 +1,7 @@
 #include "flat/flat_state.h"
 
+#include <new>
+
 namespace zqb {
 namespace {
 
@@ -7,8 +9,14 @@ Document flatStart() {
     Document d;
     d.mode.textLineEnds = true;
     d.mode.expandEmptyTags = true;
-    // The flat value reads reuse this block: they allocate nothing.
-    d.valueText.reserve(kTextBufferSize);
+    // The flat values are read and written through these blocks, so the
+    // calls allocate nothing for them; without the memory now, the first
+    // values get it.
+    try {
+        d.valueText.reserve(kTextBufferSize);
+        d.encodedValue.reserve(kTextBufferSize);
+    } catch (const std::bad_alloc &) {
+    }
     return d;
 }
 

@@ -46,6 +46,15 @@ void maskQuotedTail(char *s, std::size_t from, std::size_t n, bool inside) {
     }
 }
 
+void ElementTextScan::take(char *s, int64_t j) {
+    if (j >= 1 && lastClose >= 0) {
+        for (int64_t i = lastClose + 1 > maskedTo ? lastClose + 1 : maskedTo; i < j; ++i)
+            s[i] = static_cast<char>(s[i] | 0x80);
+        maskedTo = j;
+    }
+    nextOpen = j + 5;
+}
+
 void maskElementTextFrom(char *s, std::size_t from, std::size_t n, ElementTextScan &scan) {
     for (int64_t j = static_cast<int64_t>(from); j < static_cast<int64_t>(n) - 4; ++j) {
         if (j >= scan.nextOpen && s[j] == '<' && s[j + 1] == '/') scan.take(s, j);
@@ -62,6 +71,28 @@ void maskElementText(char *s, std::size_t n) {
 
 namespace {
 
+// The CPU checks run here, in code built for every processor: a vector unit
+// is entered only once its instruction set is known to be there.
+bool runsSse2() {
+#if defined(__x86_64__) || defined(_M_X64)
+    return true;
+#elif defined(__i386__) && (defined(__GNUC__) || defined(__clang__))
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("sse2");
+#else
+    return false;
+#endif
+}
+
+bool runsAvx2() {
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
 struct Chosen {
     KernelForm forms[3];
     std::size_t count = 0;
@@ -70,8 +101,8 @@ struct Chosen {
     Chosen() {
         forms[count++] = {"scalar",           scalar::findTagCandidate, scalar::findBytePair,
                           scalar::findLastByte, scalar::maskQuoted,       scalar::maskElementText};
-        if (sse2Form(forms[count])) ++count;
-        if (avx2Form(forms[count])) ++count;
+        if (runsSse2() && (forms[count] = sse2::form()).name) ++count;
+        if (runsAvx2() && (forms[count] = avx2::form()).name) ++count;
         fastest = forms[count - 1];
     }
 };

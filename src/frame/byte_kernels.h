@@ -65,21 +65,23 @@ struct ElementTextScan {
     int64_t maskedTo = 0;
 
     // The "</" at j is taken: the bytes since the last '>' are masked.
-    void take(char *s, int64_t j) {
-        if (j >= 1 && lastClose >= 0) {
-            for (int64_t i = lastClose + 1 > maskedTo ? lastClose + 1 : maskedTo; i < j; ++i)
-                s[i] = static_cast<char>(s[i] | 0x80);
-            maskedTo = j;
-        }
-        nextOpen = j + 5;
-    }
+    // Out of line, so that no unit compiled for another instruction set
+    // holds a copy of it.
+    void take(char *s, int64_t j);
 };
 // The scan from position from on, to the end.
 void maskElementTextFrom(char *s, std::size_t from, std::size_t n, ElementTextScan &scan);
 }
-// The vector forms: each gives its form and true where the build holds it
-// and the CPU runs it.
-bool sse2Form(KernelForm &form);
-bool avx2Form(KernelForm &form);
+// The vector forms, each in the namespace of its instruction set: every
+// function a unit compiled for that set defines lies there, so none can be
+// taken for a function of the portable code (tests/check_vector_units.cmake
+// checks it). form() gives the unit's form, with a null name where the build
+// holds none; it may only be called once the CPU is known to run that set.
+namespace sse2 {
+KernelForm form();
+}
+namespace avx2 {
+KernelForm form();
+}
 
 }  // namespace zqb

@@ -5,10 +5,12 @@
 #if defined(__AVX2__)
 #include <immintrin.h>
 
+#define ZQB_VECTOR_ISA avx2
 #include "frame/vector_kernels.h"
 #endif
 
 namespace zqb {
+namespace avx2 {
 
 #if defined(__AVX2__)
 
@@ -36,17 +38,13 @@ struct Avx2 {
 
 }  // namespace
 
-bool avx2Form(KernelForm &form) {
-    __builtin_cpu_init();
-    const bool runs = __builtin_cpu_supports("avx2");
-    if (runs) form = VectorKernels<Avx2>::form("avx2");
-    return runs;
-}
+KernelForm form() { return VectorKernels<Avx2>::form("avx2"); }
 
 #else
 
-bool avx2Form(KernelForm &) { return false; }
+KernelForm form() { return {}; }
 
 #endif
 
+}  // namespace avx2
 }  // namespace zqb

@@ -5,10 +5,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 
+#define ZQB_VECTOR_ISA sse2
 #include "frame/vector_kernels.h"
 #endif
 
 namespace zqb {
+namespace sse2 {
 
 #if defined(__SSE2__)
 
@@ -35,21 +37,13 @@ struct Sse2 {
 
 }  // namespace
 
-bool sse2Form(KernelForm &form) {
-#if defined(__x86_64__) || defined(_M_X64)
-    const bool runs = true;
-#else
-    __builtin_cpu_init();
-    const bool runs = __builtin_cpu_supports("sse2");
-#endif
-    if (runs) form = VectorKernels<Sse2>::form("sse2");
-    return runs;
-}
+KernelForm form() { return VectorKernels<Sse2>::form("sse2"); }
 
 #else
 
-bool sse2Form(KernelForm &) { return false; }
+KernelForm form() { return {}; }
 
 #endif
 
+}  // namespace sse2
 }  // namespace zqb

@@ -60,6 +60,27 @@ void requireTextLength(int64_t length) {
     if (length > kMaxTextLength) throw std::bad_alloc();
 }
 
+namespace {
+
+// Widens the edited span by an edit that put length bytes in place of
+// [cut, cutEnd).
+void noteEdited(Document &s, int32_t cut, int32_t cutEnd, int32_t length) {
+    const int32_t end = cut + length;
+    if (s.editedFrom < 0) {
+        s.editedFrom = cut;
+        s.editedTo = end;
+        return;
+    }
+    if (s.editedTo >= cutEnd)
+        s.editedTo += length - (cutEnd - cut);
+    else if (s.editedTo > cut)
+        s.editedTo = end;
+    s.editedFrom = std::min(s.editedFrom, cut);
+    s.editedTo = std::max(s.editedTo, end);
+}
+
+}  // namespace
+
 void spliceText(Document &s, int32_t cut, int32_t cutEnd, std::string_view bytes, const std::vector<int32_t> *highInBytes) {
     requireTextLength(int64_t(s.docText.size()) - (cutEnd - cut) + int64_t(bytes.size()));
     // The record grows first: once the text has changed, nothing throws.
@@ -68,7 +89,9 @@ void spliceText(Document &s, int32_t cut, int32_t cutEnd, std::string_view bytes
     noteSplice(s, cut, cutEnd, static_cast<int32_t>(bytes.size()));
     dropMatchesFrom(s, cut);
     s.highBytes.splice(cut, cutEnd, static_cast<int32_t>(bytes.size()), highInBytes);
-    s.emptyTags.splice(cut, cutEnd, static_cast<int32_t>(bytes.size()), nullptr);
+    // An empty record has nothing to move (its length is set when it is filled).
+    if (!s.emptyTags.empty()) s.emptyTags.splice(cut, cutEnd, static_cast<int32_t>(bytes.size()), nullptr);
+    noteEdited(s, cut, cutEnd, static_cast<int32_t>(bytes.size()));
     s.changed = true;
 }
 
@@ -89,6 +112,7 @@ void writeInPlace(Document &s, int32_t pos, std::string_view bytes) {
     dropMatchesFrom(s, pos);
     s.highBytes.overwrite(pos, static_cast<int32_t>(bytes.size()));
     s.emptyTags.overwrite(pos, static_cast<int32_t>(bytes.size()));
+    noteEdited(s, pos, pos + static_cast<int32_t>(bytes.size()), static_cast<int32_t>(bytes.size()));
     s.changed = true;
 }
 
@@ -122,7 +146,9 @@ void dropMatchesFrom(Document &d, int32_t pos) {
         const int level = __builtin_ctz(levels);
         NextGroupCache::Record &r = cache.atLevel[level];
         const int64_t reach = int64_t(r.name.size()) + 2;
-        if (int64_t(pos) < int64_t(r.matchPos) + reach)
+        // By XML's rules the search goes on only between children: from
+        // behind the match's own start tag it would see the match's children.
+        if (int64_t(pos) < int64_t(r.matchPos) + reach || (r.children && int64_t(pos) < int64_t(r.resumeAt) + reach))
             cache.recorded &= ~(1u << level);
         else if (int64_t(pos) < int64_t(r.resumeAt) + reach)
             r.resumeAt = r.matchPos + 1;

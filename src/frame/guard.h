@@ -18,10 +18,10 @@ Result guarded(Document &d, Result failure, Body &&body) noexcept {
         return body();
     } catch (const std::bad_alloc &) {
         rollback.undo();
-        reportError(d, ZQB_ERR_MEMORY, "Out of memory");
+        reportError(d, ZQB_ERR_MEMORY, "%s", kOutOfMemory);
     } catch (...) {
         rollback.undo();
-        reportError(d, ZQB_ERR_INTERNAL, "Internal error");
+        reportError(d, ZQB_ERR_INTERNAL, "%s", kInternalError);
     }
     return failure;
 }

@@ -77,6 +77,7 @@ struct NextGroupCache {
         LevelEntry parent;     // the entry of that level right after the selection
         int32_t matchPos = 0;  // offset of the selected start tag
         int32_t resumeAt = 0;  // where the next search goes on: no start tag of name lies before it behind matchPos
+        bool children = false;  // the search was one among children (XML's rules)
     };
     Record atLevel[kMaxLevel + 1];
     uint32_t recorded = 0;  // bit k set: atLevel[k] holds a selection
@@ -120,7 +121,15 @@ struct DocumentMode {
     // Empty-element tags come back as a start and an end tag. Otherwise an
     // empty tag the caller did not change comes back as it was written.
     bool expandEmptyTags = false;
+    // XML's rules for what goes in and comes out: character references
+    // decoded when a value is read, names and values in UTF-8 checked by
+    // XML's Name and Char rules, comment texts checked, the root kept.
+    // Otherwise the flat calls' 7-bit rules.
+    bool xmlRules = false;
 };
+
+// Whether a selection counts its matches among the parent's children (XML's
+// rules) or at any depth inside it (the flat rules, and a descendant search).
 
 // One document: its text, its selection path and the results of the calls
 // on it. Nothing outside it changes when a call works on a document.
@@ -143,6 +152,11 @@ struct Document {
     // edit cuts out or moves a tag's two offsets together: a start tag and
     // its end tag go together or stay.
     HighByteRecord emptyTags;
+    // The span of the text that edits touched since the record was made
+    // (editedFrom -1: none). A tag wholly outside it stands as the rewrite
+    // left it.
+    int32_t editedFrom = -1;
+    int32_t editedTo = -1;
 
     std::string fileName;  // last path read
     // The loaded file's first line end was CR LF: a save writes every LF of
@@ -154,7 +168,8 @@ struct Document {
     CountedBuffer<kTextBufferSize> errorText;
     int32_t errorCode = 0;  // a zqb_status, for the new interface
     std::vector<unsigned char> streamText;  // four count bytes, then the text
-    std::string valueText;  // the last value read in full (new interface)
+    std::string valueText;     // the last value read
+    std::string encodedValue;  // the value being written, entities encoded
 
     LevelEntry levelTable[kLevelCount];
     int32_t depth = 0;
@@ -166,6 +181,10 @@ struct Document {
 
     NextGroupCache nextGroupCache;
     CallJournal journal;
+
+    // The running selection looks at any depth, by XML's rules too.
+    bool descendants = false;
+    bool childSearch() const { return mode.xmlRules && !descendants; }
 };
 
 }  // namespace zqb

@@ -1,15 +1,21 @@
 // The vector forms of the byte kernels, written once over a register type:
 // V gives the register width (16 or 32 bytes) and the few instructions the
-// kernels use. Only a file compiled for V's instruction set includes this;
-// everything here is a member of the one class template, so the forms built
-// for different instruction sets never share a function.
+// kernels use. Only a file compiled for V's instruction set includes this,
+// with ZQB_VECTOR_ISA naming the namespace of that set: whatever the
+// compiler emits from here, inlined or not, belongs to that namespace, and
+// the code calls nothing inline from the portable headers.
 #pragma once
 
 #include <cstddef>
 
 #include "frame/byte_kernels.h"
 
+#ifndef ZQB_VECTOR_ISA
+#error "a vector unit names its instruction set's namespace in ZQB_VECTOR_ISA"
+#endif
+
 namespace zqb {
+namespace ZQB_VECTOR_ISA {
 
 // V provides: Reg, kWidth, load(const char *), store(char *, Reg),
 // splat(char), eq(Reg, Reg), both(Reg, Reg) (and), either(Reg, Reg) (or),
@@ -99,6 +105,24 @@ struct VectorKernels {
         scalar::maskQuotedTail(s, p, limit, inside != 0);
     }
 
+    // Sets bit 7 of the bytes [from, to), a register at a time.
+    static void maskRange(char *s, int64_t from, int64_t to) {
+        const Reg high = V::splat(static_cast<char>(-128));
+        for (; from + static_cast<int64_t>(kWidth) <= to; from += static_cast<int64_t>(kWidth))
+            V::store(s + from, V::either(V::load(s + from), high));
+        for (; from < to; ++from) s[from] = static_cast<char>(s[from] | 0x80);
+    }
+
+    // scalar::ElementTextScan::take with the element text masked by
+    // registers.
+    static void take(char *s, int64_t j, scalar::ElementTextScan &scan) {
+        if (j >= 1 && scan.lastClose >= 0) {
+            maskRange(s, scan.lastClose + 1 > scan.maskedTo ? scan.lastClose + 1 : scan.maskedTo, j);
+            scan.maskedTo = j;
+        }
+        scan.nextOpen = j + 5;
+    }
+
     static void maskElementText(char *s, std::size_t n) {
         const Reg close = V::splat('>');
         const Reg open = V::splat('<');
@@ -118,7 +142,7 @@ struct VectorKernels {
                 if (j < scan.nextOpen) continue;
                 const unsigned before = closes & ((1u << at) - 1);
                 if (before) scan.lastClose = static_cast<int64_t>(p) + 31 - __builtin_clz(before);
-                scan.take(s, j);
+                take(s, j, scan);
             }
             if (closes) scan.lastClose = static_cast<int64_t>(p) + 31 - __builtin_clz(closes);
         }
@@ -130,4 +154,5 @@ struct VectorKernels {
     }
 };
 
+}  // namespace ZQB_VECTOR_ISA
 }  // namespace zqb

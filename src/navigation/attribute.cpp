@@ -24,9 +24,10 @@ bool attributeValue(const Document &d, std::string_view name, int32_t nameEnd, i
     const int32_t n = static_cast<int32_t>(name.size());
     int32_t at = tagEnd;
     for (int32_t p = nameEnd; p < tagEnd; ++p) {
-        // The name's first byte rules most positions out at once. The byte
-        // in front must exist: a name at offset 0 has none.
-        if (n > 0 && t[p] != static_cast<unsigned char>(name[0])) continue;
+        // The name's first byte rules most positions out at once: the search
+        // goes from one to the next. The byte in front must exist: a name at
+        // offset 0 has none.
+        if (n > 0 && (p = findByte(d, name[0], p, tagEnd)) < 0) break;
         if (p >= 1 && blankLike(t[p - 1]) && (blankLike(t[p + n]) || t[p + n] == '=') && t.bytesAt(p, name)) {
             at = findByte(d, '=', p, tagEnd);
             if (at < 0) at = tagEnd;
@@ -35,9 +36,11 @@ bool attributeValue(const Document &d, std::string_view name, int32_t nameEnd, i
     }
     int32_t start = at + 1;
     while (start < tagEnd && blankLike(t[start])) ++start;
+    // Only the double quote delimits a value by the flat rules; by XML's,
+    // the single quote too.
     unsigned char terminator = ' ';
-    if (t[start] == '"') {
-        terminator = '"';
+    if (t[start] == '"' || (d.mode.xmlRules && t[start] == '\'')) {
+        terminator = t[start];
         ++start;
     }
     if (start >= tagEnd) return false;
@@ -59,19 +62,23 @@ bool childText(Document &d, std::string_view name, const LevelEntry &e, Span &va
     pattern.reserve(name.size() + 2);
     pattern.append("<").append(name.data(), name.size()).push_back('>');
     int32_t textStart = 0;
+    int32_t open = -1;
     int32_t searchFrom = findBytes(d, pattern, e.openStart, e.closeStart);
     if (searchFrom >= 0) {
+        open = searchFrom;
         textStart = searchFrom + n + 2;
     } else {
         // No "<name>" lies in the element, so the start-tag test here only
         // takes a name followed by white space or a control byte.
         const int32_t match = findStartTag(d, name, e.openStart, e.closeStart);
         if (match < 0) return false;
+        open = match;
         searchFrom = findByte(d, '>', match, e.closeStart);
         if (searchFrom < 0) return false;
         textStart = searchFrom + 1;
     }
-    const int32_t endTag = findEndTag(d, name, searchFrom, e.closeStart + 1);
+    const int32_t endTag = d.mode.xmlRules ? findMatchingEndTag(d, name, open, e.closeStart + 1)
+                                           : findEndTag(d, name, searchFrom, e.closeStart + 1);
     if (endTag < 0) return false;
     int32_t start = textStart;
     for (int32_t q = endTag - 1; q >= textStart; --q) {
@@ -134,10 +141,26 @@ void readValue(const Document &d, const ValueSpan &value, std::size_t most, std:
         if (out.size() > most) out.resize(most);
         return;
     }
-    const std::size_t length = std::min(static_cast<std::size_t>(value.span.end - value.span.start), most);
+    std::size_t length = std::min(static_cast<std::size_t>(value.span.end - value.span.start), most);
     out.resize(length);
     copyUnmasked(d, value.span.start, value.span.start + static_cast<int32_t>(length), &out[0]);
-    out.resize(decodeEntities(&out[0], length));
+    if (!d.mode.xmlRules) {
+        out.resize(decodeEntities(&out[0], length));
+        return;
+    }
+    // As a parser reads it: every line end one LF, and in an attribute every
+    // tab and line end a blank, before the references are decoded.
+    std::size_t write = 0;
+    for (std::size_t read = 0; read < length; ++read) {
+        char c = out[read];
+        if (c == '\r') {
+            if (read + 1 < length && out[read + 1] == '\n') ++read;
+            c = '\n';
+        }
+        if (value.inStartTag && (c == '\n' || c == '\t')) c = ' ';
+        out[write++] = c;
+    }
+    out.resize(decodeReferences(&out[0], write));
 }
 
 uint8_t getAttribute(Document &d, const char *name, char *buffer) {

@@ -11,7 +11,8 @@ int32_t cachedResume(Document &d, int32_t level, std::string_view name) {
     // (see dropMatchesFrom); its start and ordinal must be as recorded.
     const LevelEntry &parent = s.levelTable[level];
     if (!(s.nextGroupCache.recorded & (1u << level)) || r.parent.openStart != parent.openStart ||
-        r.parent.nameEnd != parent.nameEnd || r.parent.childOrdinal != parent.childOrdinal || r.name != name)
+        r.parent.nameEnd != parent.nameEnd || r.parent.childOrdinal != parent.childOrdinal || r.name != name ||
+        r.children != d.childSearch())
         return -1;
     return r.resumeAt;
 }
@@ -24,6 +25,7 @@ void recordMatch(Document &d, int32_t level, std::string_view name, int32_t matc
     r.parent = s.levelTable[level];
     r.matchPos = matchPos;
     r.resumeAt = resumeAt;
+    r.children = d.childSearch();
 }
 
 }  // namespace zqb

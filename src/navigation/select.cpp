@@ -29,7 +29,7 @@ bool selectionAllowed(Document &d, const char *name, int32_t level) {
 
 }  // namespace
 
-bool startTagAt(Document &d, int32_t pos, std::string_view name) {
+bool startTagAt(const Document &d, int32_t pos, std::string_view name) {
     if (byteAt(d, pos) != '<' || !bytesAt(d, pos + 1, name)) return false;
     const unsigned char after = byteAt(d, pos + 1 + static_cast<int32_t>(name.size()));
     return after == '>' || after <= 0x20;
@@ -52,13 +52,26 @@ int32_t nextTagCandidate(const Document &d, std::string_view name, int32_t from,
 
 }  // namespace
 
-int32_t findEndTag(Document &d, std::string_view name, int32_t from, int32_t limit) {
+int32_t findMatchingEndTag(Document &d, std::string_view name, int32_t open, int32_t limit) {
+    if (!d.mode.xmlRules) return findEndTag(d, name, open, limit);
+    int32_t depth = 0;
+    for (int32_t at = nextTagCandidate(d, name, open + 1, limit); at >= 0; at = nextTagCandidate(d, name, at + 1, limit)) {
+        if (endTagAt(d, at, name)) {
+            if (depth-- == 0) return at;
+        } else if (startTagAt(d, at, name)) {
+            ++depth;
+        }
+    }
+    return -1;
+}
+
+int32_t findEndTag(const Document &d, std::string_view name, int32_t from, int32_t limit) {
     for (int32_t at = nextTagCandidate(d, name, from, limit); at >= 0; at = nextTagCandidate(d, name, at + 1, limit))
         if (endTagAt(d, at, name)) return at;
     return -1;
 }
 
-int32_t findStartTag(Document &d, std::string_view name, int32_t from, int32_t limit) {
+int32_t findStartTag(const Document &d, std::string_view name, int32_t from, int32_t limit) {
     for (int32_t at = nextTagCandidate(d, name, from, limit); at >= 0; at = nextTagCandidate(d, name, at + 1, limit))
         if (startTagAt(d, at, name)) return at;
     return -1;
@@ -95,18 +108,29 @@ uint8_t selectGroupAt(Document &d, std::string_view name, int32_t level, int32_t
     const int32_t limit = d.levelTable[level].closeStart;
     // One walk over the element finds its end tag and the next start tag of
     // the name in front of it, where the next search then goes on; without
-    // one in front, it goes on at the end tag.
+    // one in front, it goes on at the end tag. By XML's rules an element of
+    // the same name inside it ends first; otherwise the first end tag of the
+    // name closes it.
+    const bool nested = d.mode.xmlRules;
     int32_t close = -1;
     int32_t nextStart = -1;
+    int32_t depth = 0;
     for (int32_t at = nextTagCandidate(d, name, matchPos, limit); at >= 0; at = nextTagCandidate(d, name, at + 1, limit)) {
         if (endTagAt(d, at, name)) {
+            if (depth-- > 0) continue;
             close = at;
             break;
         }
-        if (nextStart < 0 && at > matchPos && startTagAt(d, at, name)) nextStart = at;
+        if (at > matchPos && startTagAt(d, at, name)) {
+            if (nextStart < 0) nextStart = at;
+            if (nested) ++depth;
+        }
     }
     if (close < 0) return 0;
-    selectGroupSpan(d, name, level, matchPos, close, ordinal, nextStart >= 0 ? nextStart : close);
+    // Among children the next one lies behind this one.
+    const int32_t resumeAt =
+        d.childSearch() ? close + static_cast<int32_t>(name.size()) + 3 : nextStart >= 0 ? nextStart : close;
+    selectGroupSpan(d, name, level, matchPos, close, ordinal, resumeAt);
     return 1;
 }
 
@@ -126,10 +150,72 @@ uint8_t reportGroupNotFound(Document &d, const char *what, const char *name) {
     return 0;
 }
 
+namespace {
+
+// The start tag at at is one of a tag's own: not a comment, declaration,
+// processing instruction or end tag, and not a '<' without a name.
+bool elementStartAt(const Document &d, int32_t at) {
+    const unsigned char next = byteAt(d, at + 1);
+    return next != '/' && next != '!' && next != '?' && next != '>' && next > 0x20;
+}
+
+// Where the element whose start tag is at at ends (behind its end tag, or
+// its '>' when it is an empty tag left as written); limit when it does not
+// end below limit. The tags inside are counted, whatever their names.
+int32_t afterElement(const Document &d, int32_t at, int32_t limit) {
+    int32_t depth = 0;
+    for (int32_t p = at; p >= 0 && p < limit; p = findByte(d, '<', p, limit)) {
+        const int32_t end = findByte(d, '>', p, limit);
+        if (end < 0) return limit;
+        if (byteAt(d, p + 1) == '/') {
+            if (--depth == 0) return end + 1;
+        } else if (elementStartAt(d, p) && byteAt(d, end - 1) != '/') {
+            ++depth;
+        } else if (depth == 0) {
+            return end + 1;
+        }
+        p = end + 1;
+    }
+    return limit;
+}
+
+// The next start tag of name at or after from (which lies between two
+// children of the parent) that is a direct child: the children's contents
+// are stepped over. -1 when there is none below limit.
+int32_t nextChildStartTag(const Document &d, std::string_view name, int32_t from, int32_t limit) {
+    for (int32_t at = findByte(d, '<', from, limit); at >= 0; at = findByte(d, '<', at, limit)) {
+        if (!elementStartAt(d, at)) {
+            ++at;
+            continue;
+        }
+        if (startTagAt(d, at, name)) return at;
+        at = afterElement(d, at, limit);
+    }
+    return -1;
+}
+
+}  // namespace
+
+int32_t firstMatchFrom(const Document &d, int32_t level) {
+    const LevelEntry &parent = d.levelTable[level];
+    // By XML's rules the matches are the parent's children: its content
+    // starts behind its start tag (the root's span holds the root itself).
+    if (!d.childSearch() || level == 0) return parent.nameEnd;
+    return startTagEnd(d, parent) + 1;
+}
+
+int32_t nextMatch(const Document &d, std::string_view name, int32_t level, int32_t from) {
+    const int32_t limit = d.levelTable[level].closeStart;
+    return d.childSearch() ? nextChildStartTag(d, name, from, limit) : findStartTag(d, name, from, limit);
+}
+
+int32_t afterMatch(const Document &d, int32_t level, int32_t match) {
+    return d.childSearch() ? afterElement(d, match, d.levelTable[level].closeStart) : match + 1;
+}
+
 uint8_t getFrstGroup(Document &d, const char *name, int32_t level) {
     if (!selectionAllowed(d, name, level)) return 0;
-    const LevelEntry &parent = d.levelTable[level];
-    const int32_t match = findStartTag(d, name, parent.nameEnd, parent.closeStart);
+    const int32_t match = nextMatch(d, name, level, firstMatchFrom(d, level));
     if (match < 0 || !selectGroupAt(d, name, level, match, 1)) return reportGroupNotFound(d, "GROUP", name);
     return 1;
 }
@@ -141,19 +227,19 @@ uint8_t getNextGroup(Document &d, const char *name, int32_t level) {
 
 uint8_t findNextGroup(Document &d, const char *name, int32_t level) {
     const LevelEntry &parent = d.levelTable[level];
-    // Matches are counted across descendants; the target is the one after the
-    // ordinal the parent holds.
+    // Matches are counted across descendants (by XML's rules among the
+    // children); the target is the one after the ordinal the parent holds.
     const int64_t target = int64_t(parent.childOrdinal) + 1;
     int32_t match = -1;
     if (target >= 1) {
         int64_t count = 0;
-        int32_t from = parent.nameEnd;
+        int32_t from = firstMatchFrom(d, level);
         const int32_t resumeAt = cachedResume(d, level, name);
         if (resumeAt >= 0) {
             count = parent.childOrdinal;
             from = resumeAt;
         }
-        while ((match = findStartTag(d, name, from, parent.closeStart)) >= 0 && ++count < target) from = match + 1;
+        while ((match = nextMatch(d, name, level, from)) >= 0 && ++count < target) from = afterMatch(d, level, match);
     }
     if (match < 0 || !selectGroupAt(d, name, level, match, static_cast<int32_t>(target)))
         return reportGroupNotFound(d, parent.childOrdinal == 0 ? "any groups" : "any more groups", name);

@@ -33,7 +33,9 @@ struct ValueSpan {
 // start tag, else the text of the first child element of that name. False
 // with the reason reported.
 bool findValue(Document &d, const char *name, ValueSpan &value);
-// The value found, as the host reads it: unmasked, entities decoded (a text
+// The value found, as the host reads it: unmasked, entities decoded (by
+// XML's rules line ends and attribute blanks normalized first, then the
+// character references decoded too) (a text
 // that is one CDATA section gives its content), at most `most` raw bytes.
 void readValue(const Document &d, const ValueSpan &value, std::size_t most, std::string &out);
 // Reads a value of the current element into a 256-byte buffer, cut to 255
@@ -41,16 +43,33 @@ void readValue(const Document &d, const ValueSpan &value, std::size_t most, std:
 uint8_t getAttribute(Document &d, const char *name, char *buffer);
 // Decodes the five predefined entities of text[0, length) in place; the new length.
 std::size_t decodeEntities(char *text, std::size_t length);
+// The same with XML's character references too ("&#233;", "&#xE9;", given
+// as UTF-8); a reference to no XML character, and any other entity, stays
+// as written.
+std::size_t decodeReferences(char *text, std::size_t length);
 
 // True when '<' and name stand at pos, followed by '>' or a byte of 0x20 or
 // less (unsigned, so a masked byte does not qualify). The end of the text
 // reads as a NUL.
-bool startTagAt(Document &d, int32_t pos, std::string_view name);
+bool startTagAt(const Document &d, int32_t pos, std::string_view name);
+// Where the matches of a selection at level start: the parent's nameEnd, or
+// by XML's rules its content (its children are the matches).
+int32_t firstMatchFrom(const Document &d, int32_t level);
+// The next match of name inside the group at level at or after from (a
+// position between matches): any start tag of name, or by XML's rules a
+// child's; -1 when none.
+int32_t nextMatch(const Document &d, std::string_view name, int32_t level, int32_t from);
+// Where the search for the match after the one at match goes on.
+int32_t afterMatch(const Document &d, int32_t level, int32_t match);
 // Offset of the first start tag of name at or after from and below limit, or -1.
-int32_t findStartTag(Document &d, std::string_view name, int32_t from, int32_t limit);
+int32_t findStartTag(const Document &d, std::string_view name, int32_t from, int32_t limit);
 // Offset of the first "</name>" at or after from and below limit, or -1:
 // nesting is not counted, the first end tag of that name closes the element.
-int32_t findEndTag(Document &d, std::string_view name, int32_t from, int32_t limit);
+int32_t findEndTag(const Document &d, std::string_view name, int32_t from, int32_t limit);
+// The end tag that closes the element whose start tag is at open: by XML's
+// rules the one that matches it, same-name elements inside counted;
+// otherwise findEndTag's. -1 when there is none below limit.
+int32_t findMatchingEndTag(Document &d, std::string_view name, int32_t open, int32_t limit);
 // Offset of the '>' that ends the entry's start tag: the first plain '>' from
 // its nameEnd on, below its closeStart; closeStart when there is none (never
 // less than nameEnd).

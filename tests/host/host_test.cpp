@@ -10,22 +10,43 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
-const std::set<std::string> kFlatExports = {
-    "ZQB_readFile",     "ZQB_newFile",       "ZQB_newStream",       "ZQB_writeFile",    "ZQB_getStream",
-    "ZQB_reset",        "ZQB_getLastError",  "ZQB_getVersion",      "ZQB_getDate",      "ZQB_getFrstGroup",
-    "ZQB_getGroup",     "ZQB_getNextGroup",  "ZQB_getNextElement",  "ZQB_getLastGroup", "ZQB_deProfundis",
-    "ZQB_getAttribute", "ZQB_newGroup",      "ZQB_newAttribute",    "ZQB_putGroup",     "ZQB_putAttribute",
-    "ZQB_newGrpPutVal", "ZQB_pokeNewGrpPutVal", "ZQB_newAttPutVal", "ZQB_newComment",   "ZQB_delGroup",
-    "ZQB_delElement",   "ZQB_delAttribute",  "ZQB_delComment",      "XMLteaCryptKey",   "XMLteaEncrypt",
-    "XMLteaEncryptValu", "XMLteaDecrypt",    "DllRegisterServer",   "DllUnregisterServer",
-    "_ZN7CZQBDLLaSERKS_"};
+// The names the library's table must hold, as the build wrote them from its
+// one export list: exact names, and patterns ending in '*' for interfaces
+// whose names the table may hold any of.
+struct ExpectedExports {
+    std::set<std::string> names;
+    std::vector<std::string> prefixes;
+    bool covers(const std::string &name) const {
+        if (names.count(name)) return true;
+        for (const std::string &prefix : prefixes)
+            if (name.compare(0, prefix.size(), prefix) == 0) return true;
+        return false;
+    }
+};
 
-// The flat names and every function the new interface's header declares.
+ExpectedExports readExpectedExports() {
+    ExpectedExports expected;
+    std::ifstream in(ZQB_EXPECTED_EXPORTS);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        if (line.back() == '*')
+            expected.prefixes.push_back(line.substr(0, line.size() - 1));
+        else
+            expected.names.insert(line);
+    }
+    return expected;
+}
+
+const ExpectedExports kExpected = readExpectedExports();
+
+// The list's names and every function the new interface's header declares.
 std::set<std::string> allExports() {
-    std::set<std::string> names = kFlatExports;
+    std::set<std::string> names = kExpected.names;
     std::ifstream header(ZQB_HEADER_PATH);
     const std::string text((std::istreambuf_iterator<char>(header)), std::istreambuf_iterator<char>());
     const std::regex declared(R"(ZQB_CALL (zqb_\w+)\()");
@@ -54,6 +75,8 @@ void *HostTest::handle_ = nullptr;
 
 TEST_F(HostTest, EveryExportResolves) {
     ASSERT_NE(handle_, nullptr) << dlerror();
+    // The flat interface's 35 names at least.
+    ASSERT_GE(kExpected.names.size(), 35u);
     for (const std::string &name : kExports) EXPECT_NE(dlsym(handle_, name.c_str()), nullptr) << name;
 }
 
@@ -70,8 +93,9 @@ TEST_F(HostTest, DynamicSymbolTableHoldsOnlyTheApi) {
         if (type == "T" || type == "W" || type == "D" || type == "B" || type == "R") found.insert(name);
     }
     ASSERT_EQ(pclose(pipe), 0);
-    EXPECT_GT(kExports.size(), kFlatExports.size());
+    EXPECT_GT(kExports.size(), kExpected.names.size());
     EXPECT_EQ(found, kExports);
+    for (const std::string &name : found) EXPECT_TRUE(kExpected.covers(name)) << name << " is not in the export list";
 }
 
 TEST_F(HostTest, CountedStringsThroughTheLoadedLibrary) {

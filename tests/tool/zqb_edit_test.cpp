@@ -45,6 +45,8 @@ TEST_F(ToolTest, EditsChangeOnlyTheirOwnBytes) {
         {{"set", "FILE", "config/user[2]", "role", "viewer"}, "\"bob\"/>", "\"bob\" role=\"viewer\"/>"},
         {{"set", "FILE", "config/user[@name='cy']/@role", "user"}, "\"cy\" role=\"admin\"", "\"cy\" role=\"user\""},
         {{"set", "FILE", "config/user[@role='admin'][last()]", "name", "dee"}, "\"cy\"", "\"dee\""},
+        {{"set", "FILE", "config/output/title", "caf\xc3\xa9\nnext"}, "Monthly &amp; quarterly", "caf\xc3\xa9\nnext"},
+        {{"set", "FILE", "config/server", "note", "a\tb\nc"}, "port=\"8443\"", "port=\"8443\" note=\"a&#9;b&#10;c\""},
         {{"set", "FILE", "config/server", "note", std::string(300, 'n')}, "port=\"8443\"",
          "port=\"8443\" note=\"" + std::string(300, 'n') + "\""},
         {{"add", "FILE", "config/output", "file", "name=a b.pdf", "size=3"}, "</title>\n",

@@ -91,8 +91,9 @@ TEST_F(ToolTest, TestListLsAndCatShowWhatTheFileHolds) {
 }
 
 TEST_F(ToolTest, LsPrintsPathsTheOtherCommandsSelect) {
-    // Matches count at any depth inside the parent, so the direct <b> is
-    // b[2]; quotes and markup in comments, texts and values hide nothing.
+    // A step looks among the children of the group before it, so the <b>
+    // inside <a> is no r/b; quotes and markup in comments, texts, values,
+    // CDATA sections and processing instructions hide nothing.
     const std::string text =
         "<r>\r\n"
         "  <a x='1 \"2\"'><b n=\"inner\"/></a>\r\n"
@@ -100,6 +101,7 @@ TEST_F(ToolTest, LsPrintsPathsTheOtherCommandsSelect) {
         "  <b n=\"direct\">it's <![CDATA[<b n=\"cdata\"/>]]></b>\r\n"
         "  <?pi <b?>\r\n"
         "  <c><c><c/></c></c>\r\n"
+        "  <c/>\r\n"
         "</r>";
     const std::string file = write("tree.xml", text);
     const ToolRun ls = zqb({"ls", "-R", "FILE"}, file);
@@ -107,15 +109,18 @@ TEST_F(ToolTest, LsPrintsPathsTheOtherCommandsSelect) {
     EXPECT_EQ(ls.out,
               "r/a x='1 \"2\"'\n"
               "r/a/b n=\"inner\"\n"
-              "r/b[2] n=\"direct\"\n"
+              "r/b n=\"direct\"\n"
               "r/c[1]\n"
-              "r/c[1]/c[1]\n"
-              "r/c[1]/c[1]/c\n");
+              "r/c[1]/c\n"
+              "r/c[1]/c/c\n"
+              "r/c[2]\n");
     for (const auto &[path, value] : std::vector<std::pair<std::string, std::string>>{
-             {"r/a/b", "inner"}, {"r/b[2]", "direct"}, {"r/b[1]", "inner"}}) {
+             {"r/a/b", "inner"}, {"r/b", "direct"}}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(zqb({"get", "FILE", path, "n"}, file).out, value + "\n");
     }
+    EXPECT_EQ(zqb({"get", "FILE", "r/a/@x"}, file).out, "1 \"2\"\n");
+    EXPECT_EQ(zqb({"test", "FILE", "r/b[2]"}, file).status, 1);
     // Long paths, several children each: every path is its parent's and its own.
     std::string wide = "<settings-of-the-application>\n", listing;
     for (const char *group : {"first-group-of-settings", "second-group-of-settings"}) {
@@ -132,7 +137,7 @@ TEST_F(ToolTest, LsPrintsPathsTheOtherCommandsSelect) {
     EXPECT_EQ(zqb({"ls", "-R", "FILE"}, write("wide.xml", wide)).out, listing);
 
     const ToolRun json = zqb({"ls", "--json", "FILE", "r/c"}, file);
-    EXPECT_EQ(json.out, "[{\"path\":\"r/c/c[1]\",\"name\":\"c\",\"line\":6,\"attributes\":{},\"children\":1}]\n");
+    EXPECT_EQ(json.out, "[{\"path\":\"r/c/c\",\"name\":\"c\",\"line\":6,\"attributes\":{},\"children\":1}]\n");
     EXPECT_EQ(bytesOf(file), text);
 }
 
@@ -141,7 +146,7 @@ TEST_F(ToolTest, ValuesOfAnyLengthAndEveryByteComeOutWhole) {
     const std::string big(100000, 'v');
     const std::string text = "<svg>\n  <path d=\"" + path + "\"/>\n  <t>" + big + "</t>\n" +
                              "  <u v=\"caf\xc3\xa9\" w=\"caf\xe9\"/>\n" +
-                             "  <i v=\"a\tb\"><t>one\ntwo\\x</t></i>\n</svg>\n";
+                             "  <i v=\"a&#9;b\"><t>one\ntwo\\x</t></i>\n</svg>\n";
     const std::string file = write("values.xml", text);
     // Compared whole, not shown: a failure would print pages.
     EXPECT_TRUE(zqb({"get", "FILE", "svg/path/@d"}, file).out == path + "\n");
@@ -206,12 +211,14 @@ TEST_F(ToolTest, ExitStatusSaysWhatWentWrong) {
         {{"set", "-o", folder, "FILE", "config", "version", "1"},
          "zqb: set: cannot write " + folder + ": Is a directory\n", 3},
         // 4: the library or the tool refuses the edit.
-        {{"set", "FILE", "config/server", "port", "a\nb"},
-         "zqb: set: FILE: cannot set port of config/server (line 4): it holds a line end, and this version writes "
-         "no line ends, control bytes or bytes from 0x80 up\n", 4},
-        {{"set", "FILE", "config/output/title", "caf\xc3\xa9"},
-         "zqb: set: FILE: cannot set the text of config/output/title (line 8): it holds a byte from 0x80 up "
-         "(UTF-8), and this version writes no line ends, control bytes or bytes from 0x80 up\n", 4},
+        {{"set", "FILE", "config/server", "port", "a\x01z"},
+         "zqb: set: FILE: cannot set port of config/server (line 4): byte 1 (0x01) is not part of an XML character "
+         "in UTF-8\n", 4},
+        {{"set", "FILE", "config/output/title", "caf\xe9"},
+         "zqb: set: FILE: cannot set the text of config/output/title (line 8): byte 3 (0xE9) is not part of an XML "
+         "character in UTF-8\n", 4},
+        {{"add", "--text", "\x02", "FILE", "config", "note"},
+         "zqb: add: FILE: cannot add note to config: byte 0 (0x02) is not part of an XML character in UTF-8\n", 4},
         {{"set", "FILE", "config/server", "bad name", "1"},
          "zqb: set: cannot write the name 'bad name': a name cannot hold a blank\n", 4},
         {{"rm", "FILE", "config/output", "folder"},

@@ -25,18 +25,6 @@ std::string groupPlace(Document &doc, const GroupPath &path) {
     return path.shownGroup() + lineNote(doc, path, path.steps.size() - 1);
 }
 
-// Why the library refused to write value: its first byte the library does
-// not write, said in words.
-std::string unwritable(const std::string &value) {
-    for (const char c : value) {
-        const unsigned char b = static_cast<unsigned char>(c);
-        if (b == '\n' || b == '\r') return "it holds a line end";
-        if (b < 0x20 && b != '\t') return "it holds a control byte";
-        if (b >= 0x80) return "it holds a byte from 0x80 up (UTF-8)";
-    }
-    return std::string();
-}
-
 // A library call's status with its message, taken before anything else
 // (a line number looked up for the message) is asked of the document.
 struct Outcome {
@@ -52,9 +40,10 @@ Outcome outcome(Document &doc, zqb_status status) {
 void checkEdit(Document &doc, const Outcome &result, const std::string &what, const std::string &value = std::string()) {
     const zqb_status status = result.status;
     if (status == ZQB_OK) return;
-    if (status == ZQB_ERR_ARGUMENT && !unwritable(value).empty())
-        throw Failure(kRefused, doc.shownName() + ": " + what + ": " + unwritable(value) +
-                                    ", and this version writes no line ends, control bytes or bytes from 0x80 up");
+    // The library says which byte of a value XML does not allow, behind "value: ".
+    const std::size_t reason = result.message.find(" value: ");
+    if (status == ZQB_ERR_ARGUMENT && !value.empty() && reason != std::string::npos)
+        throw Failure(kRefused, doc.shownName() + ": " + what + ": " + result.message.substr(reason + 8));
     if (status == ZQB_ERR_TOO_LONG) throw Failure(kRefused, doc.shownName() + ": " + what + ": too long");
     if (status == ZQB_ERR_MEMORY) throw Failure(kRefused, "out of memory");
     const ExitStatus code = status == ZQB_ERR_NOT_FOUND ? kNotFound : kRefused;

@@ -78,8 +78,7 @@ public:
             }
             Frame &parent = stack.back();
             ++parent.group.childCount;
-            for (Frame &f : stack)
-                if (f.collect) ++f.counts[child.group.name];
+            if (parent.collect) ++parent.counts[child.group.name];
             child.kept = parent.collect;
             if (child.kept) {
                 child.group.line = lineOf(open);
@@ -97,7 +96,7 @@ public:
 private:
     struct Frame {
         GroupOutline group;
-        std::map<std::string, int> counts;  // start tags of each name inside it, at any depth
+        std::map<std::string, int> counts;  // its child groups of each name
         bool collect = false;               // its child groups are kept
         bool kept = false;                  // it goes into its parent's children
     };

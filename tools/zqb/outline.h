@@ -34,8 +34,8 @@ struct GroupOutline {
     std::size_t offset = 0;  // of its '<'
     int line = 0;
     std::vector<AttributeText> attributes;
-    // Its k in PATH/name[k] and how many groups of its name its parent
-    // holds, both counted as the library selects: at any depth.
+    // Its k in PATH/name[k] and how many children of its name its parent
+    // has, both counted as the library selects: among the parent's children.
     int ordinal = 1;
     int sameName = 1;
     int childCount = 0;

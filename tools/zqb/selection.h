@@ -1,7 +1,6 @@
 // Finding what a PATH names in a document, through the library's selection
 // by name and level: the root is level 1, and step k of the path is
-// selected at level k. A step finds matches at any depth inside the group
-// of the step before it, counted in document order (the library's rule).
+// selected at level k, among the children of the group of step k-1.
 #pragma once
 
 #include <optional>

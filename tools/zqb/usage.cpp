@@ -9,8 +9,8 @@ const char *const kPathRules =
     "PATH: the root's name, then one name a level below it, separated by '/' (a leading '/' is allowed).\n"
     "A step may carry predicates, applied in order: [k] the k-th match (from 1), [last()] the last one,\n"
     "[@NAME='VALUE'] those whose value NAME is VALUE (user[@role='admin'][2]). A last step @NAME names the\n"
-    "value NAME of the group, text() the group's own text. A step finds its matches at any depth inside the\n"
-    "group before it, in document order. Quote a PATH with [...] for the shell.\n";
+    "value NAME of the group, text() the group's own text. A step looks among the children of the group\n"
+    "before it. Quote a PATH with [...] for the shell.\n";
 
 const char *const kEditRules =
     "EDIT-OPTIONS: the file is replaced safely (a new file renamed over it), or nothing is written when the\n"
@@ -24,7 +24,7 @@ const char *const kEditRules =
 const char *const kExitStatus =
     "Exit status: 0 success; 1 not found (test: false; --check: the file would change); 2 wrong usage;\n"
     "3 the file cannot be read, is no document with that root, or cannot be written; 4 any other refusal\n"
-    "(a name or value the library cannot write, a text too long, ...).\n";
+    "(a name or value XML does not allow, the root to be deleted, a text too long, ...).\n";
 
 bool editing(const Command &command) { return command.apply != nullptr || std::string(command.name) == "edit"; }
 

@@ -1,12 +1,18 @@
-# Cross build of the 32-bit Windows DLL with Debian's mingw-w64 compilers.
+# Cross build of the Windows DLLs with Debian's mingw-w64 compilers: 32-bit,
+# or 64-bit with ZQB_MINGW_PREFIX=x86_64-w64-mingw32 (the windows64 preset).
 # The posix-threads variant is needed: GoogleTest does not build with the
 # win32-threads one. Everything is linked statically (libgcc, libstdc++,
 # winpthread), so the DLL and the test programs need no runtime DLL beside
 # the ones Windows ships.
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86)
-
-set(ZQB_MINGW_PREFIX i686-w64-mingw32)
+if(NOT ZQB_MINGW_PREFIX)
+  set(ZQB_MINGW_PREFIX i686-w64-mingw32)
+endif()
+if(ZQB_MINGW_PREFIX MATCHES "^x86_64")
+  set(CMAKE_SYSTEM_PROCESSOR AMD64)
+else()
+  set(CMAKE_SYSTEM_PROCESSOR x86)
+endif()
 set(CMAKE_C_COMPILER ${ZQB_MINGW_PREFIX}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${ZQB_MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${ZQB_MINGW_PREFIX}-windres)

@@ -1,0 +1,72 @@
+// The C library's streams read a file alike on every system and report
+// failures in errno on each, so one source serves them all.
+#include "platform/file_read.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "platform/io_fault.h"
+
+namespace zqb {
+namespace {
+
+// The size of an open file, or -1 when it has none (a pipe, a device).
+int64_t fileSize(std::FILE *file) {
+#ifdef _WIN32
+    struct __stat64 st;
+    if (_fstat64(_fileno(file), &st) != 0 || !(st.st_mode & _S_IFREG)) return -1;
+#else
+    struct stat st;
+    if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+#endif
+    return static_cast<int64_t>(st.st_size);
+}
+
+}  // namespace
+
+// The whole file in one bulk read. A file is measured before it is read, so
+// one too large is refused without reading it; one without a size is
+// refused once more bytes came than the caller takes.
+FileRead readWholeFile(const char *path, int64_t most, std::string &bytes, int &error) {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(
+        injectedFault(IoCall::open) ? nullptr : std::fopen(path, "rb"), std::fclose);
+    if (!file) {
+        error = errno;
+        return FileRead::cannotOpen;
+    }
+    const int64_t size = fileSize(file.get());
+    if (size > most) return FileRead::tooLarge;
+    // The size is a hint for the first read; the reads themselves say where
+    // the file ends. Headroom for the gap of the first edits, so the text
+    // usually grows in its own block; pages not written are never touched.
+    // One byte more than the caller takes tells a file without a size that
+    // is too large; a 32-bit process may hold less still.
+    const std::size_t limit = static_cast<std::size_t>(std::min<uint64_t>(uint64_t(most) + 1, bytes.max_size()));
+    std::size_t room = size > 0 ? static_cast<std::size_t>(size) : 0;
+    if (room >= limit) throw std::bad_alloc();
+    bytes.reserve(std::min(room + room / 2 + 16, limit));
+    std::size_t got = 0;
+    for (room += 1;; room = bytes.size()) {
+        if (room > limit - got) room = limit - got;
+        bytes.resize(got + room);
+        const bool failed = injectedFault(IoCall::read);
+        const std::size_t n = failed ? 0 : std::fread(&bytes[got], 1, room, file.get());
+        got += n;
+        if (got > static_cast<uint64_t>(most)) return FileRead::tooLarge;
+        if (got == limit) throw std::bad_alloc();
+        if (failed || (n < room && std::ferror(file.get()))) {
+            error = errno;
+            return FileRead::cannotOpen;
+        }
+        if (n < room) break;
+    }
+    bytes.resize(got);
+    return FileRead::read;
+}
+
+}  // namespace zqb
