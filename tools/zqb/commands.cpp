@@ -175,9 +175,10 @@ const Command kCommands[] = {
      "zqb add --text /srv/reports settings.xml config/output folder\n",
      kEditing | kText, 3, kAny, nullptr, applyAdd},
     {"rm", "[EDIT-OPTIONS] [--allow-missing] FILE PATH [NAME]", "delete PATH's group, or its attribute NAME",
-     "Without NAME (and PATH not ending in @NAME) deletes the group PATH selects, with its line and the\n"
-     "comment lines above it; with NAME (or PATH/@NAME) deletes that attribute of the group. The root cannot\n"
-     "be deleted. --allow-missing: a group or attribute that is not there is no failure.\n",
+     "Without NAME (and PATH not ending in @NAME) deletes the group PATH selects: with its line where it\n"
+     "stands alone on it, and the comment lines directly above it; in mixed content its own bytes only. With\n"
+     "NAME (or PATH/@NAME) deletes that attribute of the group. The root cannot be deleted.\n"
+     "--allow-missing: a group or attribute that is not there is no failure.\n",
      "zqb rm settings.xml \"config/user[@name='bob']\"\n"
      "zqb rm settings.xml config/server/@timeout\n",
      kEditing | kAllowMissing, 2, 3, nullptr, applyRm},
@@ -187,7 +188,7 @@ const Command kCommands[] = {
      "zqb comment settings.xml config/output 'reports go here'\n",
      kEditing, 3, 3, nullptr, applyComment},
     {"rm-comment", "[EDIT-OPTIONS] FILE PATH", "delete the comment lines above PATH's group",
-     "Deletes the comment lines (and blank lines) between the group PATH selects and the tag before it.\n"
+     "Deletes the comment lines directly above the group PATH selects.\n"
      "There is no command that turns a comment back into markup: the library does not read comments.\n",
      "zqb rm-comment settings.xml config/output\n",
      kEditing, 2, 2, nullptr, applyRmComment},
