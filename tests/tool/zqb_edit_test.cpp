@@ -416,6 +416,18 @@ TEST_F(ToolTest, BackupKeepsTheReplacedFile) {
     EXPECT_EQ(bytesOf(out + "~"), replaced(kConfig, "\"2\"", "\"6\""));
     EXPECT_EQ(bytesOf(out), replaced(kConfig, "\"2\"", "\"7\""));
 #ifndef _WIN32
+    // The backup keeps the old file's mode and times.
+    const std::string kept = write("kept.xml", kConfig);
+    fs::permissions(kept, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const fs::file_time_type old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    fs::last_write_time(kept, old);
+    const fs::file_time_type oldTime = fs::last_write_time(kept);
+    run = zqb({"set", "--backup", "FILE", "config", "version", "9"}, kept);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(fs::status(kept + "~").permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(fs::last_write_time(kept + "~"), oldTime);
+    EXPECT_EQ(bytesOf(kept + "~"), kConfig);
+    EXPECT_NE(inodeOf(kept + "~"), inodeOf(kept));
     // A file reached through a link: the backup holds the old text, not a second link.
     const std::string real = write("real.xml", kConfig);
     fs::create_symlink(real, path("link.xml"));
@@ -478,16 +490,20 @@ TEST_F(ToolTest, InterruptedSaveLeavesTheOldOrTheNewFileAndNoTemporary) {
     const std::string folder = path("target");
     fs::create_directories(folder);
     const std::string file = folder + "/big.xml";
+    // The signal goes the moment the save's temporary file is there; a save
+    // that makes none with a name gets its signals after set delays instead.
     int interrupted = 0;
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE(signal);
+    auto trial = [&](int signal, int delayMs) {
+        SCOPED_TRACE(std::to_string(signal) + " after " + std::to_string(delayMs) + " ms");
         write("target/big.xml", text);
         const int pid = startTool({"set", file, "r/item", "a", "2"}, dir_);
-        // The signal goes the moment the save's temporary file is there.
+        const auto start = std::chrono::steady_clock::now();
         bool sent = false;
         int status = 0;
         for (;;) {
-            if (!othersIn(folder, "big.xml").empty()) {
+            const bool due = delayMs > 0 ? std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(delayMs)
+                                         : !othersIn(folder, "big.xml").empty();
+            if (due) {
                 kill(pid, signal);
                 sent = true;
                 break;
@@ -496,15 +512,18 @@ TEST_F(ToolTest, InterruptedSaveLeavesTheOldOrTheNewFileAndNoTemporary) {
         }
         if (sent) {
             status = waitTool(pid);
-            ++interrupted;
             // The signal takes effect, once the file is replaced.
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+            interrupted += WIFSIGNALED(status);
         }
         EXPECT_EQ(othersIn(folder, "big.xml"), std::vector<std::string>());
         const std::string now = bytesOf(file);
         EXPECT_TRUE(now == text || now == edited) << now.size();
-    }
-    // Each save was seen at least once, so the signals came while one ran.
+    };
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGTERM, SIGINT, SIGHUP}) trial(signal, 0);
+    if (interrupted == 0)
+        for (const int delayMs : {20, 50, 100, 200, 400})
+            for (const int signal : {SIGTERM, SIGINT, SIGHUP}) trial(signal, delayMs);
     EXPECT_GT(interrupted, 0);
 }
 #endif

@@ -48,7 +48,8 @@ void keepBackup(const std::string &target, const std::string &backup) {
 #else
 namespace {
 
-// Copies the bytes and the mode of target into the new file temporary.
+// Copies the bytes, the mode, the owner (where the process may give it)
+// and the times of target into the new file temporary.
 int copyInto(const std::string &target, const std::string &temporary) {
     const int from = open(target.c_str(), O_RDONLY | O_CLOEXEC);
     if (from < 0) return errno;
@@ -67,7 +68,12 @@ int copyInto(const std::string &target, const std::string &temporary) {
             else put += n;
         }
     }
-    if (!error && (fchmod(to, st.st_mode & 07777) != 0 || fsync(to) != 0)) error = errno;
+    if (!error) {
+        // Another user's file, which the process may not give away: the backup is the process's.
+        if (fchown(to, st.st_uid, st.st_gid) != 0 && errno != EPERM) error = errno;
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        if (fchmod(to, st.st_mode & 07777) != 0 || futimens(to, times) != 0 || fsync(to) != 0) error = errno;
+    }
     if (to >= 0 && close(to) != 0 && !error) error = errno;
     close(from);
     return error;
@@ -78,10 +84,9 @@ int copyInto(const std::string &target, const std::string &temporary) {
 void keepBackup(const std::string &target, const std::string &backup) {
     const std::string temporary = backup + ".zqb-" + std::to_string(getpid());
     unlink(temporary.c_str());
-    // A second name for the file the target's links lead to: the save puts
-    // a new file in the target's place and leaves this one as it is.
-    int error = linkat(AT_FDCWD, target.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
-    if (error == EXDEV || error == EPERM || error == EOPNOTSUPP || error == EMLINK) error = copyInto(target, temporary);
+    // A copy, not a second name for the file: a save that cannot rename
+    // (a file mounted on its own) writes the new text into the old file.
+    int error = copyInto(target, temporary);
     if (!error && rename(temporary.c_str(), backup.c_str()) != 0) error = errno;
     if (error) {
         unlink(temporary.c_str());

@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include <sys/stat.h>
-
 #include "interruption.h"
 
 namespace zqbtool {
@@ -82,10 +80,6 @@ bool Document::changed() {
 }
 
 void Document::save(const std::string &path) {
-    // The library's save says no more than that it failed for a folder.
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        throw Failure(kFileFailed, "cannot write " + path + ": " + std::strerror(EISDIR));
     zqb_status status;
     {
         const InterruptionsDeferred deferred;
