@@ -34,6 +34,7 @@ TEST_F(ToolTest, GetReadsValuesAndTexts) {
         {{"get", "FILE", "config/user[@role='admin'][last()]/@name"}, "cy\n"},
         {{"get", "FILE", "config/user[@role=\"admin\"]", "name"}, "ann\n"},
         {{"get", "FILE", "config/user[@name='bob']/@name"}, "bob\n"},
+        {{"get", "FILE", "config/user[ @name = 'cy' ][ 1 ][ last() ]/@name"}, "cy\n"},
         {{"get", "FILE", "config/server[@host='b.example.net']/@port"}, "9443\n"},
         {{"get", "--all", "FILE", "config/user", "name"}, "ann\nbob\ncy\n"},
         {{"get", "--all", "FILE", "config/user/@role"}, "admin\nadmin\n"},

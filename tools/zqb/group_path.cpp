@@ -54,9 +54,12 @@ public:
 private:
     [[noreturn]] void fail(const std::string &why) const { throw UsageError("PATH " + text_ + ": " + why); }
 
+    // A name; one in a predicate ends at a blank.
     std::string name(const char *what) {
+        const bool inPredicate = *what == '@';
         const std::size_t from = at_;
-        while (at_ < text_.size() && nameByte(text_[at_])) ++at_;
+        while (at_ < text_.size() && nameByte(text_[at_]) && !(inPredicate && (text_[at_] == ' ' || text_[at_] == '\t')))
+            ++at_;
         const std::string found = text_.substr(from, at_ - from);
         if (found.empty()) {
             if (at_ < text_.size() && text_[at_] == '[') fail("a [...] needs a group name in front");
@@ -74,11 +77,20 @@ private:
         return step;
     }
 
+    // Blanks may stand around the parts of a predicate.
+    void blanks() {
+        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t')) ++at_;
+    }
+
     Predicate predicate() {
         ++at_;
+        blanks();
         Predicate p;
-        if (text_.compare(at_, 7, "last()]") == 0) {
-            at_ += 7;
+        if (text_.compare(at_, 6, "last()") == 0) {
+            at_ += 6;
+            blanks();
+            if (at_ >= text_.size() || text_[at_] != ']') fail("']' expected after [last()");
+            ++at_;
             p.kind = Predicate::kLast;
             return p;
         }
@@ -86,21 +98,25 @@ private:
             ++at_;
             p.kind = Predicate::kValue;
             p.name = name("@");
+            blanks();
             if (at_ >= text_.size() || text_[at_] != '=') fail("[@NAME='VALUE'] needs '=' after @" + p.name);
             ++at_;
+            blanks();
             const char quote = at_ < text_.size() ? text_[at_] : '\0';
             if (quote != '\'' && quote != '"') fail("the value of [@" + p.name + "=...] needs quotes: '...' or \"...\"");
             const std::size_t close = text_.find(quote, at_ + 1);
             if (close == std::string::npos) fail("the quote after [@" + p.name + "= is not closed");
             p.value = text_.substr(at_ + 1, close - at_ - 1);
             at_ = close + 1;
+            blanks();
             if (at_ >= text_.size() || text_[at_] != ']') fail("']' expected after [@" + p.name + "=" + quote + p.value + quote);
             ++at_;
             return p;
         }
         const std::size_t close = text_.find(']', at_);
         if (close == std::string::npos) fail("a '[' is not closed");
-        const std::string inside = text_.substr(at_, close - at_);
+        std::string inside = text_.substr(at_, close - at_);
+        while (!inside.empty() && (inside.back() == ' ' || inside.back() == '\t')) inside.pop_back();
         int k = 0;
         bool number = !inside.empty() && inside.size() <= 9;
         for (const char c : inside) {

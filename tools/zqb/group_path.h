@@ -6,8 +6,9 @@
 //   predicate = "[" K "]" / "[last()]" / "[@" NAME "=" QUOTED "]"
 //
 // K is a number from 1 up; QUOTED a text in '...' or "..." (it cannot hold
-// its own quote). Predicates apply in order: user[@role='admin'][2] is the
-// second user whose role is admin.
+// its own quote); blanks may stand around the parts of a predicate.
+// Predicates apply in order: user[@role='admin'][2] is the second user whose
+// role is admin.
 #pragma once
 
 #include <string>
