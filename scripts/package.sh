@@ -57,7 +57,6 @@ echo "packages in $out:"
 for deb in "$out"/*.deb; do echo "  $(basename "$deb")  Depends: $(dpkg-deb -f "$deb" Depends)"; done
 # Tags still expected, each with why; any other error or warning fails.
 declare -A expected=(
-  [no-manual-page]="zqb has no manual page yet; tools/zqb installs it into the zqb package once it is written"
 )
 tags=$(lintian --pedantic --display-info --show-overrides "$out"/*.deb 2>&1 | grep -v '^running with root privileges' || true)
 failed=0

@@ -12,8 +12,7 @@ source scripts/prerequisites.sh
 fail() { echo "package: $*" >&2; exit 1; }
 bash scripts/package.sh
 version=$(sed -n 's/^project(zqbdll VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
-date=$(sed -n 's/^set(ZQB_VERSION_DATE "\(.*\)")$/\1/p' CMakeLists.txt)
-[ -n "$version" ] && [ -n "$date" ] || fail "no version or date found in CMakeLists.txt"
+[ -n "$version" ] || fail "no version found in CMakeLists.txt"
 major=${version%%.*}
 packages=("libzqbdll$major" libzqbdll-dev zqb)
 debs=()
@@ -52,8 +51,11 @@ cmake --build "$work/cmake" >/dev/null
 cc tests/consumer/consumer.c -o "$work/pc-consumer" $(pkg-config --cflags --libs zqbdll)
 [ "$("$work/pc-consumer")" = "$expected" ] || fail "consumer built with pkg-config: $("$work/pc-consumer")"
 [ "$(pkg-config --modversion zqbdll)" = "$version" ] || fail "pkg-config --modversion zqbdll: $(pkg-config --modversion zqbdll)"
-[ "$(zqb --version)" = "zqbdll $version $date" ] || fail "installed zqb --version: $(zqb --version)"
+[ "$(zqb --version)" = "zqbdll $version" ] || fail "installed zqb --version: $(zqb --version)"
 [ "$(printf '<cfg a="1"></cfg>\n' | zqb get - cfg a)" = 1 ] || fail "installed zqb get"
+for file in /usr/share/man/man1/zqb.1.gz /usr/share/bash-completion/completions/zqb; do
+  dpkg -L zqb | grep -qx "$file" || fail "the zqb package lacks $file"
+done
 
 files=$(dpkg -L "${packages[@]}")
 "${apt[@]}" remove --purge "${packages[@]}" >/dev/null

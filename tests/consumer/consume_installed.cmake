@@ -27,14 +27,15 @@ set(prefix "${WORK_DIR}/moved")
 run("install" "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${stage}")
 file(RENAME "${stage}" "${prefix}")
 
-# The tree names no folder of the build or of the place it was installed to.
+# The tree names no folder of the build or of the place it was installed to
+# (the files under share/, the manual page and the completion, are text).
 file(GLOB_RECURSE installed LIST_DIRECTORIES false "${prefix}/*")
 set(libdir "")
 foreach(file IN LISTS installed)
   if(file MATCHES "/libzqbdll\\.so$")
     get_filename_component(libdir "${file}" DIRECTORY)
   endif()
-  if(file MATCHES "\\.(cmake|pc|h)$")
+  if(file MATCHES "\\.(cmake|pc|h)$" OR file MATCHES "/share/")
     file(READ "${file}" text)
   elseif(NOT IS_SYMLINK "${file}")
     run("readelf ${file}" readelf -d "${file}")
@@ -85,5 +86,5 @@ expect("pkg-config consumer" "${out}" "${expected}")
 
 # The tool finds the library of its own tree.
 run("zqb --version" "${prefix}/bin/zqb" --version)
-expect("installed zqb" "${out}" "zqbdll 3.5.1.1 03/01/07")
+expect("installed zqb" "${out}" "zqbdll 3.5.1.1")
 file(REMOVE_RECURSE "${WORK_DIR}")

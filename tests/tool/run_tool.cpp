@@ -85,8 +85,8 @@ int spawn(const std::vector<std::string> &args, const std::string &in, const std
     return static_cast<int>(code);
 }
 #else
-int spawn(const std::vector<std::string> &args, const std::string &in, const std::string &out,
-          const std::string &err) {
+pid_t start(const std::vector<std::string> &args, const std::string &in, const std::string &out,
+            const std::string &err) {
     std::vector<char *> argv;
     static char tool[] = ZQB_TOOL_PATH;
     argv.push_back(tool);
@@ -103,8 +103,18 @@ int spawn(const std::vector<std::string> &args, const std::string &in, const std
         execv(tool, argv.data());
         _exit(127);
     }
+    return child;
+}
+
+int waitFor(pid_t child) {
     int status = 0;
     if (waitpid(child, &status, 0) != child) throw std::runtime_error("lost the tool's process");
+    return status;
+}
+
+int spawn(const std::vector<std::string> &args, const std::string &in, const std::string &out,
+          const std::string &err) {
+    const int status = waitFor(start(args, in, out, err));
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 #endif
@@ -120,5 +130,15 @@ ToolRun runTool(const std::vector<std::string> &args, const std::string &input, 
     run.err = readFile(err);
     return run;
 }
+
+#ifndef _WIN32
+int startTool(const std::vector<std::string> &args, const std::string &scratch) {
+    const std::string in = scratch + "/stdin";
+    writeFile(in, "");
+    return start(args, in, scratch + "/stdout", scratch + "/stderr");
+}
+
+int waitTool(int pid) { return waitFor(pid); }
+#endif
 
 }  // namespace zqbtest

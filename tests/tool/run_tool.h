@@ -17,4 +17,12 @@ struct ToolRun {
 // for the files that carry the three streams.
 ToolRun runTool(const std::vector<std::string> &args, const std::string &input, const std::string &scratch);
 
+#ifndef _WIN32
+// Starts zqb with args and an empty standard input, its output in scratch;
+// its process id.
+int startTool(const std::vector<std::string> &args, const std::string &scratch);
+// Waits for the process startTool started: its status as waitpid gives it.
+int waitTool(int pid);
+#endif
+
 }  // namespace zqbtest

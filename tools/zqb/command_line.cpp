@@ -5,8 +5,54 @@
 namespace zqbtool {
 namespace {
 
-void requireAccepted(unsigned accepted, Option option, const std::string &word) {
-    if (!(accepted & option)) throw UsageError("option " + word + " is not taken by this command");
+enum class Argument { kNone, kRequired, kOptional };  // kOptional: only as --name=VALUE
+
+struct OptionSpec {
+    const char *longName;  // without the dashes
+    char shortName;        // 0: none
+    Option option;
+    Argument argument;
+    void (*take)(CommandLine &line, const std::string &value);
+};
+
+const OptionSpec kOptions[] = {
+    {"output", 'o', kOutput, Argument::kRequired,
+     [](CommandLine &l, const std::string &v) { l.hasOutput = true, l.output = v; }},
+    {"key-file", 0, kKeyFile, Argument::kRequired,
+     [](CommandLine &l, const std::string &v) { l.hasKeyFile = true, l.keyFile = v; }},
+    {"value", 0, kValueForm, Argument::kNone, [](CommandLine &l, const std::string &) { l.valueForm = true; }},
+    {"dry-run", 'n', kPreview, Argument::kNone, [](CommandLine &l, const std::string &) { l.dryRun = true; }},
+    {"diff", 0, kPreview, Argument::kNone, [](CommandLine &l, const std::string &) { l.diff = true; }},
+    {"check", 0, kPreview, Argument::kNone, [](CommandLine &l, const std::string &) { l.check = true; }},
+    {"backup", 0, kPreview, Argument::kOptional,
+     [](CommandLine &l, const std::string &v) {
+         l.backup = true;
+         if (!v.empty()) l.backupSuffix = v;
+     }},
+    {"all", 0, kAll, Argument::kNone, [](CommandLine &l, const std::string &) { l.all = true; }},
+    {"json", 0, kJson, Argument::kNone, [](CommandLine &l, const std::string &) { l.json = true; }},
+    {"null", '0', kNull, Argument::kNone, [](CommandLine &l, const std::string &) { l.null = true; }},
+    {"allow-missing", 0, kAllowMissing, Argument::kNone,
+     [](CommandLine &l, const std::string &) { l.allowMissing = true; }},
+    {"text", 0, kText, Argument::kRequired, [](CommandLine &l, const std::string &v) { l.hasText = true, l.text = v; }},
+    {"edit", 'e', kEdits, Argument::kRequired,
+     [](CommandLine &l, const std::string &v) { l.edits.push_back({false, v}); }},
+    {"file", 'f', kEdits, Argument::kRequired,
+     [](CommandLine &l, const std::string &v) { l.edits.push_back({true, v}); }},
+    {"recursive", 'R', kRecursive, Argument::kNone, [](CommandLine &l, const std::string &) { l.recursive = true; }},
+    {"self", 'd', kSelf, Argument::kNone, [](CommandLine &l, const std::string &) { l.self = true; }},
+};
+
+const OptionSpec *findLong(const std::string &name) {
+    for (const OptionSpec &spec : kOptions)
+        if (name == spec.longName) return &spec;
+    return nullptr;
+}
+
+const OptionSpec *findShort(char name) {
+    for (const OptionSpec &spec : kOptions)
+        if (spec.shortName == name) return &spec;
+    return nullptr;
 }
 
 }  // namespace
@@ -16,27 +62,45 @@ CommandLine parseCommandLine(const std::vector<std::string> &raw, unsigned accep
     bool optionsEnded = false;
     for (std::size_t i = 0; i < raw.size(); ++i) {
         const std::string &word = raw[i];
-        if (optionsEnded || word == "-" || word.empty() || word[0] != '-' ||
-            (word[1] != '-' && word != "-o" && word != "-h")) {
+        if (optionsEnded || word.size() < 2 || word[0] != '-') {
             line.args.push_back(word);
             continue;
         }
         if (word == "--") {
             optionsEnded = true;
-        } else if (word == "--help" || word == "-h") {
-            line.help = true;
-        } else if (word == "-o" || word == "--key-file") {
-            const bool output = word == "-o";
-            requireAccepted(accepted, output ? kOutput : kKeyFile, word);
-            if (i + 1 == raw.size()) throw UsageError("option " + word + " needs an argument");
-            (output ? line.hasOutput : line.hasKeyFile) = true;
-            (output ? line.output : line.keyFile) = raw[++i];
-        } else if (word == "--value") {
-            requireAccepted(accepted, kValueForm, word);
-            line.valueForm = true;
-        } else {
-            throw UsageError("unknown option " + word);
+            continue;
         }
+        if (word == "--help" || word == "-h") {
+            line.help = true;
+            continue;
+        }
+        const bool isLong = word[1] == '-';
+        const OptionSpec *spec = nullptr;
+        std::string shown = word, value;
+        bool hasValue = false;
+        if (isLong) {
+            const std::size_t equals = word.find('=');
+            shown = word.substr(0, equals);
+            if (equals != std::string::npos) hasValue = true, value = word.substr(equals + 1);
+            spec = findLong(shown.substr(2));
+            if (!spec) throw UsageError("unknown option " + shown);
+        } else {
+            spec = word.size() == 2 ? findShort(word[1]) : nullptr;
+            // Other words with one dash are arguments: -5, -x.
+            if (!spec) {
+                line.args.push_back(word);
+                continue;
+            }
+        }
+        if (!(accepted & spec->option)) throw UsageError("option " + shown + " is not taken by this command");
+        if (spec->argument == Argument::kNone && hasValue) throw UsageError("option " + shown + " takes no value");
+        if (spec->argument == Argument::kOptional && hasValue && value.empty())
+            throw UsageError("option " + shown + "= needs a value after the '='");
+        if (spec->argument == Argument::kRequired && !hasValue) {
+            if (i + 1 == raw.size()) throw UsageError("option " + shown + " needs an argument");
+            value = raw[++i];
+        }
+        spec->take(line, value);
     }
     return line;
 }

@@ -1,5 +1,14 @@
-// PATH: the root's name, then group names separated by '/', each with an
-// optional [k] for the k-th match at that level (config/server[2]).
+// PATH, the tool's way of naming a group (or a value of one):
+//
+//   path      = ["/"] root *("/" step) ["/" ("@" NAME / "text()")]
+//   root      = NAME
+//   step      = NAME *predicate
+//   predicate = "[" K "]" / "[last()]" / "[@" NAME "=" QUOTED "]"
+//
+// K is a number from 1 up; QUOTED a text in '...' or "..." (it cannot hold
+// its own quote); blanks may stand around the parts of a predicate.
+// Predicates apply in order: user[@role='admin'][2] is the second user whose
+// role is admin.
 #pragma once
 
 #include <string>
@@ -7,18 +16,36 @@
 
 namespace zqbtool {
 
-struct PathStep {
-    std::string name;
-    int ordinal = 1;  // the k of [k]
+struct Predicate {
+    enum Kind { kPosition, kLast, kValue } kind = kPosition;
+    int position = 1;   // kPosition: the k of [k]
+    std::string name;   // kValue: [@name='value']
+    std::string value;
 };
 
-// The steps of text, the root first. Throws UsageError for an empty step, a
-// [k] that is not a number from 1 up, or a [k] on the root.
-std::vector<PathStep> parsePath(const std::string &text);
+struct PathStep {
+    std::string name;
+    std::vector<Predicate> predicates;
+    // The step as the tool shows it: server[2], user[@name='bob'].
+    std::string shown() const;
+};
 
-// Selects the groups of the steps below the root, one level each, in the
-// loaded document; the last one becomes the current group. Throws Refusal
-// with the library's message.
-void selectPath(const std::vector<PathStep> &steps);
+struct GroupPath {
+    // What the path stands for: its group, the group's own text (text(), or
+    // the path alone where a command reads a text), or its value @NAME.
+    enum Target { kGroup, kText, kValue } target = kGroup;
+    std::vector<PathStep> steps;  // the root first
+    std::string valueName;        // kValue: the NAME of @NAME
+
+    // The group steps up to and including steps[last], joined with '/'.
+    std::string shownUpTo(std::size_t last) const;
+    std::string shownGroup() const { return shownUpTo(steps.size() - 1); }
+    const std::string &rootName() const { return steps.front().name; }
+    const std::string &groupName() const { return steps.back().name; }
+};
+
+// The steps of text. Throws UsageError for what does not follow the grammar
+// above, for a predicate on the root, and for a name that is not an XML name.
+GroupPath parsePath(const std::string &text);
 
 }  // namespace zqbtool

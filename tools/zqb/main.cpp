@@ -1,5 +1,5 @@
-// zqb: reads and changes one XML file from a shell through the library's
-// calls, so its results and messages are the library's.
+// zqb: reads and changes XML files from a shell through the library's new
+// interface, every byte the command does not change kept as it was.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -19,11 +19,10 @@ using namespace zqbtool;
 
 namespace {
 
-constexpr int kSuccess = 0;
-constexpr int kRefused = 1;
-constexpr int kWrongUsage = 2;
-
-void say(std::FILE *to, const std::string &text) { std::fputs(text.c_str(), to); }
+void say(std::FILE *to, const std::string &text) {
+    std::fwrite(text.data(), 1, text.size(), to);
+    std::fflush(to);
+}
 
 int runCommand(const Command &command, const std::vector<std::string> &raw) {
     const std::string prefix = std::string("zqb: ") + command.name + ": ";
@@ -35,10 +34,16 @@ int runCommand(const Command &command, const std::vector<std::string> &raw) {
         }
         if (line.args.size() < command.minArgs || line.args.size() > command.maxArgs)
             throw UsageError(line.args.size() < command.minArgs ? "missing arguments" : "too many arguments");
-        return command.run(line);
+        return command.apply ? runSingleEdit(command, line) : command.run(line);
     } catch (const UsageError &e) {
         say(stderr, prefix + e.what() + "\n" + usageLine(command));
         return kWrongUsage;
+    } catch (const Failure &e) {
+        say(stderr, prefix + e.what() + "\n");
+        return e.status;
+    } catch (const std::bad_alloc &) {
+        say(stderr, prefix + "out of memory\n");
+        return kRefused;
     } catch (const std::exception &e) {
         say(stderr, prefix + e.what() + "\n");
         return kRefused;
@@ -70,7 +75,8 @@ int main(int argc, char **argv) {
     }
     const Command *command = findCommand(raw[0]);
     if (!command) {
-        say(stderr, "zqb: unknown command " + raw[0] + "\nusage: zqb COMMAND ARGUMENTS (zqb --help lists them)\n");
+        std::string hint = raw[0] == "uncomment" ? " (rm-comment deletes the comment lines above a group)" : "";
+        say(stderr, "zqb: unknown command " + raw[0] + hint + "\nusage: zqb COMMAND ARGUMENTS (zqb --help lists them)\n");
         return kWrongUsage;
     }
     return runCommand(*command, std::vector<std::string>(raw.begin() + 1, raw.end()));

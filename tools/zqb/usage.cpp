@@ -1,17 +1,37 @@
 #include "usage.h"
 
-#include "zqbdll.h"
+#include "zqb.h"
 
 namespace zqbtool {
 namespace {
 
-const char *const kCommonRules =
-    "PATH is the root's name, then group names separated by '/', each with an optional [k] for the\n"
-    "k-th match at that level (config/server[2]); a match counts at any depth inside its parent.\n"
-    "Edits rewrite FILE in place, or write OUT with -o. FILE '-' reads standard input and writes the\n"
-    "result to standard output. Every byte the command does not change stays as it was, line ends\n"
-    "included; empty tags are written as a start and an end tag.\n"
-    "Exit status: 0 success, 1 the library refused (its message on standard error), 2 wrong usage.\n";
+const char *const kPathRules =
+    "PATH: the root's name, then one name a level below it, separated by '/' (a leading '/' is allowed).\n"
+    "A step may carry predicates, applied in order: [k] the k-th match (from 1), [last()] the last one,\n"
+    "[@NAME='VALUE'] those whose value NAME is VALUE (user[@role='admin'][2]). A last step @NAME names the\n"
+    "value NAME of the group, text() the group's own text. A step looks among the children of the group\n"
+    "before it. Quote a PATH with [...] for the shell.\n";
+
+const char *const kEditRules =
+    "EDIT-OPTIONS: the file is replaced safely (a new file renamed over it), or nothing is written when the\n"
+    "edit changes nothing. FILE '-' reads standard input and writes the result to standard output.\n"
+    "  -o OUT         write the result to OUT ('-': standard output) and leave FILE as it is\n"
+    "  -n, --dry-run  write nothing; print the new text (with --diff: the diff only)\n"
+    "  --diff         print the change as a unified diff (diff -u); with -n or --check nothing is written\n"
+    "  --check        write nothing; status 1 when the edit would change the file, 0 when not\n"
+    "  --backup[=SUFFIX]  keep the replaced file as FILE~ (or FILE with SUFFIX)\n";
+
+const char *const kExitStatus =
+    "Exit status: 0 success; 1 not found (test: false; --check: the file would change); 2 wrong usage;\n"
+    "3 the file cannot be read, is no document with that root, or cannot be written; 4 any other refusal\n"
+    "(a name or value XML does not allow, the root to be deleted, a text too long, ...).\n";
+
+bool editing(const Command &command) { return command.apply != nullptr || std::string(command.name) == "edit"; }
+
+bool takesPath(const Command &command) {
+    const std::string name = command.name;
+    return name != "new" && name != "encrypt" && name != "decrypt" && name != "cat";
+}
 
 }  // namespace
 
@@ -21,20 +41,33 @@ std::string usageLine(const Command &command) {
 
 std::string overallHelp() {
     std::string text = "usage: zqb COMMAND ARGUMENTS\n"
-                       "Reads and changes values of an XML file without reformatting it.\n\n";
+                       "Reads and changes values of XML files; every byte an edit does not change stays as it was.\n\n";
     for (std::size_t i = 0; i < kCommandCount; ++i) {
-        const Command &c = kCommands[i];
-        std::string call = std::string(c.name) + " " + c.arguments;
-        text += "  " + call + "\n      " + c.summary + "\n";
+        std::string name = kCommands[i].name;
+        name.resize(12, ' ');
+        text += "  " + name + kCommands[i].summary + "\n";
     }
-    text += "\n";
-    text += kCommonRules;
-    text += "zqb COMMAND --help tells more about one command; zqb --version gives the library's version.\n";
+    text += "\nPATH: ROOT/GROUP/GROUP[k]/GROUP[@NAME='VALUE']... (zqb COMMAND --help tells more).\n";
+    text += kExitStatus;
+    text += "zqb COMMAND --help: one command in full; zqb --version: the version; man zqb: the manual.\n";
     return text;
 }
 
-std::string commandHelp(const Command &command) { return usageLine(command) + command.details + "\n" + kCommonRules; }
+std::string commandHelp(const Command &command) {
+    std::string text = usageLine(command) + command.details + "\n";
+    if (editing(command)) text += std::string(kEditRules) + "\n";
+    if (takesPath(command)) text += std::string(kPathRules) + "\n";
+    text += kExitStatus;
+    text += "\nExample:\n";
+    const std::string example = command.example;
+    for (std::size_t from = 0; from < example.size();) {
+        const std::size_t end = example.find('\n', from);
+        text += "  " + example.substr(from, end - from + 1);
+        from = end + 1;
+    }
+    return text;
+}
 
-std::string versionText() { return std::string("zqbdll ") + ZQB_getVersion() + " " + ZQB_getDate() + "\n"; }
+std::string versionText() { return std::string("zqbdll ") + zqb_version() + "\n"; }
 
 }  // namespace zqbtool

@@ -16,7 +16,7 @@ std::string commandHelp(const Command &command);
 // The usage line of a command, shown after a usage error.
 std::string usageLine(const Command &command);
 
-// zqb --version: the library's version and date.
+// zqb --version: the library's version.
 std::string versionText();
 
 }  // namespace zqbtool
