@@ -29,8 +29,9 @@ struct EditCase {
     std::string to;    // ... and what it writes in their place
 };
 
+// By XML's rules a comment line takes the group's indentation and no fill.
 std::string commentLine(int indent, const std::string &text) {
-    return std::string(indent, ' ') + "<!--" + text + std::string(71 - indent - text.size(), ' ') + "-->\n";
+    return std::string(indent, ' ') + "<!--" + text + "-->\n";
 }
 
 TEST_F(ToolTest, EditsChangeOnlyTheirOwnBytes) {

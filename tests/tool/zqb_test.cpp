@@ -342,7 +342,7 @@ TEST_F(ToolTest, HelpListsEveryCommandAndEachHasItsOwn) {
 TEST_F(ToolTest, NewDocumentEndsWithALineEnd) {
     const std::regex document(
         "<\\?xml version=\"1.0\"\\?>\n"
-        "<!--Made by ZQBDLL version 3\\.5\\.1\\.1, on \\d\\d/\\d\\d/\\d\\d, at \\d\\d:\\d\\d:\\d\\d {15}-->\n"
+        "<!--Made by ZQBDLL version 3\\.5\\.1\\.1, on \\d\\d/\\d\\d/\\d\\d, at \\d\\d:\\d\\d:\\d\\d-->\n"
         "<cfg></cfg>\n");
     const ToolRun run = zqb({"new", "cfg"});
     EXPECT_EQ(run.status, 0);
