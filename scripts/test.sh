@@ -7,6 +7,9 @@
 #                  architecture, wine and mingw-w64 (about 250 packages)
 #   asan           the Linux suite under AddressSanitizer and UBSan
 #   release        the Linux suite in the release build
+#   tsan           under ThreadSanitizer, the suite's program only and the
+#                  cases of several threads and of the new interface (the
+#                  whole suite under it is the tsan preset's, for developers)
 #   python         the Python package: built offline into a venv, its pytest
 #                  suite, a wheel installed into a fresh venv (python/test.sh)
 #   fuzz           each fuzz target for about 20 seconds (scripts/fuzz.sh)
@@ -27,7 +30,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/prerequisites.sh
 
-all_stages=(docs prerequisites asan release python fuzz package windows)
+all_stages=(docs prerequisites asan release tsan python fuzz package windows)
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=("${all_stages[@]}")
 for stage in "${stages[@]}"; do
@@ -67,6 +70,10 @@ linux_suite() {
 }
 stage_asan() { linux_suite asan; }
 stage_release() { linux_suite release; }
+stage_tsan() {
+  cmake --preset tsan -Wno-dev && cmake --build --preset tsan -j "$jobs" --target zqbdll_tests &&
+    ctest --preset tsan -j "$jobs" -R '^(ThreadsTest|ApiTest|ExactTextTest)\.'
+}
 stage_python() { bash python/test.sh; }
 stage_fuzz() { bash scripts/fuzz.sh; }
 stage_package() { bash scripts/test-package.sh; }

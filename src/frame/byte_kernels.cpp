@@ -107,23 +107,29 @@ struct Chosen {
     }
 };
 
-const Chosen chosen;
+// Chosen on first use, whatever thread comes first and whenever: also from
+// another library's or program's static initializers, which may run before
+// this file's.
+const Chosen &chosen() {
+    static const Chosen forms;
+    return forms;
+}
 
 }  // namespace
 
-std::size_t findTagCandidate(const char *s, std::size_t n, char c) { return chosen.fastest.tagCandidate(s, n, c); }
+std::size_t findTagCandidate(const char *s, std::size_t n, char c) { return chosen().fastest.tagCandidate(s, n, c); }
 
-std::size_t findBytePair(const char *s, std::size_t n, char a, char b) { return chosen.fastest.bytePair(s, n, a, b); }
+std::size_t findBytePair(const char *s, std::size_t n, char a, char b) { return chosen().fastest.bytePair(s, n, a, b); }
 
-std::size_t findLastByte(const char *s, std::size_t n, char c) { return chosen.fastest.lastByte(s, n, c); }
+std::size_t findLastByte(const char *s, std::size_t n, char c) { return chosen().fastest.lastByte(s, n, c); }
 
-void maskQuoted(char *s, std::size_t n) { chosen.fastest.maskQuoted(s, n); }
+void maskQuoted(char *s, std::size_t n) { chosen().fastest.maskQuoted(s, n); }
 
-void maskElementText(char *s, std::size_t n) { chosen.fastest.maskElementText(s, n); }
+void maskElementText(char *s, std::size_t n) { chosen().fastest.maskElementText(s, n); }
 
 std::size_t kernelForms(const KernelForm *&forms) {
-    forms = chosen.forms;
-    return chosen.count;
+    forms = chosen().forms;
+    return chosen().count;
 }
 
 }  // namespace zqb
