@@ -26,11 +26,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The first line end is CR LF, which the saves then write for every line.
 // The deep path reaches level 4: its selections write entries 4 and 5 and
 // record names longer than a string keeps in place, which allocates after
-// the entries are written.
+// the entries are written; so does the selection that ends the staleness
+// a deletion left, whose name is the longest at its level.
 const std::string kSource =
-    "<?xml version=\"1.0\"?>\n"
+    "<?xml version=\"1.0\"?>\r\n"
     "<!-- settings -->\n"
     "<cfg version=\"2\">\n"
     "  <serverConnection name=\"main\" port=\"80\">\n"
@@ -39,11 +41,11 @@ const std::string kSource =
     "    <documentRootPath>/srv</documentRootPath>\n"
     "  </serverConnection>\n"
     "  <serverConnection name=\"backup\" port=\"81\"><host>b.example.org</host></serverConnection>\n"
-    "  <emptyPlaceholderGroup/>\n"
-    "  <levelOneOfTheDeepPath>\n"
-    "    <levelTwoOfTheDeepPath><levelThreeOfTheDeepPath><levelFourOfTheDeepPath>deep</levelFourOfTheDeepPath>"
-    "</levelThreeOfTheDeepPath><siblingAtLevelThreeWithALongName/></levelTwoOfTheDeepPath>\n"
-    "  </levelOneOfTheDeepPath>\n"
+    "  <emptyPlaceholderGroupOfALongName/>\n"
+    "  <deepLevelOne>\n"
+    "    <deepLevelTwo><levelThreeOfTheDeepPath><levelFourOfTheDeepPath>deep</levelFourOfTheDeepPath>"
+    "</levelThreeOfTheDeepPath><siblingAtLevelThreeWithALongName/></deepLevelTwo>\n"
+    "  </deepLevelOne>\n"
     "  <user name=\"ann\">caf\xC3\xA9</user>\n"
     "</cfg>\n";
 
@@ -60,17 +62,20 @@ const std::string kExactSource =
     "    <!-- the alias -->\r\n"
     "    <alias kind=\"short\" />\r\n"
     "  </serverConnection>\r\n"
-    "  <levelOneOfTheDeepPath>\r\n"
-    "    <levelTwoOfTheDeepPath><levelThreeOfTheDeepPath><levelFourOfTheDeepPath a=\"1\"/>"
-    "</levelThreeOfTheDeepPath><siblingAtLevelThreeWithALongName\t/></levelTwoOfTheDeepPath>\r\n"
-    "  </levelOneOfTheDeepPath>\r"
+    "  <deepLevelOne>\r\n"
+    "    <deepLevelTwo><levelThreeOfTheDeepPath><levelFourOfTheDeepPath a=\"1\"/>"
+    "</levelThreeOfTheDeepPath><siblingAtLevelThreeWithALongName\t/></deepLevelTwo>\r\n"
+    "  </deepLevelOne>\r"
     "  <user name=\"ann\">caf\xC3\xA9</user>\r\n"
     "</cfg>";
+// An element made into a document of its own.
+const std::string kElement = "<element a=\"1\">\r\n  <b x=\"2\" />\r\n  <c/>caf\xC3\xA9\r\n</element>";
 const std::string kOldTarget = "<old>target</old>\n";
 
 // What a call may change, as the tests compare it.
 struct Snapshot {
     bool document = false;
+    bool docLoaded = false;
     bool crLfLineEnds = false;
     bool changed = false;
     std::string text;
@@ -78,9 +83,9 @@ struct Snapshot {
     std::vector<zqb::LevelEntry> levelTable;
     int32_t depth = 0, valueStart = 0, valueEnd = 0, staleEntry = 0;
     std::string fileName;
-    // The new interface's view: the text it returns and the level. There a
-    // document's internal state and the file it saves to by default count
-    // only while it holds a text: without one every call refuses.
+    // The new interface's view: the text it returns and the level. There the
+    // selection and the file a save goes to by default count only while the
+    // document holds a text: without one every call refuses.
     bool throughInterface = false;
     std::string hostText;
     int level = 0;
@@ -88,6 +93,7 @@ struct Snapshot {
     static Snapshot of(const zqb::Document &s) {
         Snapshot p;
         p.document = zqb::hasDocument(s);
+        p.docLoaded = s.docLoaded;
         p.crLfLineEnds = s.crLfLineEnds;
         p.changed = s.changed;
         p.text = s.docText.str();
@@ -111,33 +117,31 @@ struct Snapshot {
         p.level = zqb_select_level(doc);
         return p;
     }
-    // The state a failed load leaves: no document; the flat exports' state
-    // cleared, fileName as before.
+    // The state a failed load leaves: no document and no text; the flat
+    // exports' state cleared (an empty text), fileName as before.
     static Snapshot noDocument(const Snapshot &before) {
         Snapshot p;
+        p.throughInterface = before.throughInterface;
+        p.docLoaded = !p.throughInterface;
         p.levelTable.assign(zqb::kLevelCount, zqb::LevelEntry());
         p.staleEntry = -1;
-        p.throughInterface = before.throughInterface;
         p.fileName = p.throughInterface ? "" : before.fileName;
         p.hostText = p.throughInterface ? "<no text>" : "";
         return p;
     }
     bool operator==(const Snapshot &o) const {
-        if (document != o.document || throughInterface != o.throughInterface || fileName != o.fileName ||
-            hostText != o.hostText || level != o.level)
-            return false;
-        if (!document && throughInterface) return true;
-        // Without a document its text is no concern.
-        return crLfLineEnds == o.crLfLineEnds &&
-               (!document || (changed == o.changed && text == o.text && highBytes == o.highBytes &&
-                              emptyTags == o.emptyTags)) &&
-               levelTable == o.levelTable && depth == o.depth && valueStart == o.valueStart &&
-               valueEnd == o.valueEnd && staleEntry == o.staleEntry;
+        const bool text = document == o.document && docLoaded == o.docLoaded && this->text == o.text &&
+                          highBytes == o.highBytes && emptyTags == o.emptyTags && hostText == o.hostText &&
+                          level == o.level && throughInterface == o.throughInterface;
+        if (!document && throughInterface) return text;
+        return text && changed == o.changed && crLfLineEnds == o.crLfLineEnds && levelTable == o.levelTable &&
+               depth == o.depth && valueStart == o.valueStart && valueEnd == o.valueEnd &&
+               staleEntry == o.staleEntry && fileName == o.fileName;
     }
 };
 
 std::ostream &operator<<(std::ostream &out, const Snapshot &p) {
-    out << "document " << p.document << ", changed " << p.changed << ", depth " << p.depth << ", value "
+    out << "document " << p.document << ", loaded " << p.docLoaded << ", changed " << p.changed << ", depth " << p.depth << ", value "
         << p.valueStart << "-" << p.valueEnd << ", stale " << p.staleEntry << ", fileName " << p.fileName
         << ", level " << p.level << ", entries";
     for (const zqb::LevelEntry &e : p.levelTable)
@@ -263,12 +267,16 @@ protected:
                 const Snapshot previous = snapshot();
                 const RecordedSelections recordedBefore = RecordedSelections::of(document());
                 const std::vector<std::string> filesBefore = contents();
-                armAllocations(before >= failAt ? 0 : failAt - before);
+                const bool toFail = before < failAt;
+                armAllocations(toFail ? failAt - before : 0);
                 Outcome o = step.call();
-                disarmAllocations();
+                const long made = disarmAllocations();
                 before += allocations[i];
                 if (!allocationFailed()) {
                     ASSERT_EQ(result(o), expected[i]) << step.what;
+                    // Up to the failure every call allocates as in the
+                    // reference run, so each allocation is the one counted.
+                    if (toFail) ASSERT_EQ(made, allocations[i]) << step.what;
                     if (step.keep) step.keep(o);
                     continue;
                 }
@@ -298,8 +306,8 @@ TEST_F(OutOfMemoryTest, EveryAllocationOfAReadEditSaveSequenceMayFail) {
     auto text = [](const char *t) { return t ? Outcome{1, t, countOf(t)} : Outcome{0}; };
 
     add("readFile", [&] { return flag(ZQB_readFile(source.c_str(), "cfg")); }, Step::load);
-    add("getFrstGroup levelOneOfTheDeepPath", [&] { return flag(ZQB_getFrstGroup("levelOneOfTheDeepPath", 1)); });
-    add("getFrstGroup levelTwoOfTheDeepPath", [&] { return flag(ZQB_getFrstGroup("levelTwoOfTheDeepPath", 2)); });
+    add("getFrstGroup deepLevelOne", [&] { return flag(ZQB_getFrstGroup("deepLevelOne", 1)); });
+    add("getFrstGroup deepLevelTwo", [&] { return flag(ZQB_getFrstGroup("deepLevelTwo", 2)); });
     add("getFrstGroup levelThreeOfTheDeepPath", [&] { return flag(ZQB_getFrstGroup("levelThreeOfTheDeepPath", 3)); });
     add("getFrstGroup levelFourOfTheDeepPath", [&] { return flag(ZQB_getFrstGroup("levelFourOfTheDeepPath", 4)); });
     add("getFrstGroup siblingAtLevelThreeWithALongName",
@@ -332,12 +340,14 @@ TEST_F(OutOfMemoryTest, EveryAllocationOfAReadEditSaveSequenceMayFail) {
     add("getFrstGroup documentRootPath", [&] { return flag(ZQB_getFrstGroup("documentRootPath", 2)); });
     add("delComment documentRootPath", [&] { return flag(ZQB_delComment("documentRootPath")); });
     add("delGroup documentRootPath", [&] { return flag(ZQB_delGroup("documentRootPath")); });
-    add("getFrstGroup emptyPlaceholderGroup", [&] { return flag(ZQB_getFrstGroup("emptyPlaceholderGroup", 1)); });
-    add("delGroup emptyPlaceholderGroup", [&] { return flag(ZQB_delGroup("emptyPlaceholderGroup")); });
+    add("getFrstGroup emptyPlaceholderGroupOfALongName", [&] { return flag(ZQB_getFrstGroup("emptyPlaceholderGroupOfALongName", 1)); });
+    add("delGroup emptyPlaceholderGroupOfALongName", [&] { return flag(ZQB_delGroup("emptyPlaceholderGroupOfALongName")); });
     add("getStream", [&] { return text(ZQB_getStream()); }, Step::edit,
         [&](const Outcome &o) { streamed.assign(o.text, o.length); });
     add("writeFile target", [&] { return flag(ZQB_writeFile(target.c_str())); });
     add("writeFile last file read", [&] { return flag(ZQB_writeFile("")); });
+    add("readFile over a document", [&] { return flag(ZQB_readFile(target.c_str(), "cfg")); }, Step::load);
+    add("getFrstGroup user", [&] { return flag(ZQB_getFrstGroup("user", 1)); });
     add("reset", [&] { return flag(ZQB_reset()); });
     add("newFile", [&] { return flag(ZQB_newFile("fresh")); }, Step::start);
     add("newGrpPutVal groupOfTheNewFile", [&] { return flag(ZQB_newGrpPutVal("groupOfTheNewFile", "1")); });
@@ -377,8 +387,8 @@ TEST_F(OutOfMemoryTest, EveryAllocationOfTheSequenceThroughTheNewInterfaceMayFai
     auto put = [&](const char *name, const char *value) { return status(zqb_put(doc, name, value, ZQB_NUL_TERMINATED)); };
 
     add("load_file", [&] { return status(zqb_doc_load_file(doc, source.c_str(), "cfg")); }, Step::load);
-    add("select_first levelOneOfTheDeepPath", [&] { return status(zqb_select_first(doc, "levelOneOfTheDeepPath", 1)); });
-    add("select_first levelTwoOfTheDeepPath", [&] { return status(zqb_select_first(doc, "levelTwoOfTheDeepPath", 2)); });
+    add("select_first deepLevelOne", [&] { return status(zqb_select_first(doc, "deepLevelOne", 1)); });
+    add("select_first deepLevelTwo", [&] { return status(zqb_select_first(doc, "deepLevelTwo", 2)); });
     add("select_first levelThreeOfTheDeepPath",
         [&] { return status(zqb_select_first(doc, "levelThreeOfTheDeepPath", 3)); });
     add("select_first levelFourOfTheDeepPath", [&] { return status(zqb_select_first(doc, "levelFourOfTheDeepPath", 4)); });
@@ -440,11 +450,19 @@ TEST_F(OutOfMemoryTest, EveryAllocationOfTheSequenceThroughTheNewInterfaceMayFai
     add("load_text", [&] { return status(zqb_doc_load_text(doc, kExactSource.data(), kExactSource.size(), nullptr)); },
         Step::load);
     add("select_first user", [&] { return status(zqb_select_first(doc, "user", 1)); });
+    add("set_attribute nickname (new, long, the first change)",
+        [&] { return status(zqb_set_attribute(doc, "nickname", longValue.data(), longValue.size())); });
     add("put name (longer)", [&] { return put("name", "annabel"); });
     add("save fresh", [&] { return status(zqb_doc_save(doc, fresh.c_str())); });
     add("create", [&] { return status(zqb_doc_create(doc, "fresh")); }, Step::load);
     add("insert_group_value into the new root", [&] { return status(zqb_insert_group_value(doc, "group", "1", 1, 0)); });
     add("save fresh (new root)", [&] { return status(zqb_doc_save(doc, fresh.c_str())); });
+    add("create_from_element", [&] {
+        return status(zqb_doc_create_from_element(doc, kElement.data(), kElement.size()));
+    }, Step::load);
+    add("select_first b", [&] { return status(zqb_select_first(doc, "b", 1)); });
+    add("put x (in an empty tag)", [&] { return put("x", "3"); });
+    add("save fresh (from the element)", [&] { return status(zqb_doc_save(doc, fresh.c_str())); });
 
     everyAllocationMayFail(
         [&] {

@@ -1,6 +1,7 @@
 #include "flat/flat_state.h"
 
 #include <new>
+#include <utility>
 
 namespace zqb {
 namespace {
@@ -36,6 +37,12 @@ Document &flatDocument() { return flatState().document; }
 
 Cipher &flatCipher() { return flatState().cipher; }
 
-void resetFlatState() { flatState() = FlatState(); }
+void resetFlatState() {
+    // Swapped in, not assigned: an assignment would leave the old strings
+    // their blocks, so later calls would allocate less than right after the
+    // library is loaded.
+    FlatState fresh;
+    std::swap(flatState(), fresh);
+}
 
 }  // namespace zqb
