@@ -10,6 +10,7 @@ Document flatStart() {
     Document d;
     d.mode.textLineEnds = true;
     d.mode.expandEmptyTags = true;
+    d.mode.zeroWordIsNoDocument = true;
     // The flat values are read and written through these blocks, so the
     // calls allocate nothing for them; without the memory now, the first
     // values get it.

@@ -12,6 +12,7 @@ namespace zqb {
 
 bool hasDocument(const Document &s) {
     if (!s.docLoaded) return false;
+    if (!s.mode.zeroWordIsNoDocument) return true;
     const std::size_t n = std::min<std::size_t>(s.docText.size(), 4);
     for (std::size_t i = 0; i < n; ++i)
         if (s.docText[i] != '\0') return true;
@@ -79,6 +80,25 @@ void noteEdited(Document &s, int32_t cut, int32_t cutEnd, int32_t length) {
     s.editedTo = std::max(s.editedTo, end);
 }
 
+// The record of empty tags holds two offsets a tag, read two by two (the
+// '<' its name follows, the '>' that took the place of its "/>"). A tag whose
+// '<' stands in front of another element's end tag (a "/>" in element text)
+// has its two offsets on either side of that element's end: an edit that
+// cuts out one of a tag's two offsets takes the other with it, or each later
+// tag would be read with its neighbour's offset.
+void dropSplitTags(HighByteRecord &tags, int32_t cut, int32_t cutEnd) {
+    const std::size_t before = tags.countBelow(cut);
+    const std::size_t upTo = tags.countBelow(cutEnd);
+    if (upTo == before) return;
+    // Ranks 0, 2, 4, ... are the '<' of their tags.
+    const int32_t behind = upTo % 2 == 1 && upTo < tags.count() ? tags.at(upTo) : -1;
+    if (before % 2 == 1) {
+        const int32_t open = tags.at(before - 1);
+        tags.splice(open, open + 1, 1, nullptr);
+    }
+    if (behind >= 0) tags.splice(behind, behind + 1, 1, nullptr);
+}
+
 }  // namespace
 
 void spliceText(Document &s, int32_t cut, int32_t cutEnd, std::string_view bytes, const std::vector<int32_t> *highInBytes) {
@@ -90,7 +110,10 @@ void spliceText(Document &s, int32_t cut, int32_t cutEnd, std::string_view bytes
     dropMatchesFrom(s, cut);
     s.highBytes.splice(cut, cutEnd, static_cast<int32_t>(bytes.size()), highInBytes);
     // An empty record has nothing to move (its length is set when it is filled).
-    if (!s.emptyTags.empty()) s.emptyTags.splice(cut, cutEnd, static_cast<int32_t>(bytes.size()), nullptr);
+    if (!s.emptyTags.empty()) {
+        dropSplitTags(s.emptyTags, cut, cutEnd);
+        s.emptyTags.splice(cut, cutEnd, static_cast<int32_t>(bytes.size()), nullptr);
+    }
     noteEdited(s, cut, cutEnd, static_cast<int32_t>(bytes.size()));
     s.changed = true;
 }

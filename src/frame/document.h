@@ -20,8 +20,8 @@ constexpr int64_t kMaxTextLength = INT32_MAX - 1;
 // be longer than kMaxTextLength.
 void requireTextLength(int64_t length);
 
-// A document exists when the block is there and its first four bytes
-// (zero-padded) are not all zero.
+// A document exists when the block is there and, where the mode says so,
+// its first four bytes (zero-padded) are not all zero.
 bool hasDocument(const Document &d);
 
 // Empties the document for a new start; fileName stays.

@@ -51,6 +51,13 @@ public:
     // The recorded offsets, ascending.
     std::vector<int32_t> offsets() const;
 
+    // How many recorded offsets lie below offset, and the recorded offset of
+    // a rank (from 0, below count()).
+    std::size_t countBelow(int32_t offset) const { return frontIndex(offset) + (backIndex(offset) - gapEnd_); }
+    int32_t at(std::size_t rank) const {
+        return rank < gapStart_ ? block_[rank] : length_ - block_[gapEnd_ + (rank - gapStart_)];
+    }
+
 private:
     // Index of the first entry in front of the gap at or above offset (gapStart_
     // when none), and of the first one behind it (block_.size() when none).

@@ -126,6 +126,10 @@ struct DocumentMode {
     // XML's Name and Char rules, comment texts checked, the root kept.
     // Otherwise the flat calls' 7-bit rules.
     bool xmlRules = false;
+    // The flat exports' document test: a text whose first four bytes are
+    // zero (an empty one too) is no document. Otherwise a text loaded or made
+    // is the document, whatever its bytes, until it is closed.
+    bool zeroWordIsNoDocument = false;
 };
 
 // Whether a selection counts its matches among the parent's children (XML's
