@@ -6,7 +6,10 @@
 #   file read;
 # - a file without "/>" comes back byte for byte, but for blank lines behind
 #   its last line (not stored) and line ends (a file saved with the line end
-#   its first line has).
+#   its first line has);
+# - through the new interface (zqb.h), every file comes back byte for byte:
+#   its text loaded with the first element as root and returned, and the file
+#   loaded and saved to a copy.
 # Prints the counts and every file that fails a check. It depends on the files
 # this machine has, so it is no part of the test suite.
 # Usage: scripts/try-real-files.sh [folder...]
@@ -27,6 +30,30 @@ for name in ("ZQB_readFile", "ZQB_writeFile", "ZQB_reset"):
 lib.ZQB_readFile.argtypes = [ctypes.c_char_p, ctypes.c_char_p]
 lib.ZQB_writeFile.argtypes = [ctypes.c_char_p]
 lib.ZQB_getLastError.restype = ctypes.c_char_p
+lib.zqb_doc_new.restype = ctypes.c_void_p
+lib.zqb_doc_new.argtypes = [ctypes.c_uint]
+lib.zqb_doc_free.argtypes = [ctypes.c_void_p]
+lib.zqb_doc_error.restype = ctypes.c_char_p
+lib.zqb_doc_error.argtypes = [ctypes.c_void_p]
+lib.zqb_doc_load_text.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p]
+lib.zqb_doc_load_file.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p]
+lib.zqb_doc_text.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_void_p), ctypes.POINTER(ctypes.c_size_t)]
+lib.zqb_doc_save.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
+doc = lib.zqb_doc_new(0)
+
+def through_new_interface(raw, copy, out):
+    """What the new interface gives back of a file: its text loaded with the
+    first element as root, and the file loaded and saved to a copy; None for a
+    text it does not load, with the message."""
+    if lib.zqb_doc_load_text(doc, raw, len(raw), None) != 0:
+        return None, None, lib.zqb_doc_error(doc).decode("latin-1")
+    text, length = ctypes.c_void_p(), ctypes.c_size_t()
+    if lib.zqb_doc_text(doc, ctypes.byref(text), ctypes.byref(length)) != 0:
+        return None, None, lib.zqb_doc_error(doc).decode("latin-1")
+    returned = ctypes.string_at(text, length.value)
+    if lib.zqb_doc_load_file(doc, copy.encode(), None) != 0 or lib.zqb_doc_save(doc, out.encode()) != 0:
+        return returned, None, lib.zqb_doc_error(doc).decode("latin-1")
+    return returned, open(out, "rb").read(), None
 
 def root_name(raw):
     """The first element's name as written, or None."""
@@ -75,7 +102,9 @@ files = sorted(
 counts = dict.fromkeys(
     ["files", "unreadable", "UTF-16, not 8-bit text", "no element", "load failed", "not well-formed", "same content", "content differs",
      "without empty tags", "byte for byte", "but for a blank tail", "but for line ends", "bytes differ",
-     "with empty tags", "with CDATA"], 0)
+     "with empty tags", "with CDATA",
+     "new interface: loaded", "new interface: load failed", "new interface: text byte for byte",
+     "new interface: saved byte for byte"], 0)
 problems = []
 notes = []
 with tempfile.TemporaryDirectory() as tmp:
@@ -87,6 +116,22 @@ with tempfile.TemporaryDirectory() as tmp:
         except OSError:
             counts["unreadable"] += 1
             continue
+        # Every file through the new interface first, whatever it holds.
+        open(copy, "wb").write(raw)
+        returned, saved_copy, failure = through_new_interface(raw, copy, out)
+        if returned is None:
+            counts["new interface: load failed"] += 1
+            notes.append((path, "new interface: " + failure))
+        else:
+            counts["new interface: loaded"] += 1
+            if returned == raw:
+                counts["new interface: text byte for byte"] += 1
+            else:
+                problems.append((path, "new interface: the text returned differs"))
+            if saved_copy == raw:
+                counts["new interface: saved byte for byte"] += 1
+            else:
+                problems.append((path, "new interface: " + (failure or "the saved copy differs")))
         if raw.startswith((b"\xff\xfe", b"\xfe\xff")):
             counts["UTF-16, not 8-bit text"] += 1
             notes.append((path, "UTF-16, not 8-bit text"))
