@@ -5,8 +5,8 @@
 // that of the same work run on one thread. One of the eight also drives the
 // flat exports' document meanwhile, which nothing else touches. Under the
 // tsan preset the same run shows any data race on what the library shares.
-// The threads run first, so the library's one-time set-ups (the vector
-// kernels' choice, the flat state) happen under contention.
+// The threads run first, so the library's one-time choice of its vector
+// kernels is made under contention.
 #include <cstdint>
 #include <filesystem>
 #include <string>
