@@ -1,16 +1,17 @@
 // The new interface, in three kinds of run chosen by the first byte:
-// - any bytes as a document: when the load (root null) succeeds, the text
-//   returned is the input byte for byte, and so is a file loaded and saved;
+// - any bytes as a document, by XML's rules and by the flat rules: when the
+//   load (root null) succeeds, the text returned is the input byte for byte,
+//   and so is a file loaded and saved;
 // - a document built from the input by a small grammar (every spelling of an
 //   empty tag, quoted values holding "/>" and '<', comments, CDATA, element
 //   text holding "/>", a BOM, only LF or only CR LF line ends, a blank tail),
-//   loaded twice, keeping every byte and by the flat rules, then the same
-//   random edits on both: every call gives both the same status, value and
-//   level, and the exact text, taken through the plain oracle of
-//   tests/oracle/flat_text_oracle.h, is the flat one;
-// - any bytes as a document, then random edits on it: every call keeps the
-//   document sound (the text NUL-terminated, each returned text in range)
-//   and a save writes the text returned.
+//   loaded twice by the flat rules, once keeping every byte and once with the
+//   flat behaviour, then the same random edits on both: every call gives both
+//   the same status, value and level, and the exact text, taken through the
+//   plain oracle of tests/oracle/flat_text_oracle.h, is the flat one;
+// - any bytes as a document by either rules, then random edits on it: every
+//   call keeps the document sound (the text NUL-terminated, each returned
+//   text in range) and a save writes the text returned.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -279,8 +280,8 @@ void requireSaveWritesText(zqb_doc *doc, const std::string &expected, const char
 
 // ---- The three runs --------------------------------------------------------
 
-void anyBytesComeBack(const std::string &bytes) {
-    zqb_doc *doc = zqb_doc_new(0);
+void anyBytesComeBack(const std::string &bytes, unsigned flags) {
+    zqb_doc *doc = zqb_doc_new(flags);
     if (zqb_doc_load_text(doc, bytes.data(), bytes.size(), nullptr) == ZQB_OK) {
         requireEqual(textOf(doc, "text of a loaded document"), bytes, "text of an unedited document");
         require(!zqb_doc_changed(doc), "an unedited document has not changed");
@@ -296,7 +297,7 @@ void anyBytesComeBack(const std::string &bytes) {
 void editsAgreeWithTheFlatRules(FuzzedDataProvider &in) {
     Grammar grammar(in, in.ConsumeBool());
     const std::string source = grammar.document();
-    zqb_doc *exact = zqb_doc_new(0);
+    zqb_doc *exact = zqb_doc_new(ZQB_DOC_FLAT_RULES);
     zqb_doc *flat = zqb_doc_new(ZQB_DOC_FLAT);
     if (zqb_doc_load_text(exact, source.data(), source.size(), nullptr) != ZQB_OK)
         require(false, ("a grammar's document loads (" + std::string(zqb_doc_error(exact)) + "): " + source).c_str());
@@ -326,8 +327,8 @@ void editsAgreeWithTheFlatRules(FuzzedDataProvider &in) {
 }
 
 void editsKeepAnyDocumentSound(FuzzedDataProvider &in) {
+    zqb_doc *doc = zqb_doc_new(in.ConsumeBool() ? ZQB_DOC_FLAT_RULES : 0);
     const std::string source = in.ConsumeRandomLengthString(3000);
-    zqb_doc *doc = zqb_doc_new(0);
     if (zqb_doc_load_text(doc, source.data(), source.size(), nullptr) == ZQB_OK) {
         Edits edits(in, doc, nullptr, nullptr);
         for (int call = 0; call < 60 && in.remaining_bytes() > 0; ++call) edits.step();
@@ -341,7 +342,10 @@ void editsKeepAnyDocumentSound(FuzzedDataProvider &in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     if (size == 0) return 0;
     switch (data[0] % 3) {
-        case 0: anyBytesComeBack(std::string(reinterpret_cast<const char *>(data) + 1, size - 1)); break;
+        case 0:
+            for (const unsigned flags : {0u, unsigned(ZQB_DOC_FLAT_RULES)})
+                anyBytesComeBack(std::string(reinterpret_cast<const char *>(data) + 1, size - 1), flags);
+            break;
         case 1: {
             FuzzedDataProvider in(data + 1, size - 1);
             editsAgreeWithTheFlatRules(in);

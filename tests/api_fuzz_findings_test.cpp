@@ -1,5 +1,7 @@
 // Faults the fuzzing of the new interface found (fuzz/api_fuzz.cpp), each
-// kept here as the smallest document that shows it.
+// kept here as the smallest document that shows it. The documents keep every
+// byte and follow the flat rules, as the fuzzing compares them with the flat
+// behaviour; where XML's rules meet the fault too, both are tried.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,7 +17,11 @@ class ApiFuzzFindingsTest : public LibraryTest {
 protected:
     void SetUp() override {
         LibraryTest::SetUp();
-        doc = zqb_doc_new(0);
+        renew(ZQB_DOC_FLAT_RULES);
+    }
+    void renew(unsigned flags) {
+        zqb_doc_free(doc);
+        doc = zqb_doc_new(flags);
         ASSERT_NE(doc, nullptr);
     }
     void TearDown() override {
@@ -40,16 +46,21 @@ protected:
 // test of the new interface's documents: a text loaded is the document
 // whatever its first bytes, and stays one when an edit empties it.
 TEST_F(ApiFuzzFindingsTest, ALoadedTextIsTheDocumentWhateverItsFirstBytes) {
-    for (const std::string source : {std::string("\0\0\0\0<r a=\"1\"/>", 14), std::string("\0<r>t</r>\n", 10)}) {
-        SCOPED_TRACE(std::to_string(source.size()) + " bytes");
-        load(source);
-        EXPECT_EQ(text(), source);
-        EXPECT_EQ(zqb_select_level(doc), 1);
-        const std::string copy = path("copy.xml");
-        ASSERT_EQ(zqb_doc_save(doc, copy.c_str()), ZQB_OK) << zqb_doc_error(doc);
-        EXPECT_EQ(readBytes(copy), source);
+    for (const unsigned flags : {0u, ZQB_DOC_FLAT_RULES}) {
+        for (const std::string source : {std::string("\0\0\0\0<r a=\"1\"/>", 14), std::string("\0<r>t</r>\n", 10)}) {
+            SCOPED_TRACE(std::to_string(source.size()) + " bytes, flags " + std::to_string(flags));
+            renew(flags);
+            load(source);
+            EXPECT_EQ(text(), source);
+            EXPECT_EQ(zqb_select_level(doc), 1);
+            const std::string copy = path("copy.xml");
+            ASSERT_EQ(zqb_doc_save(doc, copy.c_str()), ZQB_OK) << zqb_doc_error(doc);
+            EXPECT_EQ(readBytes(copy), source);
+        }
     }
 
+    // The flat rules let the root go.
+    renew(ZQB_DOC_FLAT_RULES);
     load(" <r/>");
     ASSERT_EQ(zqb_delete_group(doc, "r"), ZQB_OK) << zqb_doc_error(doc);
     EXPECT_EQ(text(), "");

@@ -369,7 +369,15 @@ TEST_F(OutOfMemoryTest, EveryAllocationOfAReadEditSaveSequenceMayFail) {
         [] { return Snapshot::of(zqb::flatDocument()); }, [] { return lastError(); });
 }
 
-TEST_F(OutOfMemoryTest, EveryAllocationOfTheSequenceThroughTheNewInterfaceMayFail) {
+// Documents of XML's rules and of the flat rules, both keeping every byte.
+class OutOfMemoryByRulesTest : public OutOfMemoryTest, public ::testing::WithParamInterface<unsigned> {};
+
+INSTANTIATE_TEST_SUITE_P(Rules, OutOfMemoryByRulesTest, ::testing::Values(0u, unsigned(ZQB_DOC_FLAT_RULES)),
+                         [](const ::testing::TestParamInfo<unsigned> &info) {
+                             return info.param == 0 ? std::string("XmlRules") : std::string("FlatRules");
+                         });
+
+TEST_P(OutOfMemoryByRulesTest, EveryAllocationOfTheSequenceThroughTheNewInterfaceMayFail) {
     const std::string source = path("settings.xml"), target = path("target.xml"), fresh = path("fresh.xml");
     const std::string longValue = std::string(300, 'x') + " & <" + std::string(5000, 'y') + "\">";
     zqb_doc *doc = nullptr;
@@ -468,7 +476,7 @@ TEST_F(OutOfMemoryTest, EveryAllocationOfTheSequenceThroughTheNewInterfaceMayFai
         [&] {
             zqb_doc_free(doc);
             zqb_cipher_free(cipher);
-            doc = zqb_doc_new(0);
+            doc = zqb_doc_new(GetParam());
             cipher = zqb_cipher_new(nullptr);
             clearFolder();
             writeTemp("settings.xml", kExactSource);
