@@ -72,7 +72,7 @@ stage_asan() { linux_suite asan; }
 stage_release() { linux_suite release; }
 stage_tsan() {
   cmake --preset tsan -Wno-dev && cmake --build --preset tsan -j "$jobs" --target zqbdll_tests &&
-    ctest --preset tsan -j "$jobs" -R '^(ThreadsTest|ApiTest|ExactTextTest)\.'
+    ctest --preset tsan -j "$jobs" -R '^(ThreadsTest|StaticInitTest|ApiTest|ApiFuzzFindingsTest|ExactTextTest|XmlStructureTest|XmlValuesTest)\.'
 }
 stage_python() { bash python/test.sh; }
 stage_fuzz() { bash scripts/fuzz.sh; }
