@@ -145,6 +145,10 @@ ZQB_EXPORT int ZQB_CALL zqb_select_level(const zqb_doc *doc);
  * tag, else the text of its first child group of that name; entities
  * decoded, any length. *value / *length valid until the next call on doc. */
 ZQB_EXPORT zqb_status ZQB_CALL zqb_get(zqb_doc *doc, const char *name, const char **value, size_t *length);
+/* The name of the index-th attribute (from 0) of the current group's start
+ * tag, in the order written; ZQB_ERR_NOT_FOUND past the last one. *name /
+ * *length valid until the next call on doc. */
+ZQB_EXPORT zqb_status ZQB_CALL zqb_attribute_name(zqb_doc *doc, size_t index, const char **name, size_t *length);
 /* Writes a value that exists (as zqb_get finds it), entity-encoded; any
  * length up to the document's bound. */
 ZQB_EXPORT zqb_status ZQB_CALL zqb_put(zqb_doc *doc, const char *name, const char *value, size_t length);

@@ -138,6 +138,28 @@ TEST_F(ApiTest, DocumentsAreIndependent) {
     EXPECT_STREQ(zqb_version(), "3.5.1.1");
 }
 
+// The attributes of the current group, in the order written.
+TEST_F(ApiTest, AttributeNamesInOrder) {
+    const Doc doc = newDoc();
+    const std::string text = "<r a=\"1\"><s host=\"h x\" port='8' caf\xC3\xA9=\"&quot;\"\n   v = \"w=1\" /><t/></r>";
+    ASSERT_EQ(zqb_doc_load_text(doc.get(), text.data(), text.size(), nullptr), ZQB_OK);
+    const auto names = [&] {
+        std::string out;
+        const char *name = nullptr;
+        size_t length = 0;
+        for (size_t i = 0; zqb_attribute_name(doc.get(), i, &name, &length) == ZQB_OK; ++i)
+            out += std::string(name, length) + ";";
+        return out;
+    };
+    EXPECT_EQ(names(), "a;");
+    ASSERT_EQ(zqb_select_first(doc.get(), "s", 1), ZQB_OK);
+    EXPECT_EQ(names(), "host;port;caf\xC3\xA9;v;");
+    EXPECT_EQ(zqb_doc_status(doc.get()), ZQB_ERR_NOT_FOUND);
+    zqb_select_up(doc.get());
+    ASSERT_EQ(zqb_select_first(doc.get(), "t", 1), ZQB_OK);
+    EXPECT_EQ(names(), "");
+}
+
 TEST_F(ApiTest, CreateFromAnElementAsTheFlatCallDoes) {
     const Doc doc = newDoc();
     const std::string element = "<cfg a=\"1\"><x/></cfg>trailing";

@@ -156,6 +156,19 @@ public:
     int selectUp() { return zqb_select_up(doc_); }
     int level() const { return zqb_select_level(doc_); }
 
+    // The names of the current group's attributes, in the order written.
+    py::list attributeNames() {
+        py::list names;
+        const char *data = nullptr;
+        size_t size = 0;
+        for (size_t i = 0;; ++i) {
+            const zqb_status status = zqb_attribute_name(doc_, i, &data, &size);
+            if (status == ZQB_ERR_NOT_FOUND) return names;
+            check(status);
+            names.append(utf8Text(data, size));
+        }
+    }
+
     // The value called name of the current group, None when there is none.
     py::object get(py::handle name, bool asText) {
         const char *data = nullptr;
@@ -283,6 +296,7 @@ PYBIND11_MODULE(_zqb, m) {
              py::arg("count"))
         .def("select_up", &Document::selectUp)
         .def("level", &Document::level)
+        .def("attribute_names", &Document::attributeNames)
         .def("get", &Document::get, py::arg("name"), py::arg("as_text"))
         .def("put", &Document::put, py::arg("name"), py::arg("value"))
         .def("set_attribute", &Document::setAttribute, py::arg("name"), py::arg("value"))

@@ -112,3 +112,14 @@ def test_names_and_values_are_checked(settings_file):
     with pytest.raises(TypeError):
         doc.get(["config"], "port")
     assert bytes(doc) == SETTINGS
+
+
+def test_a_group_lists_its_attributes_in_the_order_written():
+    doc = zqb.loads("<config><server host='a' port=\"8443\" note=\"x &amp; y\"/><empty/></config>")
+    server = doc.find("config/server")
+    assert server.attributes == {"host": "a", "port": "8443", "note": "x & y"}
+    assert list(server.attributes) == ["host", "port", "note"]
+    server.set("port", "9443")
+    assert doc.find("config/server").attributes["port"] == "9443"
+    assert doc.find("config/empty").attributes == {}
+    assert [g.attributes for g in doc.find_all("config/server")] == [{"host": "a", "port": "9443", "note": "x & y"}]

@@ -51,6 +51,23 @@ int ZQB_CALL zqb_select_level(const zqb_doc *doc) {
     return level > 0 ? level : 0;
 }
 
+zqb_status ZQB_CALL zqb_attribute_name(zqb_doc *doc, size_t index, const char **name, size_t *length) {
+    return zqb::onDocument(doc, [&](Document &d) -> uint8_t {
+        if (!name || !length) return zqb::reportError(d, ZQB_ERR_ARGUMENT, "Null result pointer");
+        if (!zqb::documentLoaded(d)) return 0;
+        const int level = zqb::currentLevel(d);
+        if (level < 1 || zqb::isStaleEntry(d, level)) return zqb::reportError(d, ZQB_ERR_STATE, "%s", zqb::kStaleGroup);
+        zqb::Span span;
+        if (!zqb::attributeNameAt(d, d.levelTable[level], index, span))
+            return zqb::reportError(d, ZQB_ERR_NOT_FOUND, "No attribute %zu", index);
+        d.valueText.resize(static_cast<std::size_t>(span.end - span.start));
+        zqb::copyUnmasked(d, span.start, span.end, &d.valueText[0]);
+        *name = d.valueText.c_str();
+        *length = d.valueText.size();
+        return 1;
+    });
+}
+
 zqb_status ZQB_CALL zqb_get(zqb_doc *doc, const char *name, const char **value, size_t *length) {
     return zqb::onDocument(doc, [&](Document &d) -> uint8_t {
         if (!value || !length) return zqb::reportError(d, ZQB_ERR_ARGUMENT, "Null result pointer");

@@ -121,6 +121,41 @@ int32_t startTagEnd(const Document &d, const LevelEntry &e) {
     return p >= 0 ? p : std::max(e.nameEnd, e.closeStart);
 }
 
+bool attributeNameAt(const Document &d, const LevelEntry &e, std::size_t index, Span &name) {
+    const TextReader t(d);
+    const int32_t end = startTagEnd(d, e);
+    const auto blank = [&](int32_t p) { return t[p] <= 0x20; };
+    std::size_t count = 0;
+    for (int32_t p = e.nameEnd; p < end;) {
+        while (p < end && blank(p)) ++p;
+        const int32_t start = p;
+        while (p < end && !blank(p) && t[p] != '=' && t[p] != '/') ++p;
+        if (p == start) {
+            ++p;  // a '/' or '=' on its own
+            continue;
+        }
+        const int32_t nameEnd = p;
+        while (p < end && blank(p)) ++p;
+        if (p < end && t[p] == '=') {
+            ++p;
+            while (p < end && blank(p)) ++p;
+            const unsigned char quote = t[p];
+            if (quote == '"' || (d.mode.xmlRules && quote == '\'')) {
+                ++p;
+                while (p < end && t[p] != quote) ++p;
+                ++p;
+            } else {
+                while (p < end && !blank(p)) ++p;
+            }
+        }
+        if (count++ == index) {
+            name = {start, nameEnd};
+            return true;
+        }
+    }
+    return false;
+}
+
 bool findValue(Document &d, const char *name, ValueSpan &value) {
     if (!hasDocument(d)) return reportError(d, ZQB_ERR_NO_DOCUMENT, "%s", kNoDocument);
     if (nameTooLong(name)) return reportError(d, ZQB_ERR_TOO_LONG, "%s", kNameTooLong);

@@ -38,6 +38,9 @@ bool findValue(Document &d, const char *name, ValueSpan &value);
 // character references decoded too) (a text
 // that is one CDATA section gives its content), at most `most` raw bytes.
 void readValue(const Document &d, const ValueSpan &value, std::size_t most, std::string &out);
+// The name of the index-th attribute of the entry's start tag, in the order
+// written; false when it has fewer.
+bool attributeNameAt(const Document &d, const LevelEntry &entry, std::size_t index, Span &name);
 // Reads a value of the current element into a 256-byte buffer, cut to 255
 // bytes; sets valueStart/valueEnd.
 uint8_t getAttribute(Document &d, const char *name, char *buffer);

@@ -360,6 +360,17 @@ class Group:
         return self._doc._name_of(self._key)
 
     @property
+    def attributes(self) -> Dict[str, str]:
+        """The group's attributes, name to value, in the order written."""
+        doc = self._doc
+        with doc._lock:
+            key = self._use()
+            if doc._selection.at is not key:
+                doc._selection.select(key)
+            names = doc._native.attribute_names()
+            return {name: doc._value(key, name, True, _MISSING, self) for name in names}
+
+    @property
     def path(self) -> str:
         """A path that names this group now: its name and ordinal at each
         level (``config/users/user[3]``); StateError once it was removed."""
