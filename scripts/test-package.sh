@@ -42,7 +42,10 @@ trap remove EXIT
 "${apt[@]}" install "${debs[@]}" >/dev/null
 
 # The loader finds the library through its cache, which the trigger updated.
-ldconfig -p | grep -q "libzqbdll.so.$major " || fail "ldconfig's cache lacks libzqbdll.so.$major"
+# The whole listing is read first: grep -q would stop reading it, and under
+# pipefail ldconfig's broken pipe would fail the check now and then.
+cache=$(ldconfig -p)
+grep -q "libzqbdll.so.$major " <<<"$cache" || fail "ldconfig's cache lacks libzqbdll.so.$major"
 expected="$version <cfg><server port=\"8443\"></server></cfg> <cfg><a/></cfg>"
 cmake -S tests/consumer -B "$work/cmake" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null
 cmake --build "$work/cmake" >/dev/null
@@ -68,7 +71,8 @@ done <<<"$files"
 for folder in /usr/lib/*/cmake/zqbdll /usr/share/doc/libzqbdll* /usr/share/doc/zqb; do
   [ ! -e "$folder" ] || fail "$folder is left after the removal"
 done
-! ldconfig -p | grep -q "libzqbdll.so.$major " || fail "ldconfig's cache still lists libzqbdll.so.$major"
+cache=$(ldconfig -p)
+! grep -q "libzqbdll.so.$major " <<<"$cache" || fail "ldconfig's cache still lists libzqbdll.so.$major"
 trap - EXIT
 rm -rf "$work"
 echo "package: ${packages[*]} installed with apt-get, built against, run and removed cleanly"
