@@ -1,7 +1,5 @@
 #include "document/host_text.h"
 
-#include <algorithm>
-#include <cstring>
 #include <string_view>
 
 #include "frame/text_scan.h"
@@ -11,7 +9,21 @@ namespace {
 
 constexpr int32_t kMaxTagName = 255;
 
-bool plainByte(const TextReader &t, int32_t pos, char c) { return t[pos] == static_cast<unsigned char>(c); }
+// The tail's length when the end tag at pos still holds the name that
+// starts at start, read through t (a raw pointer into one side of the gap,
+// or a reader across it); 0 otherwise.
+template <class Bytes>
+int32_t checkedTail(const Bytes &t, int32_t start, int32_t pos) {
+    if (t[pos] != '>' || t[pos + 1] != '<' || t[pos + 2] != '/') return 0;
+    int32_t end = start;
+    while (end < pos && end - start <= kMaxTagName && t[end] > 0x20) ++end;
+    const int32_t size = end - start;
+    if (size == 0 || size > kMaxTagName || t[pos + 3 + size] != '>') return 0;
+    // Names are short: a loop in line costs less than a call.
+    for (int32_t k = 0; k < size; ++k)
+        if (t[pos + 3 + k] != t[start + k]) return 0;
+    return size + 4;
+}
 
 }  // namespace
 
@@ -38,27 +50,8 @@ int32_t expandedTailAt(const Document &d, int32_t open, int32_t pos) {
         while (end < pos && raw[end] > 0x20) ++end;
         return end - start + 4;
     }
-    if (raw) {
-        const unsigned char *t = raw;
-        if (t[pos] != '>' || t[pos + 1] != '<' || t[pos + 2] != '/') return 0;
-        int32_t end = start;
-        while (end < pos && end - start <= kMaxTagName && t[end] > 0x20) ++end;
-        const int32_t size = end - start;
-        if (size == 0 || size > kMaxTagName || t[pos + 3 + size] != '>') return 0;
-        // Names are short: a loop in line costs less than a call.
-        for (int32_t k = 0; k < size; ++k)
-            if (t[pos + 3 + k] != t[start + k]) return 0;
-        return size + 4;
-    }
-    const TextReader t(d);
-    if (!plainByte(t, pos, '>') || !plainByte(t, pos + 1, '<') || !plainByte(t, pos + 2, '/')) return 0;
-    int32_t end = start;
-    while (end < pos && end - start <= kMaxTagName && t[end] > 0x20) ++end;
-    const int32_t size = end - start;
-    if (size == 0 || size > kMaxTagName || !plainByte(t, pos + 3 + size, '>')) return 0;
-    for (int32_t k = 0; k < size; ++k)
-        if (t[pos + 3 + k] != t[start + k]) return 0;
-    return size + 4;
+    if (raw) return checkedTail(raw, start, pos);
+    return checkedTail(TextReader(d), start, pos);
 }
 
 }  // namespace zqb
