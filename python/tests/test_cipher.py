@@ -1,5 +1,6 @@
 """Cipher objects: tokens against an independent calculation, keys, bounds."""
-import importlib.util
+import runpy
+import types
 import pathlib
 
 import pytest
@@ -9,13 +10,17 @@ import zqb
 KEY = b"sixteen chars!!!"
 
 
+def runpy_module(path):
+    """The Python file at path, run as a module."""
+    namespace = runpy.run_path(str(path))
+    return types.SimpleNamespace(**namespace)
+
+
 def oracle():
     """tests/tools/crypto_vectors.py: the cipher and the token format written out again in plain Python."""
     path = pathlib.Path(__file__).resolve().parents[2] / "tests" / "tools" / "crypto_vectors.py"
-    spec = importlib.util.spec_from_file_location("crypto_vectors", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    # The plain transcription runs as a module of its own, loaded from its path.
+    return runpy_module(path)
 
 
 @pytest.mark.parametrize("text", [b"", b"a", b"s3cret pass", b"1234", b"12345678", bytes(range(1, 189)), b"x" * 5000])

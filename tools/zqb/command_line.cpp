@@ -7,7 +7,7 @@ namespace {
 
 enum class Argument { kNone, kRequired, kOptional };  // kOptional: only as --name=VALUE
 
-struct OptionSpec {
+struct OptionRule {
     const char *longName;  // without the dashes
     char shortName;        // 0: none
     Option option;
@@ -15,7 +15,7 @@ struct OptionSpec {
     void (*take)(CommandLine &line, const std::string &value);
 };
 
-const OptionSpec kOptions[] = {
+const OptionRule kOptions[] = {
     {"output", 'o', kOutput, Argument::kRequired,
      [](CommandLine &l, const std::string &v) { l.hasOutput = true, l.output = v; }},
     {"key-file", 0, kKeyFile, Argument::kRequired,
@@ -43,15 +43,15 @@ const OptionSpec kOptions[] = {
     {"self", 'd', kSelf, Argument::kNone, [](CommandLine &l, const std::string &) { l.self = true; }},
 };
 
-const OptionSpec *findLong(const std::string &name) {
-    for (const OptionSpec &spec : kOptions)
-        if (name == spec.longName) return &spec;
+const OptionRule *findLong(const std::string &name) {
+    for (const OptionRule &rule : kOptions)
+        if (name == rule.longName) return &rule;
     return nullptr;
 }
 
-const OptionSpec *findShort(char name) {
-    for (const OptionSpec &spec : kOptions)
-        if (spec.shortName == name) return &spec;
+const OptionRule *findShort(char name) {
+    for (const OptionRule &rule : kOptions)
+        if (rule.shortName == name) return &rule;
     return nullptr;
 }
 
@@ -75,32 +75,32 @@ CommandLine parseCommandLine(const std::vector<std::string> &raw, unsigned accep
             continue;
         }
         const bool isLong = word[1] == '-';
-        const OptionSpec *spec = nullptr;
+        const OptionRule *rule = nullptr;
         std::string shown = word, value;
         bool hasValue = false;
         if (isLong) {
             const std::size_t equals = word.find('=');
             shown = word.substr(0, equals);
             if (equals != std::string::npos) hasValue = true, value = word.substr(equals + 1);
-            spec = findLong(shown.substr(2));
-            if (!spec) throw UsageError("unknown option " + shown);
+            rule = findLong(shown.substr(2));
+            if (!rule) throw UsageError("unknown option " + shown);
         } else {
-            spec = word.size() == 2 ? findShort(word[1]) : nullptr;
+            rule = word.size() == 2 ? findShort(word[1]) : nullptr;
             // Other words with one dash are arguments: -5, -x.
-            if (!spec) {
+            if (!rule) {
                 line.args.push_back(word);
                 continue;
             }
         }
-        if (!(accepted & spec->option)) throw UsageError("option " + shown + " is not taken by this command");
-        if (spec->argument == Argument::kNone && hasValue) throw UsageError("option " + shown + " takes no value");
-        if (spec->argument == Argument::kOptional && hasValue && value.empty())
+        if (!(accepted & rule->option)) throw UsageError("option " + shown + " is not taken by this command");
+        if (rule->argument == Argument::kNone && hasValue) throw UsageError("option " + shown + " takes no value");
+        if (rule->argument == Argument::kOptional && hasValue && value.empty())
             throw UsageError("option " + shown + "= needs a value after the '='");
-        if (spec->argument == Argument::kRequired && !hasValue) {
+        if (rule->argument == Argument::kRequired && !hasValue) {
             if (i + 1 == raw.size()) throw UsageError("option " + shown + " needs an argument");
             value = raw[++i];
         }
-        spec->take(line, value);
+        rule->take(line, value);
     }
     return line;
 }
