@@ -139,12 +139,65 @@ ZQB_EXPORT int ZQB_CALL zqb_select_up(zqb_doc *doc);
 /* The level of the current group (1 for the root), 0 when there is none. */
 ZQB_EXPORT int ZQB_CALL zqb_select_level(const zqb_doc *doc);
 
+/* ---- Paths: groups named by a small XPath-like language ----------------- */
+
+/* A path names groups from the root down (docs/paths.md tells it whole):
+ *   config/server            the root config, its child groups server
+ *   /config/server[2]        a leading '/' is allowed; [k] the k-th (from 1)
+ *   config/server[last()]    the last one
+ *   config/user[@name='bob'] those whose attribute name is bob
+ *   config/user[role='dev']  those with a child group role whose text is dev
+ *   config//port, //port     groups at any depth inside (the root too, first)
+ *   config/server/@port      a last step @NAME: the value NAME of the groups
+ *   config/motd/text()       text() (or the path alone): the groups' own text
+ * Predicates combine and apply in order, each among the groups one parent
+ * holds: user[@role='admin'][2] is the second admin user of its parent.
+ * Names are matched as written, prefixes included (x:item), so a default
+ * namespace hides no group. Up to 31 steps (the root and 30 levels). */
+#define ZQB_PATH_GROUP 0 /* the path names groups */
+#define ZQB_PATH_TEXT 1  /* it ends in text() */
+#define ZQB_PATH_VALUE 2 /* it ends in @NAME */
+
+/* Checks a path's grammar (and, by XML's rules, its names) without a text:
+ * ZQB_OK, or ZQB_ERR_ARGUMENT with a message that says what is wrong. */
+ZQB_EXPORT zqb_status ZQB_CALL zqb_path_check(zqb_doc *doc, const char *path, size_t length);
+/* Finds the groups path names and selects the first in document order: it
+ * becomes the current group, the groups of the path's steps above it the
+ * levels above it. count: where to store the number of matches, or null
+ * when only the first is wanted (the search may then stop at it).
+ * ZQB_ERR_NOT_FOUND when none matches: the message names the first step
+ * that found no group, and zqb_path_steps_matched() how many found some.
+ * The matches stay known until the text changes or another path is given. */
+ZQB_EXPORT zqb_status ZQB_CALL zqb_select_path(zqb_doc *doc, const char *path, size_t length, size_t *count);
+/* Selects the index-th match (from 0) of the last zqb_select_path.
+ * ZQB_ERR_NOT_FOUND past the last one; ZQB_ERR_STATE when the text changed
+ * since (select the path again). */
+ZQB_EXPORT zqb_status ZQB_CALL zqb_select_match(zqb_doc *doc, size_t index);
+/* How many of the last path's steps found groups (the root's step counts
+ * as one): all of them after a success, 0 when the root is not the first
+ * step's group. */
+ZQB_EXPORT size_t ZQB_CALL zqb_path_steps_matched(const zqb_doc *doc);
+/* What the last path names after its groups: ZQB_PATH_GROUP, ZQB_PATH_TEXT
+ * or ZQB_PATH_VALUE, with *name / *length the NAME of a final @NAME ("" for
+ * the others; valid until the next path). Either pointer may be null. */
+ZQB_EXPORT int ZQB_CALL zqb_path_target(const zqb_doc *doc, const char **name, size_t *length);
+/* Reads what the last path names for the current group: the value NAME of
+ * a final @NAME (as zqb_get reads it), else the group's own text (as
+ * zqb_get_text). */
+ZQB_EXPORT zqb_status ZQB_CALL zqb_get_target(zqb_doc *doc, const char **value, size_t *length);
+
 /* ---- Values of the current group ---------------------------------------- */
 
 /* Reads the value called name: the attribute of the current group's start
  * tag, else the text of its first child group of that name; entities
  * decoded, any length. *value / *length valid until the next call on doc. */
 ZQB_EXPORT zqb_status ZQB_CALL zqb_get(zqb_doc *doc, const char *name, const char **value, size_t *length);
+/* The current group's own text: the text behind its last child (all of it
+ * where it has none), entities decoded, a CDATA section's content as it
+ * stands. *value / *length valid until the next call on doc. */
+ZQB_EXPORT zqb_status ZQB_CALL zqb_get_text(zqb_doc *doc, const char **value, size_t *length);
+/* The line (from 1) the current group's start tag stands on. */
+ZQB_EXPORT zqb_status ZQB_CALL zqb_group_line(zqb_doc *doc, size_t *line);
 /* The name of the index-th attribute (from 0) of the current group's start
  * tag, in the order written; ZQB_ERR_NOT_FOUND past the last one. *name /
  * *length valid until the next call on doc. */

@@ -10,11 +10,13 @@
 #include "crypto/cipher.h"
 #include "frame/document.h"
 #include "frame/guard.h"
+#include "navigation/path.h"
 #include "zqb.h"
 
 struct zqb_doc {
     zqb::Document document;
     std::string text;  // the last text zqb_doc_text returned
+    zqb::PathMatches path;  // the last path's matches
 };
 
 struct zqb_cipher {

@@ -160,6 +160,7 @@ void shiftLevels(Document &d, int32_t openMin, int32_t closeMin, int32_t delta, 
 }
 
 void dropMatchesFrom(Document &d, int32_t pos) {
+    ++d.textChanges;
     // A start-tag match at p reads the bytes p to p + name length + 1: matches
     // up to a recorded one read nothing at or behind pos when it lies further
     // on. A change between the match and where the next search goes on only

@@ -184,6 +184,9 @@ struct Document {
     int32_t staleEntry = -1;
 
     NextGroupCache nextGroupCache;
+    // Counts the changes of the text (and of which text the document holds):
+    // what was found in it by offset holds while the count stays.
+    uint64_t textChanges = 0;
     CallJournal journal;
 
     // The running selection looks at any depth, by XML's rules too.

@@ -198,6 +198,22 @@ void readValue(const Document &d, const ValueSpan &value, std::size_t most, std:
     out.resize(decodeReferences(&out[0], write));
 }
 
+bool readAttribute(const Document &d, const LevelEntry &entry, std::string_view name, std::string &out) {
+    ValueSpan value;
+    value.inStartTag = attributeValue(d, name, entry.nameEnd, startTagEnd(d, entry), value.span);
+    if (value.inStartTag) readValue(d, value, static_cast<std::size_t>(-1), out);
+    return value.inStartTag;
+}
+
+bool readOwnText(Document &d, const LevelEntry &entry, std::string &out) {
+    std::string name(static_cast<std::size_t>(entry.nameEnd - entry.openStart - 1), '\0');
+    copyUnmasked(d, entry.openStart + 1, entry.nameEnd, &name[0]);
+    ValueSpan value;
+    if (!childText(d, name, entry, value.span)) return false;
+    readValue(d, value, static_cast<std::size_t>(-1), out);
+    return true;
+}
+
 uint8_t getAttribute(Document &d, const char *name, char *buffer) {
     if (!hasDocument(d)) return reportError(d, ZQB_ERR_NO_DOCUMENT, "%s", kNoDocument);
     if (nameTooLong(name)) return reportError(d, ZQB_ERR_TOO_LONG, "%s", kNameTooLong);

@@ -158,14 +158,12 @@ uint8_t reportGroupNotFound(Document &d, const char *what, const char *name) {
     return 0;
 }
 
-namespace {
-
-// The start tag at at is one of a tag's own: not a comment, declaration,
-// processing instruction or end tag, and not a '<' without a name.
 bool elementStartAt(const Document &d, int32_t at) {
     const unsigned char next = byteAt(d, at + 1);
     return next != '/' && next != '!' && next != '?' && next != '>' && next > 0x20;
 }
+
+namespace {
 
 // Where the element whose start tag is at at ends (behind its end tag, or
 // its '>' when it is an empty tag left as written); limit when it does not

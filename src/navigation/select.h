@@ -41,6 +41,12 @@ void readValue(const Document &d, const ValueSpan &value, std::size_t most, std:
 // The name of the index-th attribute of the entry's start tag, in the order
 // written; false when it has fewer.
 bool attributeNameAt(const Document &d, const LevelEntry &entry, std::size_t index, Span &name);
+// The attribute name of the entry's start tag as readValue reads it; false
+// when the tag has none.
+bool readAttribute(const Document &d, const LevelEntry &entry, std::string_view name, std::string &out);
+// The entry's own text as readValue reads a child's text (the text behind
+// the last markup in front of its end tag); false when it has no end tag.
+bool readOwnText(Document &d, const LevelEntry &entry, std::string &out);
 // Reads a value of the current element into a 256-byte buffer, cut to 255
 // bytes; sets valueStart/valueEnd.
 uint8_t getAttribute(Document &d, const char *name, char *buffer);
@@ -55,6 +61,9 @@ std::size_t decodeReferences(char *text, std::size_t length);
 // less (unsigned, so a masked byte does not qualify). The end of the text
 // reads as a NUL.
 bool startTagAt(const Document &d, int32_t pos, std::string_view name);
+// The '<' at at begins an element's start tag: not a comment, declaration,
+// processing instruction or end tag, and not a '<' without a name.
+bool elementStartAt(const Document &d, int32_t at);
 // Where the matches of a selection at level start: the parent's nameEnd, or
 // by XML's rules its content (its children are the matches).
 int32_t firstMatchFrom(const Document &d, int32_t level);
