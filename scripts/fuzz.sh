@@ -13,7 +13,7 @@ require_prerequisites "fuzz runs" "${ZQB_PACKAGES_FUZZ[@]}"
 seconds=${1:-20}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(load mask select calls cipher xml_rules api)
+[ ${#targets[@]} -gt 0 ] || targets=(load mask select calls cipher xml_rules api paths)
 
 jobs=$(nproc)
 [ "$jobs" -le 8 ] || jobs=8

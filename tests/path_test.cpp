@@ -200,6 +200,14 @@ TEST(PathTest, EditsThroughAPathKeepEveryOtherByte) {
     EXPECT_EQ(read(zqb_doc_text, doc.get()), "<a>\r\n  <b k='1'/>\r\n  <b k='2' v=\"x\"/>\r\n</a>");
 }
 
+TEST(PathTest, AStartTagWithoutItsEndTagIsNoMatch) {
+    // Found by the fuzz target: the second user has no end tag of its own.
+    const Doc doc = loaded("<config>\n <user id=\"1\"/>\n <user id=\"2\"><</cfg></)user>\n <user id=\"3\"></user></config>\n");
+    EXPECT_EQ(matches(doc.get(), "config/user"), "1 3");
+    EXPECT_EQ(matches(doc.get(), "config/user[2]"), "3");
+    EXPECT_EQ(matches(doc.get(), "//user[last()]"), "3");
+}
+
 TEST(PathTest, GroupLineCountsEveryKindOfLineEnd) {
     const Doc doc = loaded("<a>\n<!-- one\r\ntwo\rthree -->\r\n<b/>\r<c>\n</c><d/></a>");
     for (const auto &[path, line] : std::vector<std::pair<std::string, size_t>>{

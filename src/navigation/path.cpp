@@ -331,6 +331,8 @@ bool findPathMatches(Document &d, bool all, PathMatches &m) {
             walkElements(d, startTagEnd(d, owner) + 1, owner.closeStart, owner.openStart, [&](int32_t open, int32_t parent) {
                 if ((!step.descendants && parent != owner.openStart) || !startTagAt(d, open, step.name)) return true;
                 ++ordinal;
+                // A start tag without its end tag is no group a selection can make.
+                if (findMatchingEndTag(d, step.name, open, owner.closeStart) < 0) return true;
                 if (!firstOnly) {
                     candidates.push_back({open, parent, ordinal});
                     return true;
