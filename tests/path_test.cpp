@@ -200,6 +200,32 @@ TEST(PathTest, EditsThroughAPathKeepEveryOtherByte) {
     EXPECT_EQ(read(zqb_doc_text, doc.get()), "<a>\r\n  <b k='1'/>\r\n  <b k='2' v=\"x\"/>\r\n</a>");
 }
 
+TEST(PathTest, AGroupFoundAtAnyDepthIsTheOneDeleted) {
+    // Its ordinal counts the matches at any depth: deleting it must select
+    // it again by that count, not as the ordinal-th child.
+    const std::string text = "<a>\n<b id=\"1\"/>\n<c>\n<b id=\"2\"/>\n</c>\n<b id=\"3\"/>\n</a>\n";
+    for (const bool byPath : {true, false}) {
+        const Doc doc = loaded(text);
+        if (byPath) {
+            ASSERT_EQ(zqb_select_path(doc.get(), "a//b[@id='2']", ZQB_NUL_TERMINATED, nullptr), ZQB_OK);
+        } else {
+            ASSERT_EQ(zqb_select_first_any(doc.get(), "b", 1), ZQB_OK);
+            ASSERT_EQ(zqb_select_next_any(doc.get(), "b", 1), ZQB_OK);
+        }
+        ASSERT_EQ(id(doc.get()), "2");
+        ASSERT_EQ(zqb_delete_group(doc.get(), "b"), ZQB_OK) << zqb_doc_error(doc.get());
+        EXPECT_EQ(read(zqb_doc_text, doc.get()), "<a>\n<b id=\"1\"/>\n<c>\n</c>\n<b id=\"3\"/>\n</a>\n") << byPath;
+    }
+}
+
+TEST(PathTest, APathThatMatchesNothingLeavesTheSelection) {
+    const Doc doc = loaded(kUsers);
+    ASSERT_EQ(zqb_select_path(doc.get(), "config/user[2]/team", ZQB_NUL_TERMINATED, nullptr), ZQB_OK);
+    EXPECT_EQ(zqb_select_path(doc.get(), "config/group/user/nope", ZQB_NUL_TERMINATED, nullptr), ZQB_ERR_NOT_FOUND);
+    EXPECT_EQ(zqb_select_level(doc.get()), 3);
+    EXPECT_EQ(read(zqb_get_text, doc.get()), "web");
+}
+
 TEST(PathTest, AStartTagWithoutItsEndTagIsNoMatch) {
     // Found by the fuzz target: the second user has no end tag of its own.
     const Doc doc = loaded("<config>\n <user id=\"1\"/>\n <user id=\"2\"><</cfg></)user>\n <user id=\"3\"></user></config>\n");

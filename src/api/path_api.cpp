@@ -57,7 +57,19 @@ zqb_status ZQB_CALL zqb_select_path(zqb_doc *doc, const char *path, size_t lengt
         zqb::PathMatches &m = doc->path;
         m.valid = false;
         m.stepsMatched = 0;
-        if (!parsedPath(d, path, length, m.path) || !zqb::findPathMatches(d, count != nullptr, m)) return 0;
+        if (!parsedPath(d, path, length, m.path)) return 0;
+        // A path that matches nothing leaves the selection as it was.
+        zqb::LevelEntry levels[zqb::kLevelCount];
+        std::copy(std::begin(d.levelTable), std::end(d.levelTable), levels);
+        const int32_t depth = d.depth, stale = d.staleEntry;
+        const uint32_t anyDepth = d.anyDepthLevels;
+        if (!zqb::findPathMatches(d, count != nullptr, m)) {
+            std::copy(std::begin(levels), std::end(levels), d.levelTable);
+            d.depth = depth;
+            d.staleEntry = stale;
+            d.anyDepthLevels = anyDepth;
+            return 0;
+        }
         if (count) *count = m.results.size();
         return 1;
     });

@@ -29,7 +29,11 @@ int reselectCurrent(Document &d, const char *name) {
     }
     int32_t &ordinal = d.levelTable[level - 1].childOrdinal;
     --ordinal;
-    if (!getNextGroup(d, name, level - 1)) {
+    // Counted as the search that found it counted: among children or at any depth.
+    d.descendants = (d.anyDepthLevels >> level) & 1u;
+    const uint8_t found = getNextGroup(d, name, level - 1);
+    d.descendants = false;
+    if (!found) {
         ++ordinal;
         return -1;
     }

@@ -191,6 +191,9 @@ struct Document {
 
     // The running selection looks at any depth, by XML's rules too.
     bool descendants = false;
+    // Bit k set: the group at level k was found by a search at any depth,
+    // so selecting it again by its ordinal counts as that search did.
+    uint32_t anyDepthLevels = 0;
     bool childSearch() const { return mode.xmlRules && !descendants; }
 };
 

@@ -107,6 +107,8 @@ void selectGroupSpan(Document &d, std::string_view name, int32_t level, int32_t 
     }
     parent.childOrdinal = ordinal;
     s.depth = level + 1;
+    const uint32_t bit = 1u << (level + 1);
+    s.anyDepthLevels = (s.anyDepthLevels & (bit - 1)) | (d.childSearch() ? 0 : bit);
     // A selection that replaces the entry a deletion left ends its staleness.
     if (s.staleEntry >= 0 && level + 1 <= s.staleEntry) s.staleEntry = -1;
     if (ordinal > 0) recordMatch(d, level, name, matchPos, resumeAt);
