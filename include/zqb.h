@@ -159,7 +159,8 @@ ZQB_EXPORT int ZQB_CALL zqb_select_level(const zqb_doc *doc);
 #define ZQB_PATH_VALUE 2 /* it ends in @NAME */
 
 /* Checks a path's grammar (and, by XML's rules, its names) without a text:
- * ZQB_OK, or ZQB_ERR_ARGUMENT with a message that says what is wrong. */
+ * ZQB_OK, or ZQB_ERR_ARGUMENT with a message that says what is wrong. It
+ * becomes the last path (for zqb_path_target); it selects nothing. */
 ZQB_EXPORT zqb_status ZQB_CALL zqb_path_check(zqb_doc *doc, const char *path, size_t length);
 /* Finds the groups path names and selects the first in document order: it
  * becomes the current group, the groups of the path's steps above it the
@@ -177,7 +178,7 @@ ZQB_EXPORT zqb_status ZQB_CALL zqb_select_match(zqb_doc *doc, size_t index);
  * as one): all of them after a success, 0 when the root is not the first
  * step's group. */
 ZQB_EXPORT size_t ZQB_CALL zqb_path_steps_matched(const zqb_doc *doc);
-/* What the last path names after its groups: ZQB_PATH_GROUP, ZQB_PATH_TEXT
+/* What the last path (selected or checked) names after its groups: ZQB_PATH_GROUP, ZQB_PATH_TEXT
  * or ZQB_PATH_VALUE, with *name / *length the NAME of a final @NAME ("" for
  * the others; valid until the next path). Either pointer may be null. */
 ZQB_EXPORT int ZQB_CALL zqb_path_target(const zqb_doc *doc, const char **name, size_t *length);
@@ -196,6 +197,9 @@ ZQB_EXPORT zqb_status ZQB_CALL zqb_get(zqb_doc *doc, const char *name, const cha
  * where it has none), entities decoded, a CDATA section's content as it
  * stands. *value / *length valid until the next call on doc. */
 ZQB_EXPORT zqb_status ZQB_CALL zqb_get_text(zqb_doc *doc, const char **value, size_t *length);
+/* The current group's name as written (prefix included). *name / *length
+ * valid until the next call on doc. */
+ZQB_EXPORT zqb_status ZQB_CALL zqb_group_name(zqb_doc *doc, const char **name, size_t *length);
 /* The line (from 1) the current group's start tag stands on. */
 ZQB_EXPORT zqb_status ZQB_CALL zqb_group_line(zqb_doc *doc, size_t *line);
 /* The name of the index-th attribute (from 0) of the current group's start

@@ -230,6 +230,7 @@ TEST(PathTest, AStartTagWithoutItsEndTagIsNoMatch) {
     // Found by the fuzz target: the second user has no end tag of its own.
     const Doc doc = loaded("<config>\n <user id=\"1\"/>\n <user id=\"2\"><</cfg></)user>\n <user id=\"3\"></user></config>\n");
     EXPECT_EQ(matches(doc.get(), "config/user"), "1 3");
+    EXPECT_EQ(read([](zqb_doc *d, const char **n, size_t *l) { return zqb_group_name(d, n, l); }, doc.get()), "user");
     EXPECT_EQ(matches(doc.get(), "config/user[2]"), "3");
     EXPECT_EQ(matches(doc.get(), "//user[last()]"), "3");
 }

@@ -46,8 +46,9 @@ extern "C" {
 
 zqb_status ZQB_CALL zqb_path_check(zqb_doc *doc, const char *path, size_t length) {
     return zqb::onDocument(doc, [&](Document &d) -> uint8_t {
-        zqb::Path parsed;
-        return parsedPath(d, path, length, parsed);
+        doc->path.valid = false;
+        doc->path.stepsMatched = 0;
+        return parsedPath(d, path, length, doc->path.path);
     });
 }
 
@@ -112,6 +113,20 @@ zqb_status ZQB_CALL zqb_get_target(zqb_doc *doc, const char **value, size_t *len
     if (doc && doc->path.path.target == zqb::Path::kValue)
         return zqb_get(doc, doc->path.path.valueName.c_str(), value, length);
     return zqb_get_text(doc, value, length);
+}
+
+zqb_status ZQB_CALL zqb_group_name(zqb_doc *doc, const char **name, size_t *length) {
+    return zqb::onDocument(doc, [&](Document &d) -> uint8_t {
+        if (!name || !length) return zqb::reportError(d, ZQB_ERR_ARGUMENT, "Null result pointer");
+        int level = 0;
+        if (!currentGroup(d, level)) return 0;
+        const zqb::LevelEntry &e = d.levelTable[level];
+        d.valueText.resize(static_cast<std::size_t>(e.nameEnd - e.openStart - 1));
+        zqb::copyUnmasked(d, e.openStart + 1, e.nameEnd, &d.valueText[0]);
+        *name = d.valueText.c_str();
+        *length = d.valueText.size();
+        return 1;
+    });
 }
 
 zqb_status ZQB_CALL zqb_group_line(zqb_doc *doc, size_t *line) {

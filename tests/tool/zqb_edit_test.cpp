@@ -304,7 +304,8 @@ TEST_F(ToolTest, EditOfSeveralFilesEditsEachOnItsOwn) {
     EXPECT_EQ(run.status, 3);  // the worst of 0, 1, 3, 0
     EXPECT_EQ(run.err, "zqb: edit: edit 2 (set config/server port 1): " + noServer +
                            ": no group config/server\n"
-                           "zqb: edit: " + otherRoot + ": no root group config\n");
+                           "zqb: edit: edit 1 (set config version 5): " + otherRoot +
+                           ": no root group config (its root is settings)\n");
     const std::string edited = replaced(replaced(kConfig, "\"2\"", "\"5\""), "\"8443\"", "\"1\"");
     EXPECT_EQ(bytesOf(good), edited);
     EXPECT_EQ(bytesOf(noServer), "<config version=\"1\">\n</config>\n");

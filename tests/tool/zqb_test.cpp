@@ -47,8 +47,21 @@ TEST_F(ToolTest, GetReadsValuesAndTexts) {
         {{"get", "--allow-missing", "FILE", "config/nowhere/@x"}, ""},
         {{"get", "--allow-missing", "--json", "FILE", "config/nowhere/@x"}, "null\n"},
         {{"get", "--allow-missing", "--all", "--json", "FILE", "config/user/@nope"}, "[]\n"},
+        // Any depth, a child's text, predicates on the root.
+        {{"get", "--all", "FILE", "config//title"}, "Monthly & quarterly\n"},
+        {{"get", "--all", "FILE", "//server/@port"}, "8443\n9443\n"},
+        {{"get", "FILE", "config/output[title='Monthly & quarterly']/@format"}, "pdf\n"},
+        {{"get", "FILE", "config[@version='2']/server[last()]/@host"}, "b.example.net\n"},
+        {{"get", "FILE", "config//user[@role='admin'][2]/@name"}, "cy\n"},
     };
     expectReads(cases);
+}
+
+TEST_F(ToolTest, EditsGoToTheGroupAnAnyDepthPathNames) {
+    const std::string file = write("deep.xml", "<a>\n  <b id=\"1\"/>\n  <c>\n    <b id=\"2\"/>\n  </c>\n  <b id=\"3\"/>\n</a>\n");
+    EXPECT_EQ(zqb({"rm", file, "a//b[@id='2']"}).status, 0);
+    EXPECT_EQ(zqb({"set", file, "//b[last()]/@id", "4"}).status, 0);
+    EXPECT_EQ(bytesOf(file), "<a>\n  <b id=\"1\"/>\n  <c>\n  </c>\n  <b id=\"4\"/>\n</a>\n");
 }
 
 TEST_F(ToolTest, TestListLsAndCatShowWhatTheFileHolds) {
@@ -206,7 +219,7 @@ TEST_F(ToolTest, ExitStatusSaysWhatWentWrong) {
         {{"cat", folder}, "zqb: cat: cannot read " + folder + ": " + isFolder + "\n", 3},
         {{"cat", notXml}, "zqb: cat: " + notXml + ": no XML element in it\n", 3},
         {{"test", missing, "config"}, "zqb: test: cannot read " + missing + ": No such file or directory\n", 3},
-        {{"set", "FILE", "settings/server", "port", "1"}, "zqb: set: FILE: no root group settings\n", 3},
+        {{"set", "FILE", "settings/server", "port", "1"}, "zqb: set: FILE: no root group settings (its root is config)\n", 3},
         {{"set", "-o", path("no/such/dir/out.xml"), "FILE", "config", "version", "1"},
          "zqb: set: cannot write " + path("no/such/dir/out.xml") + ": No such file or directory\n", 3},
         {{"set", "-o", folder, "FILE", "config", "version", "1"},
@@ -249,26 +262,24 @@ TEST_F(ToolTest, WrongUsageExitsWithTwoAndAUsageLine) {
     const Case cases[] = {
         {{"get", "FILE"}, "zqb: get: missing arguments\n" + get},
         {{"set", "FILE", "config", "version", "1", "2"}, "zqb: set: too many arguments\n" + set},
-        {{"get", "FILE", "config//server", "port"},
-         "zqb: get: PATH config//server: '//' (any depth) is not supported: name each step\n" + get},
+        {{"get", "FILE", "config///server", "port"},
+         "zqb: get: PATH config///server: a name is missing before '/'\n" + get},
         {{"get", "FILE", "config/server[0]", "port"},
-         "zqb: get: PATH config/server[0]: [0]: a [...] holds a number from 1 up, last() or @NAME='VALUE'\n" + get},
+         "zqb: get: PATH config/server[0]: positions count from 1\n" + get},
         {{"get", "FILE", "config/server[x]", "port"},
-         "zqb: get: PATH config/server[x]: [x]: a [...] holds a number from 1 up, last() or @NAME='VALUE'\n" + get},
-        {{"get", "FILE", "config/server[2", "port"}, "zqb: get: PATH config/server[2: a '[' is not closed\n" + get},
-        {{"get", "FILE", "config/[2]", "port"}, "zqb: get: PATH config/[2]: a [...] needs a group name in front\n" + get},
+         "zqb: get: PATH config/server[x]: '=' is missing in [x...]\n" + get},
+        {{"get", "FILE", "config/server[2", "port"}, "zqb: get: PATH config/server[2: ']' is missing\n" + get},
+        {{"get", "FILE", "config/[2]", "port"}, "zqb: get: PATH config/[2]: a name is missing before '['\n" + get},
         {{"get", "FILE", "config/", "port"}, "zqb: get: PATH config/: it ends with '/'\n" + get},
-        {{"get", "FILE", "config[1]/server", "port"},
-         "zqb: get: PATH config[1]/server: the root takes no [...]: a document has one root\n" + get},
-        {{"get", "FILE", "config/a b", "port"}, "zqb: get: PATH config/a b: a b: a name cannot hold a blank\n" + get},
+        {{"get", "FILE", "config/a b", "port"}, "zqb: get: PATH config/a b: unexpected ' '\n" + get},
         {{"get", "FILE", "config/server[@port=8443]"},
-         "zqb: get: PATH config/server[@port=8443]: the value of [@port=...] needs quotes: '...' or \"...\"\n" + get},
+         "zqb: get: PATH config/server[@port=8443]: a value in '...' or \"...\" is missing\n" + get},
         {{"get", "FILE", "config/server[@port='8443"},
-         "zqb: get: PATH config/server[@port='8443: the quote after [@port= is not closed\n" + get},
+         "zqb: get: PATH config/server[@port='8443: the value has no closing '\n" + get},
         {{"get", "FILE", "config/server[@port]"},
-         "zqb: get: PATH config/server[@port]: [@NAME='VALUE'] needs '=' after @port\n" + get},
+         "zqb: get: PATH config/server[@port]: '=' is missing in [@port...]\n" + get},
         {{"get", "FILE", "config/@version/x"}, "zqb: get: PATH config/@version/x: @NAME can only be the last step\n" + get},
-        {{"get", "FILE", "@version"}, "zqb: get: PATH @version: the path begins with the root's name, not with @\n" + get},
+        {{"get", "FILE", "@version"}, "zqb: get: PATH @version: it begins with @: the first step names the root\n" + get},
         {{"get", "FILE", "config/@version", "x"},
          "zqb: get: PATH config/@version: with NAME given, PATH names a group (no @NAME or text() at its end)\n" + get},
         {{"get", "-o", "out.xml", "FILE", "config", "version"}, "zqb: get: option -o is not taken by this command\n" + get},
@@ -290,8 +301,8 @@ TEST_F(ToolTest, WrongUsageExitsWithTwoAndAUsageLine) {
         {{"edit", "-e", "set config/server", "FILE"}, "zqb: edit: edit 1 (set config/server): missing arguments\n" + edit},
         {{"edit", "-e", "set -o x config port 1", "FILE"},
          "zqb: edit: edit 1 (set -o x config port 1): option -o is not taken by this command\n" + edit},
-        {{"edit", "-e", "set config port 1", "-e", "rm config//x", "FILE"},
-         "zqb: edit: edit 2 (rm config//x): PATH config//x: '//' (any depth) is not supported: name each step\n" + edit},
+        {{"edit", "-e", "set config port 1", "-e", "rm config///x", "FILE"},
+         "zqb: edit: edit 2 (rm config///x): PATH config///x: a name is missing before '/'\n" + edit},
         {{"edit", "-e", "set 'config port 1", "FILE"}, "zqb: edit: -e line 1: a ' is not closed\n" + edit},
         {{"edit", "-o", "out.xml", "-e", "set config version 1", "FILE", "FILE"}, "zqb: edit: -o OUT takes one FILE\n" + edit},
         {{"edit", "-e", "set config version 1", "-", "-"}, "zqb: edit: standard input ('-') can be read once\n" + edit},

@@ -39,7 +39,6 @@ void Document::loadText(std::string_view text, const std::string &root, const st
 }
 
 void Document::loaded(zqb_status status, const std::string &root) {
-    forgetChoices();
     switch (status) {
         case ZQB_OK: break;
         case ZQB_ERR_FILE:
@@ -58,7 +57,6 @@ void Document::loaded(zqb_status status, const std::string &root) {
 void Document::create(const std::string &root) {
     file_.clear();
     shown_ = "the new document";
-    forgetChoices();
     const zqb_status status = zqb_doc_create(doc_, root.c_str());
     if (status != ZQB_OK) failWithLibraryMessage(*this, status);
     root_ = root;

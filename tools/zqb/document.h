@@ -47,19 +47,6 @@ public:
     // The library's message of the last failure on this document.
     std::string libraryMessage() const { return zqb_doc_error(doc_); }
 
-    // What is selected, so a path can go on from where the last one left
-    // the selection: choice k-1 made the group at level k+1, by its name and
-    // ordinal. Known only while nothing else selected and no edit changed
-    // the groups; anything else calls forgetChoices().
-    struct Choice {
-        std::string name;
-        int ordinal;
-    };
-    std::vector<Choice> &choices() { return choices_; }
-    bool choicesKnown() const { return choicesKnown_; }
-    void setChoicesKnown() { choicesKnown_ = true; }
-    void forgetChoices() { choicesKnown_ = false; }
-
 private:
     void loaded(zqb_status status, const std::string &root);
 
@@ -68,8 +55,6 @@ private:
     std::string shown_;
     std::string root_;
     std::string original_;
-    std::vector<Choice> choices_;
-    bool choicesKnown_ = false;
 };
 
 // The system's reason at the end of a library message about path ("Cannot

@@ -21,9 +21,7 @@ void requireName(const std::string &name, const char *what) {
 }
 
 // Where the current group stands, for messages: "config/server[2] (line 5)".
-std::string groupPlace(Document &doc, const GroupPath &path) {
-    return path.shownGroup() + lineNote(doc, path, path.steps.size() - 1);
-}
+std::string groupPlace(Document &doc, const GroupPath &path) { return path.group + lineNote(doc); }
 
 // A library call's status with its message, taken before anything else
 // (a line number looked up for the message) is asked of the document.
@@ -52,7 +50,7 @@ void checkEdit(Document &doc, const Outcome &result, const std::string &what, co
 
 }  // namespace
 
-std::string rootOfEdit(const std::vector<std::string> &args) { return parsePath(args.at(0)).rootName(); }
+void checkEditPath(const std::vector<std::string> &args) { parsePath(args.at(0)); }
 
 void applySet(Document &doc, const std::vector<std::string> &args, const CommandLine &) {
     const GroupPath path = parsePath(args[0]);
@@ -63,10 +61,11 @@ void applySet(Document &doc, const std::vector<std::string> &args, const Command
         name = args[1];
         requireName(name, "name");
     } else {
-        name = targetValueName(path);
+        name = path.valueName;
     }
     selectGroup(doc, path);
     const bool ownText = args.size() == 2 && path.target != GroupPath::kValue;
+    if (ownText) name = groupName(doc);
     const Outcome result = outcome(doc, ownText ? zqb_put(doc.handle(), name.c_str(), value.data(), value.size())
                                                 : zqb_set_attribute(doc.handle(), name.c_str(), value.data(), value.size()));
     if (result.status != ZQB_OK)
@@ -91,8 +90,7 @@ void applyAdd(Document &doc, const std::vector<std::string> &args, const Command
             throw UsageError("attribute " + attributes.back().first + " given twice");
     }
     selectGroup(doc, path);
-    doc.forgetChoices();
-    const std::string what = "cannot add " + group + " to " + path.shownGroup();
+    const std::string what = "cannot add " + group + " to " + path.group;
     // The new group becomes the current one, for its attributes.
     checkEdit(doc, outcome(doc, zqb_insert_group_value(doc.handle(), group.c_str(), line.text.data(), line.text.size(), 1)),
               what, line.text);
@@ -113,8 +111,6 @@ void applyRm(Document &doc, const std::vector<std::string> &args, const CommandL
         attribute = path.valueName;
     } else if (path.target == GroupPath::kText) {
         throw UsageError("PATH " + args[0] + ": rm deletes groups and attributes; set the text to '' instead");
-    } else if (path.steps.size() == 1) {
-        throw Failure(kRefused, "cannot delete the root group " + path.rootName() + ": a document needs one");
     }
     try {
         selectGroup(doc, path);
@@ -122,9 +118,10 @@ void applyRm(Document &doc, const std::vector<std::string> &args, const CommandL
         if (f.status == kNotFound && line.allowMissing) return;
         throw;
     }
-    doc.forgetChoices();
     if (attribute.empty()) {
-        const Outcome result = outcome(doc, zqb_delete_group(doc.handle(), path.groupName().c_str()));
+        if (zqb_select_level(doc.handle()) == 1)
+            throw Failure(kRefused, "cannot delete the root group " + groupName(doc) + ": a document needs one");
+        const Outcome result = outcome(doc, zqb_delete_group(doc.handle(), groupName(doc).c_str()));
         if (result.status != ZQB_OK) checkEdit(doc, result, "cannot delete " + groupPlace(doc, path));
         return;
     }
@@ -137,7 +134,7 @@ void applyRm(Document &doc, const std::vector<std::string> &args, const CommandL
     // The library finds a value by its name: an attribute, else a child's text.
     if (status == ZQB_ERR_ARGUMENT)
         throw Failure(kRefused, doc.shownName() + ": " + attribute + " in " + groupPlace(doc, path) +
-                                    " is a child group, not an attribute: rm FILE " + path.shownGroup() + "/" +
+                                    " is a child group, not an attribute: rm FILE " + path.group + "/" +
                                     attribute + " deletes it");
     if (status != ZQB_OK) checkEdit(doc, result, "cannot delete " + attribute + " of " + groupPlace(doc, path));
 }
@@ -149,7 +146,6 @@ void applyComment(Document &doc, const std::vector<std::string> &args, const Com
     if (text.find("--") != std::string::npos || (!text.empty() && text.back() == '-'))
         throw Failure(kRefused, "cannot write the comment " + quoted(text) + ": a comment cannot hold '--' or end with '-'");
     selectGroup(doc, path);
-    doc.forgetChoices();
     const Outcome result = outcome(doc, zqb_insert_comment(doc.handle(), text.data(), text.size()));
     if (result.status != ZQB_OK) checkEdit(doc, result, "cannot write a comment above " + groupPlace(doc, path), text);
 }
@@ -158,8 +154,7 @@ void applyRmComment(Document &doc, const std::vector<std::string> &args, const C
     const GroupPath path = parsePath(args[0]);
     requireGroupPath(path, args[0], "the comments above a group are deleted (no @NAME or text() at its end)");
     selectGroup(doc, path);
-    doc.forgetChoices();
-    const Outcome result = outcome(doc, zqb_delete_comment(doc.handle(), path.groupName().c_str()));
+    const Outcome result = outcome(doc, zqb_delete_comment(doc.handle(), groupName(doc).c_str()));
     if (result.status != ZQB_OK) checkEdit(doc, result, "cannot delete the comments above " + groupPlace(doc, path));
 }
 

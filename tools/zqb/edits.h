@@ -16,7 +16,7 @@ void applyRm(Document &doc, const std::vector<std::string> &args, const CommandL
 void applyComment(Document &doc, const std::vector<std::string> &args, const CommandLine &line);
 void applyRmComment(Document &doc, const std::vector<std::string> &args, const CommandLine &line);
 
-// The root a command's arguments name (their PATH's first step).
-std::string rootOfEdit(const std::vector<std::string> &args);
+// Checks the PATH of a command's arguments (their first); throws UsageError.
+void checkEditPath(const std::vector<std::string> &args);
 
 }  // namespace zqbtool

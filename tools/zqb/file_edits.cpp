@@ -46,7 +46,7 @@ int finish(Document &doc, const CommandLine &line, const std::string &file) {
 
 int editOneFile(const CommandLine &line, const std::string &file, const std::vector<Edit> &edits, bool named) {
     Document doc;
-    doc.load(file, rootOfEdit(edits.front().args));
+    doc.load(file, "");
     for (const Edit &edit : edits) {
         try {
             edit.command->apply(doc, edit.args, edit.line);
@@ -78,7 +78,7 @@ Edit editFromWords(const std::vector<std::string> &words, const std::string &sho
     if (edit.args.size() + 1 > command->maxArgs) throw UsageError(shown + ": too many arguments");
     if (edit.line.help) throw UsageError(shown + ": --help has no place in an edit");
     try {
-        rootOfEdit(edit.args);
+        checkEditPath(edit.args);
     } catch (const UsageError &e) {
         throw UsageError(shown + ": " + e.what());
     }

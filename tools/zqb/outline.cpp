@@ -7,15 +7,12 @@
 
 namespace zqbtool {
 
-std::size_t groupOffset(Document &doc, const GroupPath &path, std::size_t lastStep) {
+std::size_t groupOffset(Document &doc, const GroupPath *path) {
     try {
         const std::string before(doc.text());
         Document copy;
-        copy.loadText(before, doc.rootName(), doc.shownName());
-        GroupPath group = path;
-        group.steps.resize(lastStep + 1);
-        group.target = GroupPath::kGroup;
-        if (lastStep > 0) selectGroup(copy, group);
+        copy.loadText(before, "", doc.shownName());
+        if (path) selectGroup(copy, *path);
         // An attribute no group has: the first byte where the copy differs
         // lies in the marked group's start tag.
         std::string mark = "zqb-mark";

@@ -15,10 +15,10 @@
 
 namespace zqbtool {
 
-// The offset of the '<' of the group path's steps 0 to lastStep select, in
-// doc's text as it stands; npos when it cannot be told. Leaves doc's own
-// selection as it was before.
-std::size_t groupOffset(Document &doc, const GroupPath &path, std::size_t lastStep);
+// The offset of the '<' of the first group path selects (the root for
+// null), in doc's text as it stands; npos when it cannot be told. Leaves
+// doc's own selection as it was before.
+std::size_t groupOffset(Document &doc, const GroupPath *path);
 
 // The line (from 1) offset lies on: LF, CR LF and a lone CR each end one.
 int lineAt(std::string_view text, std::size_t offset);

@@ -28,14 +28,18 @@ ValueQuery valueQuery(const CommandLine &line, bool nameGiven) {
             throw UsageError("PATH " + line.args[1] + ": with NAME given, PATH names a group (no @NAME or text() at its end)");
         query.name = line.args[2];
     } else {
-        query.name = targetValueName(query.path);
+        query.name = query.path.valueName;
         query.ownText = query.path.target != GroupPath::kValue;
     }
     return query;
 }
 
+std::optional<std::string> valueOf(Document &doc, const ValueQuery &q) {
+    return q.path.target == GroupPath::kGroup && !q.name.empty() ? readValue(doc, q.name) : readTarget(doc, q.path);
+}
+
 [[noreturn]] void noValue(Document &doc, const ValueQuery &q) {
-    const std::string place = q.path.shownGroup() + lineNote(doc, q.path, q.path.steps.size() - 1);
+    const std::string place = q.path.group + lineNote(doc);
     if (q.ownText)
         throw Failure(kNotFound, doc.shownName() + ": " + place + " has no text");
     throw Failure(kNotFound, doc.shownName() + ": " + place + " has no attribute or child group " + q.name);
@@ -44,12 +48,10 @@ ValueQuery valueQuery(const CommandLine &line, bool nameGiven) {
 // The values of every group the path's last step selects that has one.
 std::vector<std::string> allValues(Document &doc, const ValueQuery &q) {
     std::vector<std::string> values;
-    const std::size_t last = q.path.steps.size() - 1;
-    const std::vector<int> matches = selectMatches(doc, q.path);
-    MatchWalk walk(doc, q.path.groupName(), static_cast<int>(last));
-    for (const int ordinal : matches) {
-        if (last > 0 && !walk.select(ordinal)) continue;
-        if (const std::optional<std::string> value = readValue(doc, q.name)) values.push_back(*value);
+    const std::size_t count = selectAll(doc, q.path);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) selectMatch(doc, i);
+        if (const std::optional<std::string> value = valueOf(doc, q)) values.push_back(*value);
     }
     return values;
 }
@@ -88,16 +90,17 @@ void collect(const std::string &parentPath, const GroupOutline &parent, bool rec
 int runGet(const CommandLine &line) {
     const ValueQuery q = valueQuery(line, line.args.size() == 3);
     Document doc;
-    doc.load(line.args[0], q.path.rootName());
+    doc.load(line.args[0], "");
     std::vector<std::string> values;
     try {
         if (line.all) {
             values = allValues(doc, q);
-            if (values.empty()) throw Failure(kNotFound, doc.shownName() + ": no " + q.path.shownGroup() +
-                                                       " has an attribute or child group " + q.name);
+            if (values.empty())
+                throw Failure(kNotFound, doc.shownName() + ": no " + q.path.group +
+                                             (q.ownText ? std::string(" has a text") : " has an attribute or child group " + q.name));
         } else {
             selectGroup(doc, q.path);
-            const std::optional<std::string> value = readValue(doc, q.name);
+            const std::optional<std::string> value = valueOf(doc, q);
             if (!value) noValue(doc, q);
             values.push_back(*value);
         }
@@ -121,7 +124,7 @@ int runGet(const CommandLine &line) {
 int runTest(const CommandLine &line) {
     const ValueQuery q = valueQuery(line, false);
     Document doc;
-    doc.load(line.args[0], q.path.rootName());
+    doc.load(line.args[0], "");
     try {
         selectGroup(doc, q.path);
     } catch (const Failure &f) {
@@ -130,7 +133,7 @@ int runTest(const CommandLine &line) {
     }
     const bool valueAsked = line.args.size() == 3 || q.path.target == GroupPath::kValue;
     if (!valueAsked) return kSuccess;
-    const std::optional<std::string> value = readValue(doc, q.name);
+    const std::optional<std::string> value = valueOf(doc, q);
     return value && (line.args.size() < 3 || *value == line.args[2]) ? kSuccess : kNotFound;
 }
 
@@ -141,15 +144,18 @@ int runList(const CommandLine &line) {
     if (!nameProblem(group).empty()) throw UsageError("GROUP " + group + ": " + nameProblem(group));
     const std::vector<std::string> names(line.args.begin() + 3, line.args.end());
     Document doc;
-    doc.load(line.args[0], path.rootName());
+    doc.load(line.args[0], "");
     selectGroup(doc, path);
-    const int level = static_cast<int>(path.steps.size());
+    const int level = zqb_select_level(doc.handle());
     std::string out = line.json ? "[" : "";
-    MatchWalk walk(doc, group, level);
-    for (int ordinal = 1; walk.selectNext(); ++ordinal) {
+    int ordinal = 0;
+    for (zqb_status status = zqb_select_first(doc.handle(), group.c_str(), level); status != ZQB_ERR_NOT_FOUND;
+         status = zqb_select_next(doc.handle(), group.c_str(), level)) {
+        if (status != ZQB_OK) failWithLibraryMessage(doc, status);
+        ++ordinal;
         if (line.json) {
             out += std::string(ordinal > 1 ? "," : "") + "{\"index\":" + std::to_string(ordinal) +
-                   ",\"path\":" + jsonString(path.shownGroup() + "/" + group + "[" + std::to_string(ordinal) + "]") +
+                   ",\"path\":" + jsonString(path.group + "/" + group + "[" + std::to_string(ordinal) + "]") +
                    ",\"values\":{";
         } else {
             out += std::to_string(ordinal) + (line.null ? '\0' : '\t');
@@ -177,18 +183,16 @@ int runLs(const CommandLine &line) {
     if (pathGiven) {
         path = parsePath(line.args[1]);
         if (path.target != GroupPath::kGroup) throw UsageError("PATH " + line.args[1] + ": ls lists groups");
-    } else {
-        path.steps.push_back(PathStep{});
     }
     Document doc;
-    doc.load(line.args[0], path.rootName());
+    doc.load(line.args[0], "");
     if (pathGiven) selectGroup(doc, path);
-    const std::size_t offset = groupOffset(doc, path, path.steps.size() - 1);
+    const std::size_t offset = groupOffset(doc, pathGiven ? &path : nullptr);
     if (offset == std::string::npos)
-        throw Failure(kRefused, doc.shownName() + ": cannot tell where " + (pathGiven ? path.shownGroup() : "the root") +
+        throw Failure(kRefused, doc.shownName() + ": cannot tell where " + (pathGiven ? path.group : "the root") +
                                     " stands in the text");
     const GroupOutline group = readOutline(doc.text(), offset, line.recursive);
-    const std::string top = pathGiven ? path.shownGroup() : group.name;
+    const std::string top = pathGiven ? path.group : group.name;
     std::vector<Listed> listed;
     if (line.self) listed.push_back({top, &group});
     else collect(top, group, line.recursive, listed);
