@@ -6,11 +6,12 @@ namespace zqbtool {
 namespace {
 
 const char *const kPathRules =
-    "PATH: the root's name, then one name a level below it, separated by '/' (a leading '/' is allowed).\n"
-    "A step may carry predicates, applied in order: [k] the k-th match (from 1), [last()] the last one,\n"
-    "[@NAME='VALUE'] those whose value NAME is VALUE (user[@role='admin'][2]). A last step @NAME names the\n"
-    "value NAME of the group, text() the group's own text. A step looks among the children of the group\n"
-    "before it. Quote a PATH with [...] for the shell.\n";
+    "PATH: the root's name, then a name for each step down: '/' a child, '//' at any depth (a leading '/'\n"
+    "is allowed, a leading '//' finds the root too). A step may carry predicates, applied in order: [k] the\n"
+    "k-th (from 1), [last()] the last, [@NAME='VALUE'] those whose attribute NAME is VALUE, [CHILD='VALUE']\n"
+    "those with a child group CHILD whose text is VALUE (user[@role='admin'][2]). A last step @NAME names\n"
+    "the value NAME of the group, text() its own text. The first match is used, get --all reads every one.\n"
+    "Quote a PATH with [...] for the shell. The whole language: docs/paths.md.\n";
 
 const char *const kEditRules =
     "EDIT-OPTIONS: the file is replaced safely (a new file renamed over it), or nothing is written when the\n"
@@ -47,7 +48,7 @@ std::string overallHelp() {
         name.resize(12, ' ');
         text += "  " + name + kCommands[i].summary + "\n";
     }
-    text += "\nPATH: ROOT/GROUP/GROUP[k]/GROUP[@NAME='VALUE']... (zqb COMMAND --help tells more).\n";
+    text += "\nPATH: ROOT/GROUP[k]/GROUP[@NAME='VALUE']//GROUP[CHILD='VALUE']/@NAME (zqb COMMAND --help tells more).\n";
     text += kExitStatus;
     text += "zqb COMMAND --help: one command in full; zqb --version: the version; man zqb: the manual.\n";
     return text;
