@@ -6,7 +6,12 @@ prefixed name, the root named or not; the number of matches, every match
 (by its unique id) in order, and what a final @NAME or text() reads. Exit
 status 1 on the first disagreement.
 
-    paths_vs_lxml.py LIBRARY
+    paths_vs_lxml.py LIBRARY [FILE ...]
+
+With files, paths made from each file's own element names and attribute
+values are compared too (files lxml does not read, in another encoding
+than UTF-8, with a DTD, prefixed element names or names the library does
+not take are passed over; a default namespace is taken off for XPath).
 """
 import ctypes
 import random
@@ -100,6 +105,60 @@ def fail(message):
     sys.exit(1)
 
 
+def real_paths(tree, rng):
+    """Paths over a real file's own names: any depth, children, positions and attribute values."""
+    root = tree.getroot()
+    elements = [e for e in root.iter() if isinstance(e.tag, str)]
+    picks = rng.sample(elements, min(len(elements), 12))
+    paths = []
+    for e in picks:
+        name = e.tag
+        paths += ["//" + name, "//%s[1]" % name, "%s//%s[last()]" % (root.tag, name)]
+        for attr, value in list(e.attrib.items())[:2]:
+            if "'" not in value and ":" not in attr and "{" not in attr:
+                paths.append("//%s[@%s='%s']" % (name, attr, value))
+        parent = e.getparent()
+        if parent is not None and parent is not root and isinstance(parent.tag, str):
+            paths.append("//%s/%s[2]" % (parent.tag, name))
+    return paths
+
+
+def compare_file(name, rng):
+    """The paths of one real file against lxml; the number compared, None when passed over."""
+    data = open(name, "rb").read()
+    try:
+        tree = etree.fromstring(data, etree.XMLParser(resolve_entities=False, huge_tree=True)).getroottree()
+    except Exception:
+        return None
+    elements = [e for e in tree.iter() if isinstance(e.tag, str)]
+    # Values are the file's bytes: only UTF-8 ones compare with the path's.
+    utf8 = (tree.docinfo.encoding or "UTF-8").upper() in ("UTF-8", "US-ASCII", "ASCII")
+    if not utf8 or tree.docinfo.doctype or b"\0" in data or any(e.prefix or len(e.tag.encode()) > 255 for e in elements):
+        return None
+    # A default namespace: the library matches names as written, XPath
+    # needs them without it.
+    for e in elements:
+        e.tag = etree.QName(e).localname
+    doc = lib.zqb_doc_new(0)
+    try:
+        if lib.zqb_doc_load_text(doc, data, len(data), None) != 0:
+            return None
+        compared = 0
+        for path in real_paths(tree, rng):
+            expected = tree.xpath(path if path.startswith("/") else "/" + path)
+            count = ctypes.c_size_t()
+            encoded = path.encode()
+            status = lib.zqb_select_path(doc, encoded, len(encoded), ctypes.byref(count))
+            if status == 2:
+                continue  # a name the library's rules do not take
+            if count.value != len(expected):
+                fail("%s: %s: %d matches, lxml %d" % (name, path, count.value, len(expected)))
+            compared += 1
+        return compared
+    finally:
+        lib.zqb_doc_free(doc)
+
+
 def main():
     rng = random.Random(20261226)
     documents = paths = matches = 0
@@ -150,6 +209,14 @@ def main():
             paths += 1
         lib.zqb_doc_free(doc)
     print("paths agree with lxml on %d paths over %d documents (%d matches)" % (paths, documents, matches))
+    files = compared = 0
+    for name in sys.argv[2:]:
+        count = compare_file(name, rng)
+        if count is not None:
+            files += 1
+            compared += count
+    if sys.argv[2:]:
+        print("and on %d paths over %d of %d files" % (compared, files, len(sys.argv) - 2))
 
 
 main()
