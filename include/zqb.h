@@ -200,6 +200,10 @@ ZQB_EXPORT zqb_status ZQB_CALL zqb_get_text(zqb_doc *doc, const char **value, si
 /* The current group's name as written (prefix included). *name / *length
  * valid until the next call on doc. */
 ZQB_EXPORT zqb_status ZQB_CALL zqb_group_name(zqb_doc *doc, const char **name, size_t *length);
+/* A path that names the current group alone: the root's name, then
+ * name[k] for each group down to it (k counting the children of that name
+ * of the group above, from 1). *path / *length valid until the next call. */
+ZQB_EXPORT zqb_status ZQB_CALL zqb_group_path(zqb_doc *doc, const char **path, size_t *length);
 /* The line (from 1) the current group's start tag stands on. */
 ZQB_EXPORT zqb_status ZQB_CALL zqb_group_line(zqb_doc *doc, size_t *line);
 /* The name of the index-th attribute (from 0) of the current group's start

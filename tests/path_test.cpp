@@ -88,6 +88,19 @@ TEST(PathTest, StepsAndPredicatesSelectAsXPathDoes) {
     for (const auto &c : cases) EXPECT_EQ(matches(doc.get(), c.path), c.ids) << c.path;
 }
 
+TEST(PathTest, AGroupsOwnPathNamesItAlone) {
+    const Doc doc = loaded(kUsers);
+    for (const auto &[path, own] : std::vector<std::pair<std::string, std::string>>{
+             {"config", "config"},
+             {"config/user[2]/team[2]", "config/user[2]/team[2]"},
+             {"config/user[@role='admin'][last()]", "config/user[3]"},
+             {"config//user[@id='5']", "config/group[1]/user[2]"},
+             {"config/x:item", "config/x:item[1]"}}) {
+        ASSERT_EQ(zqb_select_path(doc.get(), path.data(), path.size(), nullptr), ZQB_OK) << path;
+        EXPECT_EQ(read(zqb_group_path, doc.get()), own) << path;
+    }
+}
+
 TEST(PathTest, StepsMatchedTellWhereTheSearchStopped) {
     const Doc doc = loaded(kUsers);
     for (const auto &[path, steps] : std::vector<std::pair<std::string, size_t>>{

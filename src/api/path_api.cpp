@@ -129,6 +129,19 @@ zqb_status ZQB_CALL zqb_group_name(zqb_doc *doc, const char **name, size_t *leng
     });
 }
 
+zqb_status ZQB_CALL zqb_group_path(zqb_doc *doc, const char **path, size_t *length) {
+    return zqb::onDocument(doc, [&](Document &d) -> uint8_t {
+        if (!path || !length) return zqb::reportError(d, ZQB_ERR_ARGUMENT, "Null result pointer");
+        int level = 0;
+        if (!currentGroup(d, level)) return 0;
+        if (!zqb::groupPath(d, level, d.valueText))
+            return zqb::reportError(d, ZQB_ERR_STATE, "The group is not inside the root");
+        *path = d.valueText.c_str();
+        *length = d.valueText.size();
+        return 1;
+    });
+}
+
 zqb_status ZQB_CALL zqb_group_line(zqb_doc *doc, size_t *line) {
     return zqb::onDocument(doc, [&](Document &d) -> uint8_t {
         if (!line) return zqb::reportError(d, ZQB_ERR_ARGUMENT, "Null result pointer");

@@ -284,6 +284,63 @@ void selectPathNode(Document &d, const PathMatches &m, int32_t node) {
     }
 }
 
+namespace {
+
+std::string tagName(const Document &d, const LevelEntry &e) {
+    std::string name(static_cast<std::size_t>(e.nameEnd - e.openStart - 1), '\0');
+    copyUnmasked(d, e.openStart + 1, e.nameEnd, &name[0]);
+    return name;
+}
+
+// The steps from the group of entry owner down to the one whose start tag
+// is at open, found at any depth inside it: name[k] for each group between.
+bool stepsDownTo(const Document &d, const LevelEntry &owner, int32_t open, std::string &out) {
+    struct Frame {
+        std::string step;
+        std::unordered_map<std::string, int32_t> seen;  // the children met so far, by name
+    };
+    std::vector<Frame> frames(1);
+    const int32_t limit = owner.closeStart;
+    for (int32_t p = findByte(d, '<', startTagEnd(d, owner) + 1, limit); p >= 0 && p <= open;
+         p = findByte(d, '<', p, limit)) {
+        const int32_t end = findByte(d, '>', p, limit);
+        if (end < 0) break;
+        if (byteAt(d, p + 1) == '/') {
+            if (frames.size() > 1) frames.pop_back();
+        } else if (elementStartAt(d, p)) {
+            int32_t nameEnd = p + 1;
+            while (nameEnd < end && byteAt(d, nameEnd) > 0x20 && byteAt(d, nameEnd) != '/') ++nameEnd;
+            std::string name(static_cast<std::size_t>(nameEnd - p - 1), '\0');
+            copyUnmasked(d, p + 1, nameEnd, &name[0]);
+            const int32_t k = ++frames.back().seen[name];
+            std::string step = name + "[" + std::to_string(k) + "]";
+            if (p == open) {
+                for (std::size_t f = 1; f < frames.size(); ++f) out += "/" + frames[f].step;
+                out += "/" + step;
+                return true;
+            }
+            if (byteAt(d, end - 1) != '/') frames.push_back({std::move(step), {}});
+        }
+        p = end + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool groupPath(Document &d, int level, std::string &out) {
+    out = tagName(d, d.levelTable[1]);
+    for (int l = 2; l <= level; ++l) {
+        const LevelEntry &e = d.levelTable[l];
+        // A group a child search found is the childOrdinal-th child of its name.
+        if (!((d.anyDepthLevels >> l) & 1u) && d.mode.xmlRules)
+            out += "/" + tagName(d, e) + "[" + std::to_string(d.levelTable[l - 1].childOrdinal) + "]";
+        else if (!stepsDownTo(d, d.levelTable[l - 1], e.openStart, out))
+            return false;
+    }
+    return true;
+}
+
 bool findPathMatches(Document &d, bool all, PathMatches &m) {
     if (!hasDocument(d)) return reportError(d, ZQB_ERR_NO_DOCUMENT, "%s", kNoDocument);
     if (isStaleEntry(d, 1)) return reportError(d, ZQB_ERR_STATE, "%s", kStaleGroup);

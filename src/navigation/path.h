@@ -79,4 +79,10 @@ bool findPathMatches(Document &d, bool all, PathMatches &matches);
 // levels above it.
 void selectPathNode(Document &d, const PathMatches &matches, int32_t node);
 
+// A path that names the group at level alone (its ancestors the levels
+// above): the root's name, then name[k] for each group down to it, k
+// counting the children of that name of the group above. False when a
+// level's group cannot be found inside the one above.
+bool groupPath(Document &d, int level, std::string &out);
+
 }  // namespace zqb

@@ -3,7 +3,8 @@
 XPath selects for the same path, on generated documents: child and "//"
 steps, [k], [last()], [@A='V'] and [CHILD='V'] predicates in chains, a
 prefixed name, the root named or not; the number of matches, every match
-(by its unique id) in order, and what a final @NAME or text() reads. Exit
+(by its unique id) in order, what a final @NAME or text() reads, and that
+each match's own path (zqb_group_path) names it alone. Exit
 status 1 on the first disagreement.
 
     paths_vs_lxml.py LIBRARY [FILE ...]
@@ -28,7 +29,7 @@ lib.zqb_doc_error.argtypes = [ctypes.c_void_p]
 lib.zqb_doc_load_text.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p]
 lib.zqb_select_path.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t, ctypes.POINTER(ctypes.c_size_t)]
 lib.zqb_select_match.argtypes = [ctypes.c_void_p, ctypes.c_size_t]
-for name in ("zqb_get_target", "zqb_get"):
+for name in ("zqb_get_target", "zqb_get", "zqb_group_path"):
     getattr(lib, name).argtypes = [ctypes.c_void_p] + ([ctypes.c_char_p] if name == "zqb_get" else []) + [
         ctypes.POINTER(ctypes.c_void_p), ctypes.POINTER(ctypes.c_size_t)]
 
@@ -200,6 +201,16 @@ def main():
                 if read(doc, lib.zqb_get, b"id") != element.get("id"):
                     fail("%s in %s: match %d is id %s, lxml's %s" % (path, text, index, read(doc, lib.zqb_get, b"id"),
                                                                     element.get("id")))
+                # The group's own path names it alone.
+                own = read(doc, lib.zqb_group_path).encode()
+                alone = ctypes.c_size_t()
+                if lib.zqb_select_path(doc, own, len(own), ctypes.byref(alone)) != 0 or alone.value != 1 or \
+                        read(doc, lib.zqb_get, b"id") != element.get("id"):
+                    fail("%s in %s: the group path %s of id %s names %d groups" % (path, text, own, element.get("id"),
+                                                                                  alone.value))
+                lib.zqb_select_path(doc, encoded, len(encoded), None)
+                if index:
+                    lib.zqb_select_match(doc, index)
                 got = read(doc, lib.zqb_get_target)
                 if target == "@k" and got != element.get("k"):
                     fail("%s: @k of id %s reads %r, lxml %r" % (path, element.get("id"), got, element.get("k")))
