@@ -2,8 +2,9 @@
 # Many edits of one large file through the zqb tool: one `zqb edit` of 100
 # edits against 100 single `zqb set` calls, against xmlstarlet's `ed` with the
 # same 100 edits in one call, and against the floor (`cat FILE > OUT`). Each
-# edit sets the value `name` of a group picked by its `id`. Run by hand (a few
-# minutes with the default 3 rounds):
+# edit sets the value `name` of a group picked by its `id`; one more `zqb edit`
+# picks the same groups by their position, for what the predicates cost. Run
+# by hand (a few minutes with the default 3 rounds):
 #
 #   bash bench/tool_edits.sh [--rounds N] [--items N]
 #
@@ -66,6 +67,7 @@ mapfile -t ids <ids
 xmlstarlet_edits=()
 for k in "${ids[@]}"; do
   echo "set root/item[@id='i$k'] name v$k" >>edits.zqb
+  echo "set root/item[$k] name v$k" >>positions.zqb
   xmlstarlet_edits+=(-u "/root/item[@id='i$k']/@name" -v "v$k")
 done
 awk 'NR == FNR { picked["i" $1] = 1; next }
@@ -77,13 +79,14 @@ awk 'NR == FNR { picked["i" $1] = 1; next }
 run_method() {
   case $1 in
     edit) "$zqb" edit -f edits.zqb out.xml ;;
+    positions) "$zqb" edit -f positions.zqb out.xml ;;
     set) for k in "${ids[@]}"; do "$zqb" set out.xml "root/item[@id='i$k']" name "v$k"; done ;;
     xmlstarlet) xmlstarlet ed -L "${xmlstarlet_edits[@]}" out.xml ;;
     floor) cat input.xml >out.xml ;;
   esac
 }
 
-methods=(edit set xmlstarlet floor)
+methods=(edit set xmlstarlet floor positions)
 declare -A times
 echo "zqb $("$zqb" --version | head -1), xmlstarlet $(xmlstarlet --version | head -1)," \
   "$(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'), $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -110,7 +113,7 @@ done
 # byte; xmlstarlet rewrites what it reads, so where its bytes differ it must
 # give the same canonical form.
 failed=0
-for method in edit set; do
+for method in edit set positions; do
   if cmp -s expected.xml "result-$method.xml"; then
     echo "zqb $method: the expected file, byte for byte"
   else
@@ -146,6 +149,7 @@ printf '|%s|%s:|%s:|%s:|%s:|\n' "$(printf -- '-%.0s' {1..42})" "---------" "----
 for method in "${methods[@]}"; do
   case $method in
     edit) label="zqb edit -f SCRIPT (one call)" ;;
+    positions) label="the same by item[k]: zqb edit" ;;
     set) label="zqb set, $edits calls" ;;
     xmlstarlet) label="xmlstarlet ed -L, $edits -u in one call" ;;
     floor) label="floor: cat FILE > OUT" ;;
