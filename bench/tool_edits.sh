@@ -114,10 +114,12 @@ done
 # give the same canonical form.
 failed=0
 for method in edit set positions; do
+  shown="zqb $method"
+  [ "$method" = positions ] && shown="zqb edit by item[k]"
   if cmp -s expected.xml "result-$method.xml"; then
-    echo "zqb $method: the expected file, byte for byte"
+    echo "$shown: the expected file, byte for byte"
   else
-    echo "zqb $method: NOT the expected file"; failed=1
+    echo "$shown: NOT the expected file"; failed=1
   fi
 done
 if cmp -s expected.xml result-xmlstarlet.xml; then
