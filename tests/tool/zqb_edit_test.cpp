@@ -195,6 +195,60 @@ TEST_F(ToolTest, EditAppliesAllItsEditsWithOneSaveOrNone) {
     EXPECT_EQ(bytesOf(again), kConfig);
 }
 
+TEST_F(ToolTest, OnlyAsciiIsWrittenIntoAFileOfAnotherEncoding) {
+    // The tool writes UTF-8: in a file declared in another encoding those
+    // bytes would read as other characters.
+    const std::string latin =
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<books>\n  <book id=\"1\">Caf\xe9</book>\n</books>\n";
+    const std::string refusal =
+        ": the file's encoding is ISO-8859-1, and a text beyond ASCII can be written only into a UTF-8 file\n";
+    const Case refused[] = {
+        {{"set", "FILE", "books/book", "Caf\xc3\xa9"},
+         "zqb: set: FILE: cannot set the text of books/book (line 3)" + refusal},
+        {{"set", "FILE", "books/book", "id", "\xc3\xa9"},
+         "zqb: set: FILE: cannot set id of books/book (line 3)" + refusal},
+        {{"set", "FILE", "books/book", "na\xc3\xafve", "1"},
+         "zqb: set: FILE: cannot set na\xc3\xafve of books/book (line 3)" + refusal},
+        {{"add", "FILE", "books", "book", "title=N\xc3\xa9" "e"}, "zqb: add: FILE: cannot add book to books" + refusal},
+        {{"add", "--text", "N\xc3\xa9" "e", "FILE", "books", "book"},
+         "zqb: add: FILE: cannot add book to books" + refusal},
+        {{"comment", "FILE", "books/book", "caf\xc3\xa9"},
+         "zqb: comment: FILE: cannot write a comment above books/book (line 3)" + refusal},
+        {{"edit", "-e", "set books/book id 2", "-e", "set books/book/@id \xc3\xa9", "FILE"},
+         "zqb: edit: edit 2 (set books/book/@id \xc3\xa9): FILE: cannot set id of books/book (line 3)" + refusal},
+    };
+    for (const Case &c : refused) {
+        SCOPED_TRACE(shown(c.args));
+        const std::string file = write("books.xml", latin);
+        const ToolRun run = zqb(c.args, file);
+        EXPECT_EQ(run.status, 4);
+        EXPECT_EQ(run.err, replaced(c.text, "FILE", file));
+        EXPECT_EQ(bytesOf(file), latin);
+    }
+    // ASCII goes into any such file; UTF-8 into a file that says UTF-8 in any
+    // spelling, or names no encoding.
+    const struct {
+        std::string declaration;
+        std::string value;
+        std::string text;  // as written
+    } written[] = {
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "Cafe", "Cafe"},
+        {"<?xml version='1.0' encoding = 'windows-1252' ?>", "Cafe & more", "Cafe &amp; more"},
+        {"<?xml version=\"1.0\" encoding=\"utf-8\"?>", "Caf\xc3\xa9", "Caf\xc3\xa9"},
+        {"\xef\xbb\xbf<?xml version=\"1.0\" encoding='UTF8'?>", "Caf\xc3\xa9", "Caf\xc3\xa9"},
+        {"<?xml version=\"1.0\"?>", "Caf\xc3\xa9", "Caf\xc3\xa9"},
+        {"", "Caf\xc3\xa9", "Caf\xc3\xa9"},
+    };
+    for (const auto &w : written) {
+        SCOPED_TRACE(w.declaration);
+        const std::string before = w.declaration + "\n<books>\n  <book id=\"1\">Tea</book>\n</books>\n";
+        const std::string file = write("books.xml", before);
+        const ToolRun run = zqb({"set", "FILE", "books/book", w.value}, file);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(bytesOf(file), replaced(before, "Tea", w.text));
+    }
+}
+
 TEST_F(ToolTest, AnEditScriptEndsAsTheSameEditsOneCallEach) {
     // An edit goes on from the selection the one before it left where it
     // can: a script of edits up, down and across a list, with groups added

@@ -7,6 +7,36 @@
 #include "interruption.h"
 
 namespace zqbtool {
+namespace {
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The encoding named in the XML declaration at the start of text (behind a
+// byte order mark); "" when there is none.
+std::string declaredEncoding(std::string_view text) {
+    if (text.substr(0, 3) == "\xef\xbb\xbf") text.remove_prefix(3);
+    if (text.substr(0, 5) != "<?xml" || text.size() < 6 || !blank(text[5])) return std::string();
+    const std::string_view declaration = text.substr(0, text.find("?>"));
+    std::size_t at = declaration.find("encoding");
+    if (at == std::string_view::npos) return std::string();
+    at += 8;
+    while (at < declaration.size() && blank(declaration[at])) ++at;
+    if (at >= declaration.size() || declaration[at] != '=') return std::string();
+    ++at;
+    while (at < declaration.size() && blank(declaration[at])) ++at;
+    if (at >= declaration.size() || (declaration[at] != '"' && declaration[at] != '\'')) return std::string();
+    const std::size_t end = declaration.find(declaration[at], at + 1);
+    if (end == std::string_view::npos) return std::string();
+    return std::string(declaration.substr(at + 1, end - at - 1));
+}
+
+bool isUtf8Name(std::string name) {
+    for (char &c : name)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return name.empty() || name == "UTF-8" || name == "UTF8";
+}
+
+}  // namespace
 
 Document::Document() : doc_(zqb_doc_new(0)) {
     if (!doc_) throw Failure(kRefused, "out of memory");
@@ -52,6 +82,8 @@ void Document::loaded(zqb_status status, const std::string &root) {
     root_ = root;
     const std::string_view now = text();
     original_.assign(now.data(), now.size());
+    otherEncoding_ = declaredEncoding(now);
+    if (isUtf8Name(otherEncoding_)) otherEncoding_.clear();
 }
 
 void Document::create(const std::string &root) {
@@ -61,6 +93,7 @@ void Document::create(const std::string &root) {
     if (status != ZQB_OK) failWithLibraryMessage(*this, status);
     root_ = root;
     original_.clear();
+    otherEncoding_.clear();
 }
 
 std::string_view Document::text() {

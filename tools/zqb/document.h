@@ -39,6 +39,10 @@ public:
     const std::string &original() const { return original_; }
     // True when the text differs from the one loaded.
     bool changed();
+    // The encoding the loaded text's XML declaration names when it is not
+    // UTF-8 ("ISO-8859-1"), else "": values are written in UTF-8, so only
+    // ASCII ones mean the same in such a file.
+    const std::string &otherEncoding() const { return otherEncoding_; }
 
     // Replaces path with the text through the library's safe save, with
     // interruptions deferred. Throws Failure(kFileFailed).
@@ -55,6 +59,7 @@ private:
     std::string shown_;
     std::string root_;
     std::string original_;
+    std::string otherEncoding_;
 };
 
 // The system's reason at the end of a library message about path ("Cannot

@@ -48,6 +48,17 @@ void checkEdit(Document &doc, const Outcome &result, const std::string &what, co
     throw Failure(code, doc.shownName() + ": " + what + ": refused: " + result.message);
 }
 
+// Values are written in UTF-8: in a file of another encoding a byte beyond
+// ASCII would read as another character, so only ASCII texts are written.
+void requireEncodable(Document &doc, const std::vector<std::string> &texts, const std::string &what) {
+    for (const std::string &text : texts)
+        for (const char c : text)
+            if (static_cast<unsigned char>(c) >= 0x80)
+                throw Failure(kRefused, doc.shownName() + ": " + what + ": the file's encoding is " +
+                                            doc.otherEncoding() +
+                                            ", and a text beyond ASCII can be written only into a UTF-8 file");
+}
+
 }  // namespace
 
 void checkEditPath(const std::vector<std::string> &args) { parsePath(args.at(0)); }
@@ -66,6 +77,9 @@ void applySet(Document &doc, const std::vector<std::string> &args, const Command
     selectGroup(doc, path);
     const bool ownText = args.size() == 2 && path.target != GroupPath::kValue;
     if (ownText) name = groupName(doc);
+    if (!doc.otherEncoding().empty())
+        requireEncodable(doc, {name, value},
+                         "cannot set " + (ownText ? std::string("the text") : name) + " of " + groupPlace(doc, path));
     const Outcome result = outcome(doc, ownText ? zqb_put(doc.handle(), name.c_str(), value.data(), value.size())
                                                 : zqb_set_attribute(doc.handle(), name.c_str(), value.data(), value.size()));
     if (result.status != ZQB_OK)
@@ -91,6 +105,14 @@ void applyAdd(Document &doc, const std::vector<std::string> &args, const Command
     }
     selectGroup(doc, path);
     const std::string what = "cannot add " + group + " to " + path.group;
+    if (!doc.otherEncoding().empty()) {
+        std::vector<std::string> texts{group, line.text};
+        for (const auto &attribute : attributes) {
+            texts.push_back(attribute.first);
+            texts.push_back(attribute.second);
+        }
+        requireEncodable(doc, texts, what);
+    }
     // The new group becomes the current one, for its attributes.
     checkEdit(doc, outcome(doc, zqb_insert_group_value(doc.handle(), group.c_str(), line.text.data(), line.text.size(), 1)),
               what, line.text);
@@ -146,6 +168,8 @@ void applyComment(Document &doc, const std::vector<std::string> &args, const Com
     if (text.find("--") != std::string::npos || (!text.empty() && text.back() == '-'))
         throw Failure(kRefused, "cannot write the comment " + quoted(text) + ": a comment cannot hold '--' or end with '-'");
     selectGroup(doc, path);
+    if (!doc.otherEncoding().empty())
+        requireEncodable(doc, {text}, "cannot write a comment above " + groupPlace(doc, path));
     const Outcome result = outcome(doc, zqb_insert_comment(doc.handle(), text.data(), text.size()));
     if (result.status != ZQB_OK) checkEdit(doc, result, "cannot write a comment above " + groupPlace(doc, path), text);
 }
