@@ -181,7 +181,7 @@ TEST_F(TagCandidateAcrossGapTest, GapAtEveryPositionAroundTheMarker) {
             std::string flat(40, 'a');
             flat.replace(at, std::min(marker.size(), flat.size() - at), marker, 0, std::min(marker.size(), flat.size() - at));
             for (std::size_t gap = 0; gap <= flat.size(); ++gap) {
-                text.assign(flat);
+                text.assign(zqb::TextBlock(flat));
                 // Candidates written into the gap and taken out again stay
                 // in its bytes: a search that reads the gap finds them.
                 text.replace(gap, gap, "<g</g<g");
