@@ -51,9 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     const std::string raw(reinterpret_cast<const char *>(data), size);
 
     const std::string window = oracle::windowText(raw);
-    std::string stored = raw;
+    zqb::TextBlock stored(raw);
     zqb::fileBytesToText(stored);
-    requireEqual(stored, window, "stored text");
+    requireEqual(std::string(stored.view()), window, "stored text");
 
     oracle::MaskModel model;
     model.text = window;

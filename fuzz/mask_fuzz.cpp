@@ -63,7 +63,7 @@ void maskLoadedText(FuzzedDataProvider &in) {
 
     zqb::clearState(zqb::flatDocument());
     zqb::Document &s = zqb::flatDocument();
-    zqb::installText(zqb::flatDocument(), m.text, highOffsets(m.text));
+    zqb::installText(zqb::flatDocument(), zqb::TextBlock(m.text), highOffsets(m.text));
     for (int e = 0; e < zqb::kLevelCount; ++e) s.levelTable[e] = m.table[e];
 
     require(oracle::maskText(m, growthBound(m.text.size())), "the expansion grows the text beyond a linear bound");

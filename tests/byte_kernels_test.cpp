@@ -19,7 +19,7 @@ namespace {
 // and a masked one that must never count.
 const std::vector<std::string> kMarkers = {"<g", "</g", "<", "</", "/g", "<x", "</x", "<<g", "<//g", "\xBCg", "<\xAFg",
                                            "\"", "\"\"", "\"g\"", "\xA2", "\"<\"/>\"", ">", "></", "</</", ">x</g>",
-                                           "\xBE</"};
+                                           "\xBE</", "'", "x'\xA7>"};
 
 std::vector<zqb::KernelForm> forms() {
     const zqb::KernelForm *all = nullptr;
@@ -52,6 +52,10 @@ std::vector<zqb::KernelForm> forms() {
         for (const char last : {c, '<', '>'})
             if ((got = form.lastByte(s, n, last)) != (want = reference.lastByte(s, n, last)))
                 return fail("last byte", got, want);
+        const char anyOf[][3] = {{'>', '"', '\''}, {'<', '>', '>'}, {c, '/', '\xBC'}};
+        for (const auto &any : anyOf)
+            if ((got = form.anyByte(s, n, any[0], any[1], any[2])) != (want = reference.anyByte(s, n, any[0], any[1], any[2])))
+                return fail("any byte", got, want);
         for (const auto pass : {&zqb::KernelForm::maskQuoted, &zqb::KernelForm::maskElementText}) {
             std::vector<char> masked = exact, expected = exact;
             (form.*pass)(masked.data(), n);
@@ -97,6 +101,12 @@ TEST(ByteKernelsTest, ScalarReferencesFindWhatTheyName) {
         EXPECT_EQ(zqb::scalar::findBytePair(o.text, n, '/', '>'), o.pair) << o.text;
         EXPECT_EQ(zqb::scalar::findLastByte(o.text, n, '>'), o.last) << o.text;
     }
+    const struct {
+        const char *text;
+        std::size_t want;  // of '>', '"' or '\''
+    } any[] = {{"", 0}, {"ab", 2}, {"a>\"", 1}, {"ab'\"", 2}, {"\"", 0}, {"\xBE\xA2\xA7x", 4}, {"x y=\"", 4}};
+    for (const auto &a : any)
+        EXPECT_EQ(zqb::scalar::findAnyByte(a.text, std::strlen(a.text), '>', '"', '\''), a.want) << a.text;
 #if defined(__x86_64__) || defined(_M_X64)
     // SSE2 is part of x86-64: its form is always there to compare, and the
     // AVX2 one wherever the CPU has it.
@@ -181,7 +191,7 @@ TEST_F(TagCandidateAcrossGapTest, GapAtEveryPositionAroundTheMarker) {
             std::string flat(40, 'a');
             flat.replace(at, std::min(marker.size(), flat.size() - at), marker, 0, std::min(marker.size(), flat.size() - at));
             for (std::size_t gap = 0; gap <= flat.size(); ++gap) {
-                text.assign(flat);
+                text.assign(zqb::TextBlock(flat));
                 // Candidates written into the gap and taken out again stay
                 // in its bytes: a search that reads the gap finds them.
                 text.replace(gap, gap, "<g</g<g");

@@ -24,9 +24,10 @@ protected:
         zqb::copyUnmasked(zqb::flatDocument(), 0, static_cast<int32_t>(out.size()), &out[0]);
         return out;
     }
-    static std::string stored(std::string bytes) {
-        zqb::fileBytesToText(bytes);
-        return bytes;
+    static std::string stored(const std::string &bytes) {
+        zqb::TextBlock text(bytes);
+        zqb::fileBytesToText(text);
+        return std::string(text.view());
     }
 };
 

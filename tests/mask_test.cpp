@@ -20,7 +20,7 @@ protected:
     static void maskAsLoaded(const std::string &text) {
         zqb::clearState(zqb::flatDocument());
         zqb::Document &s = zqb::flatDocument();
-        s.docText.assign(text);
+        s.docText.assign(zqb::TextBlock(text));
         std::vector<int32_t> high;
         for (std::size_t i = 0; i < text.size(); ++i)
             if (static_cast<unsigned char>(text[i]) >= 0x80) high.push_back(static_cast<int32_t>(i));
@@ -137,11 +137,8 @@ TEST_F(MaskTest, InPlaceRewriteOfTheLongestNameWithWhatFollowsIt) {
         for (const bool room : {false, true}) {
             SCOPED_TRACE(tail + (room ? " with room" : " without"));
             zqb::clearState(zqb::flatDocument());
-            std::string block;
-            if (room) block.reserve(2 * text.size());
-            block = text;
             zqb::DocText &doc = zqb::flatDocument().docText;
-            doc.assign(std::move(block));
+            doc.assign(zqb::TextBlock(text, room ? 2 * text.size() : 0));
             const char *before = doc.flat();
             zqb::maskText(zqb::flatDocument());
             EXPECT_EQ(plain(), expected);
@@ -180,7 +177,7 @@ TEST_F(MaskTest, RewriteShiftsLevelTableBehindIt) {
     // As after a new root has been given its content: entries 0 and 1 set.
     zqb::clearState(zqb::flatDocument());
     zqb::Document &s = zqb::flatDocument();
-    s.docText.assign("<r><a/>x</r>\n");
+    s.docText.assign(zqb::TextBlock("<r><a/>x</r>\n"));
     s.levelTable[0] = {0, 0, 1, 12, 12};
     s.levelTable[1] = {0, 2, 0, 8, 12};
     s.levelTable[2] = {3, 5, 0, 5, 6};  // fields at k + 1 and at j move
@@ -273,9 +270,7 @@ TEST_F(MaskTest, MatchesStepByStepPassesOnGeneratedTexts) {
         zqb::Document &s = zqb::flatDocument();
         // Every other pair of rounds the text has room behind it, as a loaded
         // file has: the tags are then rewritten where the text stands.
-        std::string block = text;
-        if (round % 4 >= 2) block.reserve(text.size() + 256 * text.size() / 2 + 16);
-        s.docText.assign(std::move(block));
+        s.docText.assign(zqb::TextBlock(text, round % 4 >= 2 ? text.size() + 256 * text.size() / 2 + 16 : 0));
         std::vector<int32_t> incoming;
         for (std::size_t i = 0; i < text.size(); ++i)
             if (model.high[i]) incoming.push_back(static_cast<int32_t>(i));

@@ -37,6 +37,7 @@ const std::string kSource =
     "<cfg version=\"2\">\n"
     "  <serverConnection name=\"main\" port=\"80\">\n"
     "    <host>example.org</host>\n"
+    "    <motd><![CDATA[welcome, <all> of you]]></motd>\n"
     "    <!-- the line below -->\n"
     "    <documentRootPath>/srv</documentRootPath>\n"
     "  </serverConnection>\n"
@@ -313,6 +314,8 @@ TEST_F(OutOfMemoryTest, EveryAllocationOfAReadEditSaveSequenceMayFail) {
     add("getFrstGroup siblingAtLevelThreeWithALongName",
         [&] { return flag(ZQB_getFrstGroup("siblingAtLevelThreeWithALongName", 3)); });
     add("getFrstGroup serverConnection", [&] { return flag(ZQB_getFrstGroup("serverConnection", 1)); });
+    // A section's text is copied to be read: that allocates.
+    add("getAttribute motd (a CDATA section)", [&] { return flag(ZQB_getAttribute("motd", buffer)); });
     add("getAttribute port", [&] { return flag(ZQB_getAttribute("port", buffer)); });
     add("putAttribute port (longer)", [&] { return flag(ZQB_putAttribute("port", "8080")); });
     add("putAttribute name (same length)", [&] { return flag(ZQB_putAttribute("name", "mine")); });

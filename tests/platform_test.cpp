@@ -21,7 +21,7 @@ namespace {
 class PlatformTest : public LibraryTest {};
 
 TEST_F(PlatformTest, AFailedReadTellsWhy) {
-    std::string bytes;
+    zqb::FileBytes bytes;
     int error = 0;
     EXPECT_EQ(zqb::readWholeFile(path("missing.xml").c_str(), 100, bytes, error), zqb::FileRead::cannotOpen);
     EXPECT_EQ(error, ENOENT);
@@ -34,7 +34,8 @@ TEST_F(PlatformTest, AFailedReadTellsWhy) {
     EXPECT_EQ(error, EIO);
     EXPECT_EQ(zqb::readWholeFile(file.c_str(), 5, bytes, error), zqb::FileRead::tooLarge);
     ASSERT_EQ(zqb::readWholeFile(file.c_str(), 6, bytes, error), zqb::FileRead::read);
-    EXPECT_EQ(bytes, "<cfg/>");
+    EXPECT_EQ(bytes.view(), "<cfg/>");
+    EXPECT_EQ(bytes.block[bytes.size], '\0');
 }
 
 TEST_F(PlatformTest, AFailedSaveTellsWhy) {

@@ -1,6 +1,7 @@
 // The document text with its gap against a plain string: every edit, read
 // and search gives what it gives on a std::string, wherever the gap stands.
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -53,9 +54,7 @@ TEST(DocTextTest, EditsAndReadsMatchAPlainString) {
         if (round % 3) {
             model = randomBytes(rng, rng() % 200);
             // Taken over with spare room behind it, as a loaded file is.
-            std::string taken = model;
-            if (round % 3 == 2) taken.reserve(model.size() * 2);
-            text.assign(std::move(taken));
+            text.assign(zqb::TextBlock(model, round % 3 == 2 ? model.size() * 2 : 0));
         }
         ASSERT_TRUE(sameText(text, model));
         for (int step = 0; step < 60; ++step) {
@@ -109,14 +108,69 @@ TEST(DocTextTest, EditsAndReadsMatchAPlainString) {
 
 TEST(DocTextTest, AssignTakesTheTextWithTheGapAtItsEnd) {
     zqb::DocText text;
-    text.assign("<r>a</r>");
+    text.assign(zqb::TextBlock("<r>a</r>"));
     EXPECT_EQ(text.beforeGap(), "<r>a</r>");
     text.replace(3, 4, "bcd");
     text.replace(0, 0, "x");
     EXPECT_TRUE(sameText(text, "x<r>bcd</r>"));
     EXPECT_EQ(text.beforeGap(), "x");
-    text.assign("");
+    text.assign(zqb::TextBlock(""));
     EXPECT_TRUE(sameText(text, ""));
+}
+
+// The block under the text, against a plain string: its bytes, its NUL
+// behind them, and its room, through growth, shrinking and taking over.
+TEST(TextBlockTest, KeepsItsBytesAndANulBehindThemAsItGrows) {
+    std::mt19937 rng(1234);
+    for (int round = 0; round < 50; ++round) {
+        std::string model = randomBytes(rng, rng() % 40);
+        zqb::TextBlock block(model, round % 2 ? model.size() * 3 : 0);
+        ASSERT_GE(block.capacity(), model.size());
+        for (int step = 0; step < 40; ++step) {
+            SCOPED_TRACE("round " + std::to_string(round) + " step " + std::to_string(step));
+            switch (rng() % 4) {
+                case 0: {
+                    const std::string bytes = randomBytes(rng, rng() % 300);
+                    block.append(bytes.data(), bytes.size());
+                    model += bytes;
+                    break;
+                }
+                case 1: {  // shrinking keeps the bytes in front
+                    const std::size_t size = model.empty() ? 0 : rng() % model.size();
+                    block.resize(size);
+                    model.resize(size);
+                    break;
+                }
+                case 2: {  // growing: the caller writes the new bytes
+                    const std::size_t size = model.size() + rng() % 100;
+                    block.resize(size);
+                    for (std::size_t i = model.size(); i < size; ++i) block[i] = 'g';
+                    model.resize(size, 'g');
+                    break;
+                }
+                default: block.reserve(block.capacity() + rng() % 500); break;
+            }
+            ASSERT_EQ(block.view(), model);
+            ASSERT_GE(block.capacity(), model.size());
+            ASSERT_EQ(block.data()[block.size()], '\0');
+            const char c = kAlphabet[rng() % sizeof kAlphabet];
+            const std::size_t from = rng() % (model.size() + 2);
+            ASSERT_EQ(block.find(c, from), model.find(c, from));
+        }
+    }
+    // Taking over a block read elsewhere: no copy, the NUL set.
+    std::unique_ptr<char[]> raw(new char[9]);
+    std::memcpy(raw.get(), "<r></r>xy", 9);
+    const char *address = raw.get();
+    zqb::TextBlock taken(std::move(raw), 7, 8);
+    EXPECT_EQ(taken.data(), address);
+    EXPECT_EQ(taken.view(), "<r></r>");
+    EXPECT_EQ(taken.data()[7], '\0');
+    // Clearing an empty block allocates nothing and leaves a NUL to read.
+    zqb::TextBlock none;
+    none.clear();
+    EXPECT_EQ(none.capacity(), 0u);
+    EXPECT_EQ(none.data()[0], '\0');
 }
 
 class TextScanTest : public LibraryTest {};
@@ -130,7 +184,7 @@ TEST_F(TextScanTest, SearchesAcrossTheGapMatchAPlainString) {
     for (int round = 0; round < 300; ++round) {
         const std::string model = randomBytes(rng, rng() % 60);
         const int32_t size = static_cast<int32_t>(model.size());
-        text.assign(model);
+        text.assign(zqb::TextBlock(model));
         const std::size_t gap = pickOffset(rng, model.size());
         text.replace(gap, gap, {});
         ASSERT_EQ(text.beforeGap().size(), gap);

@@ -27,13 +27,15 @@ namespace zqb {
 
 // Runs body(document) for the caller's document and returns its status. A
 // success leaves no message; some engine routines leave one on success.
-template <class Body>
+// A reading call (see guardedReading) takes no snapshot.
+template <bool kReading = false, class Body>
 zqb_status onDocument(zqb_doc *doc, Body &&body) noexcept {
     if (!doc) return ZQB_ERR_ARGUMENT;
     Document &d = doc->document;
     d.errorText.text()[0] = '\0';
     d.errorCode = ZQB_OK;
-    if (guardedFlag(d, [&]() -> uint8_t { return body(d); })) {
+    const auto call = [&]() -> uint8_t { return body(d); };
+    if (kReading ? guardedReading(d, call) : guardedFlag(d, call)) {
         d.errorText.text()[0] = '\0';
         d.errorCode = ZQB_OK;
     } else if (d.errorCode == ZQB_OK) {

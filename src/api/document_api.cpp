@@ -67,7 +67,7 @@ zqb_status ZQB_CALL zqb_doc_load_text(zqb_doc *doc, const char *text, size_t len
         if (bytes.size() > static_cast<std::size_t>(zqb::kMaxTextLength))
             return zqb::reportError(d, ZQB_ERR_TOO_LONG, "%s", zqb::kDocumentTooLarge);
         if (root && zqb::nameTooLong(root)) return zqb::reportError(d, ZQB_ERR_TOO_LONG, "%s", zqb::kRootNameTooLong);
-        std::string copy(bytes);
+        zqb::TextBlock copy(bytes);
         zqb::clearState(d);
         zqb::failedLoadLeavesNoDocument(d);
         d.fileName.clear();

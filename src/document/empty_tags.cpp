@@ -57,7 +57,7 @@ public:
         }
     }
 
-    std::string out_;
+    TextBlock out_;
     std::vector<int32_t> outHigh_;
     std::vector<int32_t> outEmpty_;  // the '<' (or 0) and the '>' of each rewritten tag
 
@@ -67,7 +67,7 @@ private:
     bool expandNextInInput() {
         for (std::size_t from = next_;;) {
             const std::size_t q = nextEmptyTagEnd(in_, from, behind_);
-            if (q == std::string::npos) {
+            if (q == std::string_view::npos) {
                 copyInputUpTo(in_.size());
                 return false;
             }
@@ -83,7 +83,7 @@ private:
             // until a '<' gives a new start: no tag before it is rewritten.
             if (end - start > kMaxTagName || blankOrControl(at(start))) {
                 from = findByte(in_, from, '<');
-                if (from == std::string::npos) from = in_.size();
+                if (from == std::string_view::npos) from = in_.size();
             }
         }
     }
@@ -99,7 +99,7 @@ private:
         const int32_t shift = length() - static_cast<int32_t>(next_);
         inHigh_.forEachIn(static_cast<int32_t>(next_), static_cast<int32_t>(end),
                           [&](int32_t offset) { outHigh_.push_back(offset + shift); });
-        out_.append(in_, next_, end - next_);
+        out_.append(in_.data() + next_, end - next_);
         next_ = end;
     }
 

@@ -23,9 +23,9 @@ constexpr std::size_t kWindow = 500;
 constexpr char kFill = 3;
 
 // CR LF to LF in place; true when a lone CR remains.
-bool translateLineEnds(std::string &bytes) {
+bool translateLineEnds(TextBlock &bytes) {
     std::size_t cr = bytes.find('\r');
-    if (cr == std::string::npos) return false;
+    if (cr == TextBlock::npos) return false;
     const std::size_t n = bytes.size();
     char *b = &bytes[0];
     bool loneCr = false;
@@ -47,7 +47,7 @@ bool translateLineEnds(std::string &bytes) {
 bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
 
 // Offset of the first line end in x[from, from + count), or count.
-std::size_t lineEndIn(const std::string &x, std::size_t from, std::size_t count, bool loneCr) {
+std::size_t lineEndIn(const TextBlock &x, std::size_t from, std::size_t count, bool loneCr) {
     const char *p = x.data() + from;
     if (!loneCr) {
         const void *lf = std::memchr(p, '\n', count);
@@ -59,14 +59,14 @@ std::size_t lineEndIn(const std::string &x, std::size_t from, std::size_t count,
 }
 
 // Offset of the first fill byte in x[from, from + count), or count.
-std::size_t fillIn(const std::string &x, std::size_t from, std::size_t count) {
+std::size_t fillIn(const TextBlock &x, std::size_t from, std::size_t count) {
     const void *fill = std::memchr(x.data() + from, kFill, count);
     return fill ? static_cast<std::size_t>(static_cast<const char *>(fill) - (x.data() + from)) : count;
 }
 
 // A byte above 0x20 is text; bytes of 0x80 and above count too, so a last
 // line of non-ASCII letters is kept.
-bool holdsText(const std::string &x, std::size_t from, std::size_t count) {
+bool holdsText(const TextBlock &x, std::size_t from, std::size_t count) {
     for (std::size_t i = from; i < from + count; ++i)
         if (static_cast<unsigned char>(x[i]) > 0x20) return true;
     return false;
@@ -77,7 +77,7 @@ bool holdsText(const std::string &x, std::size_t from, std::size_t count) {
 // once.
 class NulRuns {
 public:
-    explicit NulRuns(std::string &x) : x_(x), next_(std::min(x.find('\0'), x.size())) {}
+    explicit NulRuns(TextBlock &x) : x_(x), next_(std::min(x.find('\0'), x.size())) {}
 
     std::size_t first() const { return next_; }
 
@@ -94,13 +94,13 @@ public:
     }
 
 private:
-    std::string &x_;
+    TextBlock &x_;
     std::size_t next_;
     std::size_t blankedTo_ = 0;
 };
 
 // Length of the text the window stores from x (which it may blank in part).
-std::size_t storedLength(std::string &x, bool loneCr) {
+std::size_t storedLength(TextBlock &x, bool loneCr) {
     const std::size_t n = x.size();
     NulRuns nuls(x);
     std::size_t start = 0;  // window start
@@ -174,7 +174,7 @@ std::size_t storedLength(std::string &x, bool loneCr) {
 
 }  // namespace
 
-void fileBytesToText(std::string &bytes) {
+void fileBytesToText(TextBlock &bytes) {
     const bool loneCr = translateLineEnds(bytes);
     bytes.resize(storedLength(bytes, loneCr));
 }

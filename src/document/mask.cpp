@@ -85,17 +85,20 @@ void maskElementText(FlatText text) { zqb::maskElementText(text.bytes, text.view
 // search takes text for a tag's end. Quotes in text pair with nothing.
 class XmlMarkup {
 public:
-    explicit XmlMarkup(FlatText text) : text_(text), n_(text.view.size()) {}
+    explicit XmlMarkup(FlatText text) : text_(text), n_(text.view.size()), anyByte_(anyByteKernel()) {}
 
     void run() {
         std::size_t i = 0;
         while (i < n_) {
-            const std::size_t lt = next('<', i);
-            for (const char *g = static_cast<const char *>(std::memchr(text_.bytes + i, '>', lt - i)); g;
-                 g = static_cast<const char *>(std::memchr(g + 1, '>', lt - static_cast<std::size_t>(g + 1 - text_.bytes))))
-                mask(static_cast<std::size_t>(g - text_.bytes), static_cast<std::size_t>(g - text_.bytes) + 1);
-            if (lt >= n_) return;
-            i = construct(lt);
+            // Text up to the next markup: a '>' in it is masked.
+            const std::size_t at = nextOf('<', '>', '>', i);
+            if (at >= n_) return;
+            if (text_.bytes[at] == '>') {
+                mask(at, at + 1);
+                i = at + 1;
+            } else {
+                i = construct(at);
+            }
         }
     }
 
@@ -103,6 +106,10 @@ private:
     std::size_t next(char c, std::size_t from) const {
         const std::size_t at = findByte(text_.view, from, c);
         return at == std::string_view::npos ? n_ : at;
+    }
+    // First position at or after from holding a, b or c, or n_.
+    std::size_t nextOf(char a, char b, char c, std::size_t from) const {
+        return from >= n_ ? n_ : from + anyByte_(text_.bytes + from, n_ - from, a, b, c);
     }
     bool at(std::size_t i, std::string_view s) const { return text_.view.compare(i, s.size(), s) == 0; }
     void mask(std::size_t from, std::size_t to) {
@@ -171,11 +178,8 @@ private:
 
     // A start or end tag: the values between quotes masked; behind its '>'.
     std::size_t tag(std::size_t i) {
-        const char *b = text_.bytes;
-        for (std::size_t p = i + 1; p < n_; ++p) {
-            const char c = b[p];
-            // Most bytes of a tag are none of the three.
-            if (c != '>' && c != '"' && c != '\'') continue;
+        for (std::size_t p = nextOf('>', '"', '\'', i + 1); p < n_; p = nextOf('>', '"', '\'', p + 1)) {
+            const char c = text_.bytes[p];
             if (c == '>') return p + 1;
             const std::size_t close = next(c, p + 1);
             if (close >= n_) return n_;
@@ -187,6 +191,7 @@ private:
 
     FlatText text_;
     const std::size_t n_;
+    const AnyByteKernel anyByte_;
     bool commentsClose_ = true;
     bool sectionsClose_ = true;
     bool instructionsClose_ = true;

@@ -1,6 +1,7 @@
 #include "document/read_file.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,19 +18,19 @@ namespace zqb {
 namespace {
 
 // True when the first line end in the file's bytes is a CR LF pair.
-bool firstLineEndIsCrLf(const std::string &bytes) {
+bool firstLineEndIsCrLf(std::string_view bytes) {
     const std::size_t end = bytes.find_first_of("\r\n");
-    return end != std::string::npos && bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
+    return end != std::string_view::npos && bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
 }
 
 }  // namespace
 
-uint8_t installDocument(Document &d, std::string bytes, const char *rootName) {
+uint8_t installDocument(Document &d, TextBlock bytes, const char *rootName) {
     if (d.mode.textLineEnds) {
-        d.crLfLineEnds = firstLineEndIsCrLf(bytes);
+        d.crLfLineEnds = firstLineEndIsCrLf(bytes.view());
         fileBytesToText(bytes);
     }
-    std::vector<int32_t> high = highByteOffsets(bytes);
+    std::vector<int32_t> high = highByteOffsets(bytes.view());
     installText(d, std::move(bytes), std::move(high));
 
     maskText(d);
@@ -48,7 +49,7 @@ uint8_t readFile(Document &d, const char *path, const char *rootName, bool withR
     // The path is copied before the text changes and kept only once the load
     // cannot run out of memory any more.
     std::string newFileName(path);
-    std::string bytes;
+    FileBytes bytes;
     // A file that cannot be read leaves no document, so a later save cannot
     // write an empty text over a file.
     int error = 0;
@@ -62,7 +63,7 @@ uint8_t readFile(Document &d, const char *path, const char *rootName, bool withR
     }
     // The root's name may point into the old text's file name: it is read
     // before the name changes.
-    const uint8_t found = installDocument(d, std::move(bytes), rootName);
+    const uint8_t found = installDocument(d, TextBlock(std::move(bytes.block), bytes.size, bytes.capacity), rootName);
     d.fileName.swap(newFileName);
     return found;
 }

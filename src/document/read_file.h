@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frame/state.h"
+#include "frame/text_block.h"
 
 namespace zqb {
 
@@ -12,7 +13,7 @@ namespace zqb {
 // before), masks it and finds its root: the element called rootName, or the
 // text's first element when rootName is null. The document counts as
 // unchanged afterwards.
-uint8_t installDocument(Document &d, std::string bytes, const char *rootName);
+uint8_t installDocument(Document &d, TextBlock bytes, const char *rootName);
 
 // Replaces the document with the masked text of the file at path and finds
 // its root. The lengths of path and rootName have been checked. A file that

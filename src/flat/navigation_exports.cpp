@@ -37,7 +37,8 @@ zqb_flag ZQB_CALL ZQB_getLastGroup(const char *name, int32_t level) {
 int32_t ZQB_CALL ZQB_deProfundis(void) { return zqb::deProfundis(zqb::flatDocument()); }
 
 zqb_flag ZQB_CALL ZQB_getAttribute(const char *name, char *buffer) {
-    return onFlatDocument([&](zqb::Document &d) { return zqb::getAttribute(d, textArg(name), buffer); });
+    zqb::Document &d = zqb::flatDocument();
+    return zqb::guardedReading(d, [&] { return zqb::getAttribute(d, textArg(name), buffer); });
 }
 
 }  // extern "C"

@@ -25,6 +25,12 @@ std::size_t findLastByte(const char *s, std::size_t n, char c) {
     return n;
 }
 
+std::size_t findAnyByte(const char *s, std::size_t n, char a, char b, char c) {
+    for (std::size_t p = 0; p < n; ++p)
+        if (s[p] == a || s[p] == b || s[p] == c) return p;
+    return n;
+}
+
 void maskQuoted(char *s, std::size_t n) {
     for (std::size_t j = 0; j + 1 < n; ++j) {
         if (s[j] != '"') continue;
@@ -100,7 +106,8 @@ struct Chosen {
 
     Chosen() {
         forms[count++] = {"scalar",           scalar::findTagCandidate, scalar::findBytePair,
-                          scalar::findLastByte, scalar::maskQuoted,       scalar::maskElementText};
+                          scalar::findLastByte, scalar::maskQuoted,       scalar::maskElementText,
+                          scalar::findAnyByte};
         if (runsSse2() && (forms[count] = sse2::form()).name) ++count;
         if (runsAvx2() && (forms[count] = avx2::form()).name) ++count;
         fastest = forms[count - 1];
@@ -122,6 +129,12 @@ std::size_t findTagCandidate(const char *s, std::size_t n, char c) { return chos
 std::size_t findBytePair(const char *s, std::size_t n, char a, char b) { return chosen().fastest.bytePair(s, n, a, b); }
 
 std::size_t findLastByte(const char *s, std::size_t n, char c) { return chosen().fastest.lastByte(s, n, c); }
+
+std::size_t findAnyByte(const char *s, std::size_t n, char a, char b, char c) {
+    return chosen().fastest.anyByte(s, n, a, b, c);
+}
+
+AnyByteKernel anyByteKernel() { return chosen().fastest.anyByte; }
 
 void maskQuoted(char *s, std::size_t n) { chosen().fastest.maskQuoted(s, n); }
 

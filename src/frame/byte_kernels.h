@@ -20,6 +20,9 @@ using BytePairKernel = std::size_t (*)(const char *s, std::size_t n, char a, cha
 // Last p in [0, n) where s[p] is c; n when there is none.
 using LastByteKernel = std::size_t (*)(const char *s, std::size_t n, char c);
 
+// First p in [0, n) where s[p] is a, b or c; n when there is none.
+using AnyByteKernel = std::size_t (*)(const char *s, std::size_t n, char a, char b, char c);
+
 // Sets bit 7 of every byte between two double quotes, the quotes paired left
 // to right; a last quote without a partner masks nothing behind it. Bytes
 // with bit 7 set are no quotes.
@@ -34,8 +37,12 @@ using MaskElementTextKernel = void (*)(char *s, std::size_t n);
 std::size_t findTagCandidate(const char *s, std::size_t n, char c);
 std::size_t findBytePair(const char *s, std::size_t n, char a, char b);
 std::size_t findLastByte(const char *s, std::size_t n, char c);
+std::size_t findAnyByte(const char *s, std::size_t n, char a, char b, char c);
 void maskQuoted(char *s, std::size_t n);
 void maskElementText(char *s, std::size_t n);
+// The fastest form of findAnyByte itself, for a pass that calls it for every
+// few bytes and so pays for no choice on each call.
+AnyByteKernel anyByteKernel();
 
 // Every form the build holds and the CPU runs, the scalar reference first,
 // each with its name; for the tests that compare them.
@@ -46,6 +53,7 @@ struct KernelForm {
     LastByteKernel lastByte;
     MaskQuotedKernel maskQuoted;
     MaskElementTextKernel maskElementText;
+    AnyByteKernel anyByte;
 };
 std::size_t kernelForms(const KernelForm *&forms);
 
@@ -53,6 +61,7 @@ namespace scalar {
 std::size_t findTagCandidate(const char *s, std::size_t n, char c);
 std::size_t findBytePair(const char *s, std::size_t n, char a, char b);
 std::size_t findLastByte(const char *s, std::size_t n, char c);
+std::size_t findAnyByte(const char *s, std::size_t n, char a, char b, char c);
 void maskQuoted(char *s, std::size_t n);
 void maskElementText(char *s, std::size_t n);
 void maskQuotedTail(char *s, std::size_t from, std::size_t n, bool inside);

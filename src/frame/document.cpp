@@ -118,7 +118,7 @@ void spliceText(Document &s, int32_t cut, int32_t cutEnd, std::string_view bytes
     s.changed = true;
 }
 
-void installText(Document &s, std::string text, std::vector<int32_t> high) {
+void installText(Document &s, TextBlock text, std::vector<int32_t> high) {
     requireTextLength(static_cast<int64_t>(text.size()));
     const int32_t length = static_cast<int32_t>(text.size());
     noteIrreversible(s);

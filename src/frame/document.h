@@ -49,7 +49,7 @@ void spliceText(Document &d, int32_t cut, int32_t cutEnd, std::string_view bytes
 // Makes text the whole document text (at most kMaxTextLength bytes), high its record of incoming bit-7
 // bytes (a load, or a pass that built the text anew): the text's block is
 // taken over, not copied. The caller sets the level table.
-void installText(Document &d, std::string text, std::vector<int32_t> high);
+void installText(Document &d, TextBlock text, std::vector<int32_t> high);
 
 // Writes bytes over the same number of bytes at pos (a value of unchanged
 // length); the overwritten bytes lose their incoming-bit-7 record.

@@ -31,6 +31,22 @@ uint8_t guardedFlag(Document &d, Body &&body) noexcept {
     return guarded<uint8_t>(d, 0, static_cast<Body &&>(body));
 }
 
+// For a call that changes nothing of the document but its value span and
+// message, and those only behind its last step that can fail: there is
+// nothing to take back, so no snapshot is taken. The running call of an
+// outer one still takes its own.
+template <class Body>
+uint8_t guardedReading(Document &d, Body &&body) noexcept {
+    try {
+        return body();
+    } catch (const std::bad_alloc &) {
+        reportError(d, ZQB_ERR_MEMORY, "%s", kOutOfMemory);
+    } catch (...) {
+        reportError(d, ZQB_ERR_INTERNAL, "%s", kInternalError);
+    }
+    return 0;
+}
+
 // Hosts pass null for an empty text.
 inline const char *textArg(const char *text) { return text ? text : ""; }
 

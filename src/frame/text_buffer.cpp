@@ -43,12 +43,13 @@ void DocText::widenGap(std::size_t room) {
     }
     std::size_t gap = room + length / 2 + 64;
     if (gap > limit - length) gap = limit - length;
-    std::string grown;
+    // The gap's bytes are never read: the new block leaves them unwritten.
+    TextBlock grown;
     grown.reserve(length + gap);
-    grown.append(block_, 0, gapStart_);
-    grown.append(gap, '\0');
-    grown.append(block_, gapEnd_, std::string::npos);
-    block_.swap(grown);
+    grown.resize(length + gap);
+    std::memcpy(grown.data(), block_.data(), gapStart_);
+    std::memcpy(grown.data() + gapStart_ + gap, block_.data() + gapEnd_, block_.size() - gapEnd_);
+    block_ = std::move(grown);
     gapEnd_ = gapStart_ + gap;
 }
 
@@ -103,8 +104,8 @@ void DocText::setFlatLength(std::size_t length) {
     if (gapStart_ < gapEnd_) block_[gapStart_] = '\0';
 }
 
-void DocText::assign(std::string text) {
-    block_.swap(text);
+void DocText::assign(TextBlock text) {
+    block_ = std::move(text);
     gapStart_ = gapEnd_ = block_.size();
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "frame/text_block.h"
+
 namespace zqb {
 
 class DocText {
@@ -48,7 +50,7 @@ public:
     void setFlatLength(std::size_t length);
 
     // Takes text as the whole text, its block's spare room unused: no copy.
-    void assign(std::string text);
+    void assign(TextBlock text);
     void clear();
 
     // A copy of the text.
@@ -59,9 +61,9 @@ private:
     void moveGap(std::size_t to);
     void widenGap(std::size_t room);
 
-    // Text in front of the gap, the gap, the rest of the text. std::string
-    // keeps a NUL behind the block, which is the byte at size().
-    std::string block_;
+    // Text in front of the gap, the gap, the rest of the text. The block
+    // keeps a NUL behind its bytes, which is the byte at size().
+    TextBlock block_;
     std::size_t gapStart_ = 0;
     std::size_t gapEnd_ = 0;
 };

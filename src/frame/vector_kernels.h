@@ -66,6 +66,19 @@ struct VectorKernels {
         return rest == p ? n : rest;
     }
 
+    static std::size_t findAnyByte(const char *s, std::size_t n, char a, char b, char c) {
+        const Reg ra = V::splat(a);
+        const Reg rb = V::splat(b);
+        const Reg rc = V::splat(c);
+        std::size_t p = 0;
+        for (; p + kWidth <= n; p += kWidth) {
+            const Reg v = V::load(s + p);
+            const unsigned hits = V::bits(V::either(V::either(V::eq(v, ra), V::eq(v, rb)), V::eq(v, rc)));
+            if (hits) return p + static_cast<std::size_t>(__builtin_ctz(hits));
+        }
+        return p + scalar::findAnyByte(s + p, n - p, a, b, c);
+    }
+
     // Prefix parity of the quote bits: bit i tells whether an odd number of
     // quotes stands at or before byte i.
     static unsigned prefixParity(unsigned bits) {
@@ -150,7 +163,7 @@ struct VectorKernels {
     }
 
     static KernelForm form(const char *name) {
-        return {name, findTagCandidate, findBytePair, findLastByte, maskQuoted, maskElementText};
+        return {name, findTagCandidate, findBytePair, findLastByte, maskQuoted, maskElementText, findAnyByte};
     }
 };
 

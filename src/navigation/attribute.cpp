@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -100,6 +101,12 @@ bool readSection(const Document &d, const Span &text, std::string &out) {
     constexpr std::string_view kClose = "]]>";
     const int32_t length = text.end - text.start;
     if (length < static_cast<int32_t>(kOpen.size() + kClose.size())) return false;
+    // The text's first bytes other than blanks tell: only a section's text is copied.
+    const TextReader t(d);
+    int32_t first = text.start;
+    while (first < text.end && (t[first] & 0x7F) <= 0x20) ++first;
+    for (std::size_t k = 0; k < kOpen.size(); ++k)
+        if ((t[first + static_cast<int32_t>(k)] & 0x7F) != static_cast<unsigned char>(kOpen[k])) return false;
     std::string bytes(static_cast<std::size_t>(length), '\0');
     copyUnmasked(d, text.start, text.end, &bytes[0]);
     auto blank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
@@ -179,8 +186,10 @@ void readValue(const Document &d, const ValueSpan &value, std::size_t most, std:
     std::size_t length = std::min(static_cast<std::size_t>(value.span.end - value.span.start), most);
     out.resize(length);
     copyUnmasked(d, value.span.start, value.span.start + static_cast<int32_t>(length), &out[0]);
+    // Most values hold no reference at all.
+    const bool references = std::memchr(out.data(), '&', length) != nullptr;
     if (!d.mode.xmlRules) {
-        out.resize(decodeEntities(&out[0], length));
+        if (references) out.resize(decodeEntities(&out[0], length));
         return;
     }
     // As a parser reads it: every line end one LF, and in an attribute every
@@ -195,7 +204,7 @@ void readValue(const Document &d, const ValueSpan &value, std::size_t most, std:
         if (value.inStartTag && (c == '\n' || c == '\t')) c = ' ';
         out[write++] = c;
     }
-    out.resize(decodeReferences(&out[0], write));
+    out.resize(references ? decodeReferences(&out[0], write) : write);
 }
 
 bool readAttribute(const Document &d, const LevelEntry &entry, std::string_view name, std::string &out) {
@@ -220,11 +229,12 @@ uint8_t getAttribute(Document &d, const char *name, char *buffer) {
     if (!buffer) return reportError(d, ZQB_ERR_ARGUMENT, "Null buffer for attribute %s", name);
     ValueSpan value;
     if (!findValue(d, name, value)) return 0;
-    d.valueStart = value.span.start;
-    d.valueEnd = value.span.end;
-    // The flat calls' buffer holds 255 bytes and a NUL.
+    // The flat calls' buffer holds 255 bytes and a NUL. The span is set once
+    // nothing can fail any more.
     std::string &text = d.valueText;
     readValue(d, value, kMaxValueLength, text);
+    d.valueStart = value.span.start;
+    d.valueEnd = value.span.end;
     text.copy(buffer, text.size());
     buffer[text.size()] = '\0';
     return 1;

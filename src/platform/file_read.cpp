@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -32,7 +34,7 @@ int64_t fileSize(std::FILE *file) {
 // The whole file in one bulk read. A file is measured before it is read, so
 // one too large is refused without reading it; one without a size is
 // refused once more bytes came than the caller takes.
-FileRead readWholeFile(const char *path, int64_t most, std::string &bytes, int &error) {
+FileRead readWholeFile(const char *path, int64_t most, FileBytes &bytes, int &error) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(
         injectedFault(IoCall::open) ? nullptr : std::fopen(path, "rb"), std::fclose);
     if (!file) {
@@ -43,19 +45,31 @@ FileRead readWholeFile(const char *path, int64_t most, std::string &bytes, int &
     if (size > most) return FileRead::tooLarge;
     // The size is a hint for the first read; the reads themselves say where
     // the file ends. Headroom for the gap of the first edits, so the text
-    // usually grows in its own block; pages not written are never touched.
-    // One byte more than the caller takes tells a file without a size that
-    // is too large; a 32-bit process may hold less still.
-    const std::size_t limit = static_cast<std::size_t>(std::min<uint64_t>(uint64_t(most) + 1, bytes.max_size()));
+    // usually grows in its own block; pages not written are never touched,
+    // and the block is not filled before the reads write it. One byte more
+    // than the caller takes tells a file without a size that is too large; a
+    // 32-bit process may hold less still.
+    const std::size_t limit =
+        static_cast<std::size_t>(std::min<uint64_t>(uint64_t(most) + 1, uint64_t(PTRDIFF_MAX) - 1));
     std::size_t room = size > 0 ? static_cast<std::size_t>(size) : 0;
     if (room >= limit) throw std::bad_alloc();
-    bytes.reserve(std::min(room + room / 2 + 16, limit));
+    FileBytes read;
+    read.capacity = std::min(room + room / 2 + 16, limit);
+    read.block.reset(new char[read.capacity + 1]);
     std::size_t got = 0;
-    for (room += 1;; room = bytes.size()) {
+    for (room += 1;; room = got) {
         if (room > limit - got) room = limit - got;
-        bytes.resize(got + room);
+        if (got + room > read.capacity) {
+            // A file longer than its size said (or without one): a block
+            // half as large again, the bytes read so far moved over.
+            const std::size_t capacity = std::min(limit, std::max(got + room, read.capacity + read.capacity / 2));
+            std::unique_ptr<char[]> grown(new char[capacity + 1]);
+            std::memcpy(grown.get(), read.block.get(), got);
+            read.block = std::move(grown);
+            read.capacity = capacity;
+        }
         const bool failed = injectedFault(IoCall::read);
-        const std::size_t n = failed ? 0 : std::fread(&bytes[got], 1, room, file.get());
+        const std::size_t n = failed ? 0 : std::fread(read.block.get() + got, 1, room, file.get());
         got += n;
         if (got > static_cast<uint64_t>(most)) return FileRead::tooLarge;
         if (got == limit) throw std::bad_alloc();
@@ -65,7 +79,9 @@ FileRead readWholeFile(const char *path, int64_t most, std::string &bytes, int &
         }
         if (n < room) break;
     }
-    bytes.resize(got);
+    read.size = got;
+    read.block[got] = '\0';
+    bytes = std::move(read);
     return FileRead::read;
 }
 
