@@ -106,7 +106,7 @@ const Edit kEdits[] = {
      "<cfg>\n  <a/>\n  <b x=\"1\"/>\n  <c>t</c>\n  <br  y=\"2\"/>\n</cfg>\n"},
     {"a child inserted into an empty tag", kSample,
      [](zqb_doc *d) { expectOk(d, zqb_insert_group(select(d, "a"), "k")); },
-     "<cfg>\n  <a>\n    <k></k>\n  </a>\n  <b x=\"1\"/>\n  <c>t</c>\n  <br />\n</cfg>\n"},
+     "<cfg>\n  <a>\n    <k/>\n  </a>\n  <b x=\"1\"/>\n  <c>t</c>\n  <br />\n</cfg>\n"},
     {"a text put into an empty child", "<cfg>\n  <a/>\n</cfg>\n",
      [](zqb_doc *d) { expectOk(d, zqb_put(d, "a", "v", 1)); }, "<cfg>\n  <a>v</a>\n</cfg>\n"},
     {"the empty tag deleted", kSample, [](zqb_doc *d) { expectOk(d, zqb_delete_group(select(d, "a"), "a")); },
@@ -128,7 +128,7 @@ const Edit kEdits[] = {
      },
      kSample},
     {"an empty root given a child", "<cfg/>\n",
-     [](zqb_doc *d) { expectOk(d, zqb_insert_group(d, "k")); }, "<cfg>\n  <k></k>\n</cfg>\n"},
+     [](zqb_doc *d) { expectOk(d, zqb_insert_group(d, "k")); }, "<cfg>\n  <k/>\n</cfg>\n"},
     {"an attribute of an empty tag deleted", kSample,
      [](zqb_doc *d) { expectOk(d, zqb_delete_attribute(select(d, "b"), "x")); },
      "<cfg>\n  <a/>\n  <b/>\n  <c>t</c>\n  <br />\n</cfg>\n"},
@@ -177,7 +177,30 @@ TEST_F(ExactTextTest, MixedLineEndsStayLineByLine) {
     EXPECT_EQ(textOf(doc.get()), "<cfg>\r\n  <c/>\r\n</cfg>");
     zqb_select_up(doc.get());
     expectOk(doc.get(), zqb_insert_group(doc.get(), "d"));
-    EXPECT_EQ(textOf(doc.get()), "<cfg>\r\n  <c/>\r\n  <d></d>\r\n</cfg>");
+    EXPECT_EQ(textOf(doc.get()), "<cfg>\r\n  <c/>\r\n  <d/>\r\n</cfg>");
+}
+
+TEST_F(ExactTextTest, ANewEmptyGroupIsAnEmptyTagUntilSomethingGoesInside) {
+    const Doc doc = newDoc();
+    const std::string input = "<cfg>\n</cfg>\n";
+    ASSERT_EQ(zqb_doc_load_text(doc.get(), input.data(), input.size(), nullptr), ZQB_OK);
+    expectOk(doc.get(), zqb_insert_group_value(doc.get(), "k", "", 0, 1));
+    EXPECT_EQ(textOf(doc.get()), "<cfg>\n  <k/>\n</cfg>\n");
+    expectOk(doc.get(), zqb_set_attribute(doc.get(), "a", "1", 1));
+    EXPECT_EQ(textOf(doc.get()), "<cfg>\n  <k a=\"1\"/>\n</cfg>\n");
+    expectOk(doc.get(), zqb_insert_group(doc.get(), "j"));
+    EXPECT_EQ(textOf(doc.get()), "<cfg>\n  <k a=\"1\">\n    <j/>\n  </k>\n</cfg>\n");
+    expectOk(doc.get(), zqb_put(select(doc.get(), "j", 2), "j", "t", 1));
+    EXPECT_EQ(textOf(doc.get()), "<cfg>\n  <k a=\"1\">\n    <j>t</j>\n  </k>\n</cfg>\n");
+    // A group given a text, even an empty one, and the flat behaviour write both tags.
+    zqb_select_up(doc.get());
+    zqb_select_up(doc.get());
+    expectOk(doc.get(), zqb_insert_group_value(doc.get(), "v", "x", 1, 0));
+    EXPECT_EQ(textOf(doc.get()), "<cfg>\n  <k a=\"1\">\n    <j>t</j>\n  </k>\n  <v>x</v>\n</cfg>\n");
+    const Doc flat = newDoc(ZQB_DOC_FLAT);
+    ASSERT_EQ(zqb_doc_load_text(flat.get(), input.data(), input.size(), nullptr), ZQB_OK);
+    expectOk(flat.get(), zqb_insert_group(flat.get(), "k"));
+    EXPECT_EQ(textOf(flat.get()), "<cfg>\n  <k></k>\n</cfg>\n");
 }
 
 // A selection, a value read and a put see the same elements whether empty

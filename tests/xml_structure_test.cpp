@@ -143,12 +143,12 @@ TEST_F(XmlStructureTest, InsertionsTakeTheLayoutAroundThem) {
         const char *expected;
     };
     const Case cases[] = {
-        {"<r>\n\t<a/>\n</r>\n", nullptr, "<r>\n\t<a/>\n\t<n></n>\n</r>\n"},
-        {"<r>\n        <a/>\n</r>\n", nullptr, "<r>\n        <a/>\n        <n></n>\n</r>\n"},
-        {"<r>\n\t<a>\n\t</a>\n</r>\n", "a", "<r>\n\t<a>\n\t\t<n></n>\n\t</a>\n</r>\n"},
-        {"<r>\n    <a/>\n</r>\n", "a", "<r>\n    <a>\n        <n></n>\n    </a>\n</r>\n"},
-        {"<r>\n  <p>The <em>tool</em> reads</p>\n</r>\n", "p", "<r>\n  <p>The <em>tool</em> reads<n></n></p>\n</r>\n"},
-        {"<r>\n  <p>text</p>\n</r>\n", "p", "<r>\n  <p>text<n></n></p>\n</r>\n"},
+        {"<r>\n\t<a/>\n</r>\n", nullptr, "<r>\n\t<a/>\n\t<n/>\n</r>\n"},
+        {"<r>\n        <a/>\n</r>\n", nullptr, "<r>\n        <a/>\n        <n/>\n</r>\n"},
+        {"<r>\n\t<a>\n\t</a>\n</r>\n", "a", "<r>\n\t<a>\n\t\t<n/>\n\t</a>\n</r>\n"},
+        {"<r>\n    <a/>\n</r>\n", "a", "<r>\n    <a>\n        <n/>\n    </a>\n</r>\n"},
+        {"<r>\n  <p>The <em>tool</em> reads</p>\n</r>\n", "p", "<r>\n  <p>The <em>tool</em> reads<n/></p>\n</r>\n"},
+        {"<r>\n  <p>text</p>\n</r>\n", "p", "<r>\n  <p>text<n/></p>\n</r>\n"},
     };
     for (const Case &c : cases) {
         const Doc doc = loaded(c.text);

@@ -14,7 +14,7 @@ def test_add_appends_a_group_with_its_text_and_attributes_and_returns_it(setting
     odd = doc.add("config/users", "user", path="p", group="g", text="t")
     assert bytes(doc) == SETTINGS.replace(
         b"  </users>\n",
-        b'    <user name="cy" role="viewer"></user>\n    <user path="p" group="g" text="t"></user>\n  </users>\n',
+        b'    <user name="cy" role="viewer"/>\n    <user path="p" group="g" text="t"/>\n  </users>\n',
     ).replace(b"</title>\n", b'</title>\n  <note xml:lang="en">A &lt;b&gt; &amp; c</note>\n')
     assert (cy.path, cy["name"], cy.name) == ("config/users/user[3]", "cy", "user")
     assert (note.text, note["xml:lang"]) == ("A <b> & c", "en")
@@ -106,7 +106,7 @@ def test_a_group_follows_the_removes_in_front_of_it_and_a_removed_one_is_refused
     with pytest.raises(zqb.StateError):
         key.set(None, "x")
     two["n"] = "two"
-    assert bytes(doc) == b'<config>\n  <user n="two"/>\n  <user n="4"></user>\n</config>\n'
+    assert bytes(doc) == b'<config>\n  <user n="two"/>\n  <user n="4"/>\n</config>\n'
 
 
 def test_the_groups_of_an_iteration_may_be_changed_and_removed_one_by_one():

@@ -95,7 +95,7 @@ def test_new_lines_take_the_line_end_of_the_line_they_go_into():
     doc.comment("config/users", "people")
     assert re.fullmatch(
         rb"<config>\r\n  <!--people *-->\r\n  <users>\r\n    <user/>\r\n"
-        rb'    <user name="cy"></user>\r\n  </users>\r\n</config>\r\n',
+        rb'    <user name="cy"/>\r\n  </users>\r\n</config>\r\n',
         bytes(doc),
     )
 
@@ -104,4 +104,4 @@ def test_an_empty_tag_an_edit_touches_takes_the_form_the_edit_needs():
     doc = zqb.loads(b'<config>\n  <a/>\n  <b x="1"/>\n  <c />\n</config>\n')
     doc.set("config/b", "x", "2")
     doc.add("config/a", "child")
-    assert bytes(doc) == b'<config>\n  <a>\n    <child></child>\n  </a>\n  <b x="2"/>\n  <c />\n</config>\n'
+    assert bytes(doc) == b'<config>\n  <a>\n    <child/>\n  </a>\n  <b x="2"/>\n  <c />\n</config>\n'

@@ -156,7 +156,13 @@ void insertGroup(Document &d, const char *name, int level, int32_t *groupStart, 
         put(lineEnd.data(), lineEnd.size());
         put(layout.closingIndent.data(), layout.closingIndent.size());
     }
-    spliceText(d, at, at, std::string_view(line, length), high.empty() ? nullptr : &high);
+    // Where empty tags come back as written, a new empty group is one too
+    // (<name/>) until something goes inside it.
+    std::vector<int32_t> emptyTag;
+    if (!d.mode.expandEmptyTags && content.empty())
+        emptyTag = {static_cast<int32_t>(tagAt), static_cast<int32_t>(tagAt + 1 + n)};
+    spliceText(d, at, at, std::string_view(line, length), high.empty() ? nullptr : &high,
+               emptyTag.empty() ? nullptr : &emptyTag);
     shiftLevels(d, at, at, static_cast<int32_t>(length));
     if (groupStart) *groupStart = at + static_cast<int32_t>(tagAt);
 }

@@ -101,18 +101,24 @@ void dropSplitTags(HighByteRecord &tags, int32_t cut, int32_t cutEnd) {
 
 }  // namespace
 
-void spliceText(Document &s, int32_t cut, int32_t cutEnd, std::string_view bytes, const std::vector<int32_t> *highInBytes) {
+void spliceText(Document &s, int32_t cut, int32_t cutEnd, std::string_view bytes, const std::vector<int32_t> *highInBytes,
+                const std::vector<int32_t> *emptyTagsInBytes) {
     requireTextLength(int64_t(s.docText.size()) - (cutEnd - cut) + int64_t(bytes.size()));
-    // The record grows first: once the text has changed, nothing throws.
+    // The records grow first: once the text has changed, nothing throws. An
+    // empty record's length is set when it is filled.
     s.highBytes.reserve(highInBytes ? highInBytes->size() : 0);
+    if (emptyTagsInBytes) {
+        if (s.emptyTags.empty()) s.emptyTags.install({}, static_cast<int32_t>(s.docText.size()));
+        s.emptyTags.reserve(emptyTagsInBytes->size());
+    }
     s.docText.replace(static_cast<std::size_t>(cut), static_cast<std::size_t>(cutEnd), bytes);
     noteSplice(s, cut, cutEnd, static_cast<int32_t>(bytes.size()));
     dropMatchesFrom(s, cut);
     s.highBytes.splice(cut, cutEnd, static_cast<int32_t>(bytes.size()), highInBytes);
-    // An empty record has nothing to move (its length is set when it is filled).
-    if (!s.emptyTags.empty()) {
+    // An empty record has nothing to move.
+    if (!s.emptyTags.empty() || emptyTagsInBytes) {
         dropSplitTags(s.emptyTags, cut, cutEnd);
-        s.emptyTags.splice(cut, cutEnd, static_cast<int32_t>(bytes.size()), nullptr);
+        s.emptyTags.splice(cut, cutEnd, static_cast<int32_t>(bytes.size()), emptyTagsInBytes);
     }
     noteEdited(s, cut, cutEnd, static_cast<int32_t>(bytes.size()));
     s.changed = true;

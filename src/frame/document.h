@@ -41,10 +41,13 @@ bool entryInText(const Document &d, const LevelEntry &entry);
 // Replaces [cut, cutEnd) of docText by bytes (never a view of docText
 // itself), at the cost of the distance from the previous edit and the new
 // bytes. highInBytes lists offsets inside bytes that carry an incoming bit 7
-// (ascending); without it the new bytes are plain. The caller shifts the
-// level table by its own rule afterwards.
+// (ascending); without it the new bytes are plain. emptyTagsInBytes lists
+// pairs of offsets inside bytes (a start tag's '<' and its '>', ascending)
+// of new groups that are written back as empty tags while they stay empty.
+// The caller shifts the level table by its own rule afterwards.
 void spliceText(Document &d, int32_t cut, int32_t cutEnd, std::string_view bytes,
-                const std::vector<int32_t> *highInBytes = nullptr);
+                const std::vector<int32_t> *highInBytes = nullptr,
+                const std::vector<int32_t> *emptyTagsInBytes = nullptr);
 
 // Makes text the whole document text (at most kMaxTextLength bytes), high its record of incoming bit-7
 // bytes (a load, or a pass that built the text anew): the text's block is

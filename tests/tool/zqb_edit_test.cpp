@@ -51,8 +51,8 @@ TEST_F(ToolTest, EditsChangeOnlyTheirOwnBytes) {
         {{"set", "FILE", "config/server", "note", std::string(300, 'n')}, "port=\"8443\"",
          "port=\"8443\" note=\"" + std::string(300, 'n') + "\""},
         {{"add", "FILE", "config/output", "file", "name=a b.pdf", "size=3"}, "</title>\n",
-         "</title>\n    <file name=\"a b.pdf\" size=\"3\"></file>\n"},
-        {{"add", "FILE", "config/server", "mirror"}, "\"8443\"/>", "\"8443\">\n    <mirror></mirror>\n  </server>"},
+         "</title>\n    <file name=\"a b.pdf\" size=\"3\"/>\n"},
+        {{"add", "FILE", "config/server", "mirror"}, "\"8443\"/>", "\"8443\">\n    <mirror/>\n  </server>"},
         {{"add", "--text", "a&b", "FILE", "config", "note", "on=1"}, "admin\"/>\n</config>",
          "admin\"/>\n  <note on=\"1\">a&amp;b</note>\n</config>"},
         {{"rm", "FILE", "config/server[2]"}, "\n  <server host=\"b.example.net\" port=\"9443\"></server>", ""},
@@ -123,7 +123,7 @@ TEST_F(ToolTest, NewLinesTakeTheLineEndOfTheirPlace) {
     const ToolRun add = zqb({"add", "FILE", "config", "extra", "on=1"}, file);
     EXPECT_EQ(add.status, 0) << add.err;
     EXPECT_EQ(bytesOf(file), withCrLf(replaced(text, "admin\"/>\n</config>",
-                                               "admin\"/>\n  <extra on=\"1\"></extra>\n</config>")));
+                                               "admin\"/>\n  <extra on=\"1\"/>\n</config>")));
 }
 
 #ifndef _WIN32
