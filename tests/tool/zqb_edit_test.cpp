@@ -348,6 +348,16 @@ TEST_F(ToolTest, EditScriptsFromFilesAndStandardInput) {
     EXPECT_EQ(noScript.err, "zqb: edit: cannot read the script " + path("none.zqb") + ": No such file or directory\n");
 }
 
+TEST_F(ToolTest, ADryRunOverSeveralFilesNamesEach) {
+    const std::string a = write("a.xml", "<r x=\"1\"/>\n");
+    const std::string b = write("b.xml", "<r x=\"2\"/>");
+    const ToolRun run = zqb({"edit", "-n", "-e", "set r x 3", a, b});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "==> " + a + " <==\n<r x=\"3\"/>\n\n==> " + b + " <==\n<r x=\"3\"/>");
+    EXPECT_EQ(zqb({"edit", "-n", "-e", "set r x 3", a}).out, "<r x=\"3\"/>\n");  // one file: its text alone
+    EXPECT_EQ(bytesOf(a), "<r x=\"1\"/>\n");
+}
+
 TEST_F(ToolTest, EditOfSeveralFilesEditsEachOnItsOwn) {
     const std::string good = write("good.xml", kConfig);
     const std::string noServer = write("no-server.xml", "<config version=\"1\">\n</config>\n");

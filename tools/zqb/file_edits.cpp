@@ -16,7 +16,11 @@ bool toStandardOutput(const CommandLine &line, const std::string &file) {
 }
 
 // After the edits: writes, shows or checks what they did. The status.
-int finish(Document &doc, const CommandLine &line, const std::string &file) {
+// With a header the new text goes out under a line naming the file (the
+// first of several, or a later one).
+enum class Header { kNone, kFirst, kLater };
+
+int finish(Document &doc, const CommandLine &line, const std::string &file, Header header) {
     const bool changed = doc.changed();
     const std::string target = line.hasOutput ? line.output : file;
     const std::string_view text = doc.text();
@@ -27,6 +31,9 @@ int finish(Document &doc, const CommandLine &line, const std::string &file) {
         return changed ? kNotFound : kSuccess;
     }
     if (line.dryRun) {
+        // Several new texts one after the other are told apart as head(1) does.
+        if (!line.diff && header != Header::kNone)
+            writeOut((header == Header::kLater ? "\n==> " : "==> ") + file + " <==\n");
         writeOut(line.diff ? std::string_view(diff) : text);
         return kSuccess;
     }
@@ -44,7 +51,8 @@ int finish(Document &doc, const CommandLine &line, const std::string &file) {
     return kSuccess;
 }
 
-int editOneFile(const CommandLine &line, const std::string &file, const std::vector<Edit> &edits, bool named) {
+int editOneFile(const CommandLine &line, const std::string &file, const std::vector<Edit> &edits, bool named,
+                Header header) {
     Document doc;
     doc.load(file, "");
     for (const Edit &edit : edits) {
@@ -55,7 +63,7 @@ int editOneFile(const CommandLine &line, const std::string &file, const std::vec
             throw Failure(f.status, edit.shown + ": " + f.what());
         }
     }
-    return finish(doc, line, file);
+    return finish(doc, line, file, header);
 }
 
 }  // namespace
@@ -74,8 +82,14 @@ Edit editFromWords(const std::vector<std::string> &words, const std::string &sho
     }
     edit.args = edit.line.args;
     // The usage counts FILE, which an edit leaves out.
-    if (edit.args.size() + 1 < command->minArgs) throw UsageError(shown + ": missing arguments");
-    if (edit.args.size() + 1 > command->maxArgs) throw UsageError(shown + ": too many arguments");
+    // The command's own form, as an edit writes it: without the options an
+    // edit has no place for and without FILE.
+    std::string form = command->arguments;
+    for (const std::string cut : {"[EDIT-OPTIONS] ", "FILE "})
+        if (form.find(cut) != std::string::npos) form.erase(form.find(cut), cut.size());
+    form = " (" + words[0] + " " + form + ")";
+    if (edit.args.size() + 1 < command->minArgs) throw UsageError(shown + ": missing arguments" + form);
+    if (edit.args.size() + 1 > command->maxArgs) throw UsageError(shown + ": too many arguments" + form);
     if (edit.line.help) throw UsageError(shown + ": --help has no place in an edit");
     try {
         checkEditPath(edit.args);
@@ -101,7 +115,9 @@ int editFiles(const std::string &commandName, const CommandLine &line, const std
     for (const std::string &file : files) {
         int status;
         try {
-            status = editOneFile(line, file, edits, commandName == "edit");
+            const Header header =
+                files.size() < 2 ? Header::kNone : &file == &files.front() ? Header::kFirst : Header::kLater;
+            status = editOneFile(line, file, edits, commandName == "edit", header);
         } catch (const UsageError &) {
             throw;
         } catch (const Failure &f) {
