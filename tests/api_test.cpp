@@ -103,6 +103,14 @@ TEST_F(ApiTest, ChangedSaysWhetherASaveWouldChangeAnything) {
     ASSERT_EQ(zqb_get(doc.get(), "port", &value, &length), ZQB_OK);
     EXPECT_EQ(std::string(value, length), "8443");
     EXPECT_EQ(zqb_doc_changed(doc.get()), 0) << "reading changes nothing";
+    // A value written as it stands changes no byte, ASCII or not.
+    EXPECT_EQ(zqb_put(doc.get(), "port", "8443", 4), ZQB_OK);
+    EXPECT_EQ(zqb_set_attribute(doc.get(), "port", "8443", 4), ZQB_OK);
+    EXPECT_EQ(zqb_doc_changed(doc.get()), 0) << "the same value";
+    EXPECT_EQ(zqb_put(doc.get(), "port", "\xc3\xa9", 2), ZQB_OK);
+    ASSERT_EQ(zqb_doc_save(doc.get(), nullptr), ZQB_OK);
+    EXPECT_EQ(zqb_put(doc.get(), "port", "\xc3\xa9", 2), ZQB_OK);
+    EXPECT_EQ(zqb_doc_changed(doc.get()), 0) << "the same UTF-8 value";
     EXPECT_EQ(zqb_put(doc.get(), "port", "x", 1), ZQB_OK);
     EXPECT_EQ(zqb_doc_changed(doc.get()), 1);
     EXPECT_EQ(zqb_put(doc.get(), "port", "\x02", 1), ZQB_ERR_ARGUMENT);

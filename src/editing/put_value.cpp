@@ -112,6 +112,13 @@ uint8_t putItemValue(Document &d, const char *name, std::string_view value, cons
     std::vector<int32_t> high = highByteOffsets(encoded);
     for (int32_t &offset : high) offset += addQuotes ? 1 : 0;
     const int32_t delta = static_cast<int32_t>(bytes.size()) - (end - start);
+    // The value as it stands, byte for byte: nothing changes (a document
+    // that kept its text says so).
+    if (delta == 0 && bytesAt(d, start, bytes)) {
+        std::vector<int32_t> standing;
+        d.highBytes.forEachIn(start, end, [&](int32_t offset) { standing.push_back(offset - start); });
+        if (standing == high) return 1;
+    }
     if (delta == 0 && high.empty()) {
         writeInPlace(d, start, bytes);
         return 1;
