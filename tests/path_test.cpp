@@ -19,7 +19,7 @@ Doc loaded(const std::string &text) {
     return doc;
 }
 
-std::string read(zqb_status (*call)(zqb_doc *, const char **, size_t *), zqb_doc *doc) {
+std::string read(zqb_status(ZQB_CALL *call)(zqb_doc *, const char **, size_t *), zqb_doc *doc) {
     const char *value = nullptr;
     size_t length = 0;
     if (call(doc, &value, &length) != ZQB_OK) return "<" + std::string(zqb_doc_error(doc)) + ">";
@@ -243,7 +243,7 @@ TEST(PathTest, AStartTagWithoutItsEndTagIsNoMatch) {
     // Found by the fuzz target: the second user has no end tag of its own.
     const Doc doc = loaded("<config>\n <user id=\"1\"/>\n <user id=\"2\"><</cfg></)user>\n <user id=\"3\"></user></config>\n");
     EXPECT_EQ(matches(doc.get(), "config/user"), "1 3");
-    EXPECT_EQ(read([](zqb_doc *d, const char **n, size_t *l) { return zqb_group_name(d, n, l); }, doc.get()), "user");
+    EXPECT_EQ(read(zqb_group_name, doc.get()), "user");
     EXPECT_EQ(matches(doc.get(), "config/user[2]"), "3");
     EXPECT_EQ(matches(doc.get(), "//user[last()]"), "3");
 }

@@ -192,21 +192,21 @@ bool childHasText(Document &d, const LevelEntry &e, const PathPredicate &p, std:
     return found;
 }
 
-bool passes(Document &d, const PathStep &step, const PathPredicate &p, int32_t open, int32_t limit, std::string &scratch) {
-    LevelEntry e;
-    if (!candidateEntry(d, step.name, open, limit, e)) return false;
+// A value predicate holds for the candidate of entry e (an attribute reads
+// only its start tag).
+bool passes(Document &d, const PathPredicate &p, const LevelEntry &e, std::string &scratch) {
     if (p.kind == PathPredicate::kAttribute) return readAttribute(d, e, p.name, scratch) && scratch == p.value;
     return childHasText(d, e, p, scratch);
 }
 
 struct Candidate {
-    int32_t open;
-    int32_t parent;   // the start tag of the element it stands in: predicates count among its siblings
-    int32_t ordinal;  // among the matches of the step's name the selection counts
+    LevelEntry entry;  // as a selection would fill it
+    int32_t parent;    // the start tag of the element it stands in: predicates count among its siblings
+    int32_t ordinal;   // among the matches of the step's name the selection counts
 };
 
 // Applies the step's predicates in order to candidates (in document order).
-void filter(Document &d, const PathStep &step, int32_t limit, std::vector<Candidate> &candidates) {
+void filter(Document &d, const PathStep &step, std::vector<Candidate> &candidates) {
     std::string scratch;
     for (const PathPredicate &p : step.predicates) {
         std::vector<Candidate> kept;
@@ -222,7 +222,7 @@ void filter(Document &d, const PathStep &step, int32_t limit, std::vector<Candid
             }
         } else {
             for (const Candidate &c : candidates)
-                if (passes(d, step, p, c.open, limit, scratch)) kept.push_back(c);
+                if (passes(d, p, c.entry, scratch)) kept.push_back(c);
         }
         candidates.swap(kept);
     }
@@ -357,8 +357,8 @@ bool findPathMatches(Document &d, bool all, PathMatches &m) {
     const PathStep &first = path.steps[0];
     {
         std::vector<Candidate> rootOnly;
-        if (startTagAt(d, root.openStart, first.name)) rootOnly.push_back({root.openStart, -1, 1});
-        filter(d, first, root.closeEnd, rootOnly);
+        if (startTagAt(d, root.openStart, first.name)) rootOnly.push_back({root, -1, 1});
+        filter(d, first, rootOnly);
         m.nodes.push_back({root.openStart, -1, 1, 1, 0});
         if (!rootOnly.empty()) contexts.push_back(0);
         else if (!first.descendants) return reportNoGroup(d, m);
@@ -388,22 +388,29 @@ bool findPathMatches(Document &d, bool all, PathMatches &m) {
             walkElements(d, startTagEnd(d, owner) + 1, owner.closeStart, owner.openStart, [&](int32_t open, int32_t parent) {
                 if ((!step.descendants && parent != owner.openStart) || !startTagAt(d, open, step.name)) return true;
                 ++ordinal;
+                Candidate c{LevelEntry(), parent, ordinal};
+                c.entry.openStart = open;
+                c.entry.nameEnd = open + 1 + static_cast<int32_t>(step.name.size());
+                c.entry.closeStart = owner.closeStart;
+                // Attributes first: they read the start tag only, and most
+                // candidates fail there before their end tag is looked for.
+                if (firstOnly)
+                    for (const PathPredicate &p : step.predicates)
+                        if (p.kind == PathPredicate::kAttribute && !passes(d, p, c.entry, scratch)) return true;
                 // A start tag without its end tag is no group a selection can make.
-                if (findMatchingEndTag(d, step.name, open, owner.closeStart) < 0) return true;
-                if (!firstOnly) {
-                    candidates.push_back({open, parent, ordinal});
-                    return true;
+                if (!candidateEntry(d, step.name, open, owner.closeStart, c.entry)) return true;
+                if (firstOnly) {
+                    for (const PathPredicate &p : step.predicates)
+                        if (p.kind == PathPredicate::kChild && !passes(d, p, c.entry, scratch)) return true;
+                    if (positioned && ++kept < step.predicates.back().position) return true;
                 }
-                for (const PathPredicate &p : step.predicates)
-                    if (p.kind != PathPredicate::kPosition && !passes(d, step, p, open, owner.closeStart, scratch)) return true;
-                if (positioned && ++kept < step.predicates.back().position) return true;
-                candidates.push_back({open, parent, ordinal});
-                return false;
+                candidates.push_back(c);
+                return !firstOnly;
             });
-            if (!firstOnly) filter(d, step, owner.closeStart, candidates);
+            if (!firstOnly) filter(d, step, candidates);
             for (const Candidate &c : candidates) {
                 found.push_back(static_cast<int32_t>(m.nodes.size()));
-                m.nodes.push_back({c.open, context, c.ordinal, level + 1, static_cast<int32_t>(s)});
+                m.nodes.push_back({c.entry.openStart, context, c.ordinal, level + 1, static_cast<int32_t>(s)});
             }
             if (firstOnly && !found.empty()) break;
         }
