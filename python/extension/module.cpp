@@ -1,8 +1,8 @@
 // zqb._zqb: the document and cipher objects of zqb.h for Python. Each method
 // converts its arguments, calls the header's function (a loop of selections
-// in select_nth) and turns a failure into the package's exception; the paths,
-// groups and locking are the Python layer's. Loads, saves and the whole text
-// run without the GIL.
+// in select_nth) and turns a failure into the package's exception; the
+// library evaluates the paths, and the groups and locking are the Python
+// layer's. Loads, saves and the whole text run without the GIL.
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
@@ -153,6 +153,51 @@ public:
         return done;
     }
 
+    // Checks a path's grammar without a text: raises ArgumentError with the library's reason.
+    void pathCheck(py::handle path) {
+        const Text text = textOf(path, "The path");
+        check(zqb_path_check(doc_, text.data, text.size));
+    }
+
+    // Selects the first match of path: the number of matches (all true) or
+    // 1 (the search may stop at the first), 0 when none matches; then the
+    // selection is as it was, and error() and steps_matched() tell why.
+    Py_ssize_t selectPath(py::handle path, bool all) {
+        const Text text = textOf(path, "The path");
+        size_t count = 0;
+        const zqb_status status = zqb_select_path(doc_, text.data, text.size, all ? &count : nullptr);
+        if (status == ZQB_ERR_NOT_FOUND) return 0;
+        check(status);
+        return all ? static_cast<Py_ssize_t>(count) : 1;
+    }
+
+    void selectMatch(size_t index) { check(zqb_select_match(doc_, index)); }
+
+    size_t stepsMatched() const { return zqb_path_steps_matched(doc_); }
+
+    // What the last path names after its groups, and the NAME of a final @NAME (None for the others).
+    py::tuple pathTarget() const {
+        const char *name = nullptr;
+        size_t size = 0;
+        const int target = zqb_path_target(doc_, &name, &size);
+        if (target != ZQB_PATH_VALUE) return py::make_tuple(target, py::none());
+        return py::make_tuple(target, utf8Text(name, size));
+    }
+
+    // The path that names the current group alone: "root/name[k]/...".
+    py::str groupPath() {
+        const char *path = nullptr;
+        size_t size = 0;
+        check(zqb_group_path(doc_, &path, &size));
+        return utf8Text(path, size);
+    }
+
+    // select_match, then group_path: one call for each match an iteration takes.
+    py::str matchPath(size_t index) {
+        selectMatch(index);
+        return groupPath();
+    }
+
     int selectUp() { return zqb_select_up(doc_); }
     int level() const { return zqb_select_level(doc_); }
 
@@ -282,6 +327,10 @@ PYBIND11_MODULE(_zqb, m) {
     m.attr("ERR_NO_DOCUMENT") = static_cast<int>(ZQB_ERR_NO_DOCUMENT);
     m.attr("ERR_STATE") = static_cast<int>(ZQB_ERR_STATE);
     m.attr("ERR_INTERNAL") = static_cast<int>(ZQB_ERR_INTERNAL);
+    // What a path names after its groups (path_target).
+    m.attr("PATH_GROUP") = ZQB_PATH_GROUP;
+    m.attr("PATH_TEXT") = ZQB_PATH_TEXT;
+    m.attr("PATH_VALUE") = ZQB_PATH_VALUE;
 
     py::class_<Document>(m, "Document")
         .def(py::init<>())
@@ -294,6 +343,13 @@ PYBIND11_MODULE(_zqb, m) {
         .def("changed", &Document::changed)
         .def("select_nth", &Document::selectNth, py::arg("name"), py::arg("level"), py::arg("first"),
              py::arg("count"))
+        .def("path_check", &Document::pathCheck, py::arg("path"))
+        .def("select_path", &Document::selectPath, py::arg("path"), py::arg("all"))
+        .def("select_match", &Document::selectMatch, py::arg("index"))
+        .def("steps_matched", &Document::stepsMatched)
+        .def("path_target", &Document::pathTarget)
+        .def("group_path", &Document::groupPath)
+        .def("match_path", &Document::matchPath, py::arg("index"))
         .def("select_up", &Document::selectUp)
         .def("level", &Document::level)
         .def("attribute_names", &Document::attributeNames)
