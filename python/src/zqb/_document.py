@@ -262,8 +262,12 @@ class Document:
         return value
 
     def _no_root(self, path: str) -> bool:
-        """Whether the last path matched nothing because its first step is not the root."""
-        return self._native.steps_matched() == 0 and not path.startswith("//")
+        """Whether the last path matched nothing because its first step names another root."""
+        if self._native.steps_matched() or path.startswith("//"):
+            return False
+        root = self.root
+        named = path[1:] if path.startswith("/") else path
+        return not (named == root or named.startswith((root + "/", root + "[")))
 
     def _not_found(self, path: str, shown: str) -> NotFoundError:
         """The NotFoundError for a path that matched nothing, with the library's message."""
