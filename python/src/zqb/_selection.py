@@ -54,12 +54,27 @@ def rekey_change(key: Key, change: Change) -> Optional[Key]:
 def key_of(group_path: str) -> Key:
     """The key of a group from the path the library names it alone by: the
     root's name, then name[k] for each level below it."""
-    steps = group_path.split("/")
-    key = []
-    for step in steps[1:]:
-        name, _, ordinal = step.rpartition("[")
-        key.append((name, int(ordinal[:-1])))
-    return tuple(key)
+    global _last_parent
+    parent, _, step = group_path.rpartition("/")
+    if not parent:
+        return ()
+    name, _, ordinal = step.rpartition("[")
+    # A path's matches come in document order, mostly siblings: their parent is read once.
+    known, key = _last_parent
+    if known != parent:
+        key = tuple((n, int(k[:-1])) for n, _, k in (s.rpartition("[") for s in parent.split("/")[1:]))
+        _last_parent = (parent, key)
+    return key + ((name, int(ordinal[:-1])),)
+
+
+_last_parent: Tuple[str, Key] = ("", ())
+
+
+def level_by_level(path: str) -> bool:
+    """Whether the engine holds the groups of path's matches level by level,
+    as selecting their keys would: not after a "//" step, which selects its
+    group at the level below the group it searched in."""
+    return "//" not in path
 
 
 def first_element_name(data: bytes) -> Optional[str]:
@@ -156,11 +171,9 @@ class Selection:
         return matches
 
     def _matched(self, key: Key, path: str) -> Key:
-        """Notes that the engine selected key's group by path. A "//" step
-        selects its group at the level below the group it searched in, not at
-        the group's own level: then only the root's level is known."""
+        """Notes that the engine selected key's group by path."""
         self.current = key
-        self.at = key if "//" not in path else None
+        self.at = key if level_by_level(path) else None
         return key
 
     def settle(self) -> None:
@@ -171,9 +184,6 @@ class Selection:
         self._live = None
         if live is not None:
             live.materialize()
-
-    def is_live(self, matches: Matches) -> bool:
-        return self._live is not None and self._live() is matches
 
     # ---- selecting a key -----------------------------------------------------
 
@@ -310,6 +320,8 @@ class Matches:
         self._count = count
         self._next = 0  # the next of the engine's matches, while it holds them
         self._pending: Optional[List[Key]] = None  # the keys still to come once it no longer does
+        self._level_by_level = level_by_level(path)
+        self._match_path = selection.native.match_path
         self._since = len(selection.changes)  # the changes the keys held here are up to date with
         self._evaluated = self._since  # the changes when the path was evaluated last
         self._last: Optional[Key] = None  # the key given last
@@ -328,15 +340,17 @@ class Matches:
 
     def next_key(self) -> Optional[Key]:
         """The key of the next match; None at the end."""
-        selection = self._selection
+        if self._pending is None:
+            # The engine holds the matches still: settle() takes the rest before they go.
+            if self._next < self._count:
+                key = key_of(self._match_path(self._next))
+                self._next += 1
+                selection = self._selection
+                selection.current = self._last = key
+                selection.at = key if self._level_by_level else None
+                return key
+            self._pending = []
         while True:
-            if self._pending is None:
-                if self._next < self._count and selection.is_live(self):
-                    key = selection._matched(key_of(selection.native.match_path(self._next)), self._path)
-                    self._next += 1
-                    self._last = key
-                    return key
-                self.materialize()
             pending = self._pending
             assert pending is not None
             self._catch_up()
