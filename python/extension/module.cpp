@@ -153,12 +153,6 @@ public:
         return done;
     }
 
-    // Checks a path's grammar without a text: raises ArgumentError with the library's reason.
-    void pathCheck(py::handle path) {
-        const Text text = textOf(path, "The path");
-        check(zqb_path_check(doc_, text.data, text.size));
-    }
-
     // Selects the first match of path: the number of matches (all true) or
     // 1 (the search may stop at the first), 0 when none matches; then the
     // selection is as it was, and error() and steps_matched() tell why.
@@ -170,8 +164,6 @@ public:
         check(status);
         return all ? static_cast<Py_ssize_t>(count) : 1;
     }
-
-    void selectMatch(size_t index) { check(zqb_select_match(doc_, index)); }
 
     size_t stepsMatched() const { return zqb_path_steps_matched(doc_); }
 
@@ -192,9 +184,10 @@ public:
         return utf8Text(path, size);
     }
 
-    // select_match, then group_path: one call for each match an iteration takes.
+    // Selects the index-th match of the last path and gives the path that
+    // names it alone: one call for each match an iteration takes.
     py::str matchPath(size_t index) {
-        selectMatch(index);
+        check(zqb_select_match(doc_, index));
         return groupPath();
     }
 
@@ -343,9 +336,7 @@ PYBIND11_MODULE(_zqb, m) {
         .def("changed", &Document::changed)
         .def("select_nth", &Document::selectNth, py::arg("name"), py::arg("level"), py::arg("first"),
              py::arg("count"))
-        .def("path_check", &Document::pathCheck, py::arg("path"))
         .def("select_path", &Document::selectPath, py::arg("path"), py::arg("all"))
-        .def("select_match", &Document::selectMatch, py::arg("index"))
         .def("steps_matched", &Document::stepsMatched)
         .def("path_target", &Document::pathTarget)
         .def("group_path", &Document::groupPath)

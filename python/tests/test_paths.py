@@ -187,6 +187,9 @@ def test_a_group_finds_paths_at_any_depth_inside_it_and_only_there():
 
 def test_a_group_found_by_a_descendant_step_survives_edits_and_the_right_one_is_removed():
     doc = zqb.loads(NESTED)
+    # A "//" step selects its group at a level of its own: a group found before is still found again.
+    two = doc.find("config/server/port")
+    assert (two["n"], doc.find("config//group/port[2]")["n"], two["n"]) == ("2", "4", "2")
     four = doc.find("config//port[@n='4']")
     six = list(doc.find_all("//port"))[5]
     assert (four.path, six.path) == ("config/server/group/port[2]", "config/port[2]/port")
