@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "zqb.h"
 
@@ -176,19 +178,40 @@ public:
         return py::make_tuple(target, utf8Text(name, size));
     }
 
-    // The path that names the current group alone: "root/name[k]/...".
-    py::str groupPath() {
-        const char *path = nullptr;
+    // The package's key of the current group: a (name, k) pair for each
+    // level below the root, read from the path zqb_group_path names it
+    // alone by, "root/name[k]/...".
+    py::tuple groupKey() {
+        const char *data = nullptr;
         size_t size = 0;
-        check(zqb_group_path(doc_, &path, &size));
-        return utf8Text(path, size);
+        check(zqb_group_path(doc_, &data, &size));
+        const std::string_view path(data, size);
+        const size_t slash = path.rfind('/');
+        if (slash == std::string_view::npos) return py::tuple();
+        // A path's matches come in document order, mostly siblings: their parent's key is read once.
+        const std::string_view parent = path.substr(0, slash);
+        if (!parentKey_ || parent != parentPath_) {
+            py::list levels;
+            for (size_t from = parent.find('/'); from != std::string_view::npos;) {
+                const size_t next = parent.find('/', from + 1);
+                levels.append(keyStep(parent.substr(from + 1, next == std::string_view::npos ? next : next - from - 1)));
+                from = next;
+            }
+            parentKey_ = py::tuple(levels);
+            parentPath_.assign(parent);
+        }
+        const py::tuple &above = *parentKey_;
+        py::tuple key(above.size() + 1);
+        for (size_t i = 0; i < above.size(); ++i) key[i] = above[i];
+        key[above.size()] = keyStep(path.substr(slash + 1));
+        return key;
     }
 
-    // Selects the index-th match of the last path and gives the path that
-    // names it alone: one call for each match an iteration takes.
-    py::str matchPath(size_t index) {
+    // Selects the index-th match of the last path and gives its key: one
+    // call for each match an iteration takes.
+    py::tuple matchKey(size_t index) {
         check(zqb_select_match(doc_, index));
-        return groupPath();
+        return groupKey();
     }
 
     int selectUp() { return zqb_select_up(doc_); }
@@ -251,7 +274,18 @@ private:
         if (status != ZQB_OK) raiseFailure(status, zqb_doc_error(doc_));
     }
 
+    // "name[k]" as the pair (name, k).
+    static py::tuple keyStep(std::string_view step) {
+        const size_t open = step.rfind('[');
+        if (open == std::string_view::npos || step.back() != ']')
+            raiseFailure(ZQB_ERR_INTERNAL, "A group's path has a step without its ordinal");
+        const py::int_ ordinal(std::stoll(std::string(step.substr(open + 1, step.size() - open - 2))));
+        return py::make_tuple(utf8Text(step.data(), open), ordinal);
+    }
+
     zqb_doc *doc_;
+    std::string parentPath_;               // the parent part of the last group path read,
+    std::optional<py::tuple> parentKey_;  // and its key
 };
 
 class Cipher {
@@ -339,8 +373,8 @@ PYBIND11_MODULE(_zqb, m) {
         .def("select_path", &Document::selectPath, py::arg("path"), py::arg("all"))
         .def("steps_matched", &Document::stepsMatched)
         .def("path_target", &Document::pathTarget)
-        .def("group_path", &Document::groupPath)
-        .def("match_path", &Document::matchPath, py::arg("index"))
+        .def("group_key", &Document::groupKey)
+        .def("match_key", &Document::matchKey, py::arg("index"))
         .def("select_up", &Document::selectUp)
         .def("level", &Document::level)
         .def("attribute_names", &Document::attributeNames)

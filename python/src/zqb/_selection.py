@@ -9,7 +9,8 @@ the key whose groups the engine has selected level by level now, so that
 moving to a group selects only the levels that differ.
 
 Paths are the library's (docs/paths.md): it finds a path's matches, and the
-key of each is read from the path the library gives for it (``key_of``).
+key of each is read from the path the library names it alone by
+(``group_key`` of the extension).
 
 Adds and removes are logged in ``Selection.changes``. An add appends a group
 behind its parent's children, which moves no key; a remove moves the keys of
@@ -49,25 +50,6 @@ def rekey_change(key: Key, change: Change) -> Optional[Key]:
     if ordinal == removed:
         return None
     return key[:level] + ((key[level][0], ordinal - 1),) + key[level + 1:]
-
-
-def key_of(group_path: str) -> Key:
-    """The key of a group from the path the library names it alone by: the
-    root's name, then name[k] for each level below it."""
-    global _last_parent
-    parent, _, step = group_path.rpartition("/")
-    if not parent:
-        return ()
-    name, _, ordinal = step.rpartition("[")
-    # A path's matches come in document order, mostly siblings: their parent is read once.
-    known, key = _last_parent
-    if known != parent:
-        key = tuple((n, int(k[:-1])) for n, _, k in (s.rpartition("[") for s in parent.split("/")[1:]))
-        _last_parent = (parent, key)
-    return key + ((name, int(ordinal[:-1])),)
-
-
-_last_parent: Tuple[str, Key] = ("", ())
 
 
 def level_by_level(path: str) -> bool:
@@ -155,7 +137,7 @@ class Selection:
         self.settle()
         if not self.native.select_path(path, False):
             return None
-        return self._matched(key_of(self.native.group_path()), path)
+        return self._matched(self.native.group_key(), path)
 
     def find_all(self, path: str) -> Optional[Matches]:
         """The keys of every group path matches, as an iteration takes them;
@@ -321,7 +303,7 @@ class Matches:
         self._next = 0  # the next of the engine's matches, while it holds them
         self._pending: Optional[List[Key]] = None  # the keys still to come once it no longer does
         self._level_by_level = level_by_level(path)
-        self._match_path = selection.native.match_path
+        self._match_key = selection.native.match_key
         self._since = len(selection.changes)  # the changes the keys held here are up to date with
         self._evaluated = self._since  # the changes when the path was evaluated last
         self._last: Optional[Key] = None  # the key given last
@@ -332,8 +314,8 @@ class Matches:
         if self._pending is not None:
             return
         selection = self._selection
-        match_path = selection.native.match_path
-        self._pending = [key_of(match_path(i)) for i in range(self._next, self._count)]
+        match_key = self._match_key
+        self._pending = [match_key(i) for i in range(self._next, self._count)]
         self._pending.reverse()  # taken from the end
         if self._pending:
             selection._matched(self._pending[0], self._path)
@@ -343,7 +325,7 @@ class Matches:
         if self._pending is None:
             # The engine holds the matches still: settle() takes the rest before they go.
             if self._next < self._count:
-                key = key_of(self._match_path(self._next))
+                key = self._match_key(self._next)
                 self._next += 1
                 selection = self._selection
                 selection.current = self._last = key
@@ -398,8 +380,8 @@ class Matches:
         wanted: Set[Key] = set(added)
         selection.settle()
         count = selection.native.select_path(self._path, True)
-        match_path = selection.native.match_path
-        keys = [key_of(match_path(i)) for i in range(count)]
+        match_key = self._match_key
+        keys = [match_key(i) for i in range(count)]
         if keys:
             selection._matched(keys[-1], self._path)
         start = keys.index(self._last) + 1 if self._last in keys else 0
