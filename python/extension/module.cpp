@@ -194,7 +194,8 @@ public:
             py::list levels;
             for (size_t from = parent.find('/'); from != std::string_view::npos;) {
                 const size_t next = parent.find('/', from + 1);
-                levels.append(keyStep(parent.substr(from + 1, next == std::string_view::npos ? next : next - from - 1)));
+                const size_t end = next == std::string_view::npos ? parent.size() : next;
+                levels.append(keyStep(parent.substr(from + 1, end - from - 1)));
                 from = next;
             }
             parentKey_ = py::tuple(levels);

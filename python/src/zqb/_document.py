@@ -163,8 +163,7 @@ class Document:
         above it, or, with ``name``, its attribute ``name``."""
         with self._lock:
             key = self._key(path)
-            target, value = self._native.path_target()
-            if target == _zqb.PATH_TEXT:
+            if self._native.path_target()[0] == _zqb.PATH_TEXT:
                 raise ArgumentError("A group's own text is not removed: set it to ''", Status.ARGUMENT, path)
             self._remove(key, self._value_name(path, name), path)
 
@@ -207,8 +206,9 @@ class Document:
             key = self._find_key(path, None)
             if key is None:
                 return False
-            target, _ = self._native.path_target()
-            return target == _zqb.PATH_GROUP or self._value(key, self._value_name(path, None), False, None, path) is not None
+            if self._native.path_target()[0] == _zqb.PATH_GROUP:
+                return True
+            return self._value(key, self._value_name(path, None), False, None, path) is not None
 
     # ---- the work behind the calls --------------------------------------------
 
