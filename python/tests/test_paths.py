@@ -195,14 +195,14 @@ def test_a_group_found_by_a_descendant_step_survives_edits_and_the_right_one_is_
     assert (four.path, six.path) == ("config/server/group/port[2]", "config/port[2]/port")
     four["seen"] = "yes"
     doc.remove("config/server/group/port")            # the one in front of it
-    doc.add("config/server/group", "port", n="8")
+    doc.add("config/server/group", "port", "t", n="8")
     assert four.path == "config/server/group/port" and four["n"] == "4"
     four.remove()
     assert six["n"] == "6"
     six.remove()
     assert bytes(doc) == (
         b'<config>\n  <port n="1"/>\n  <server>\n    <port n="2"/>\n    <group>\n'
-        b'      <port n="8"></port>\n    </group>\n  </server>\n  <port n="5"></port>\n'
+        b'      <port n="8">t</port>\n    </group>\n  </server>\n  <port n="5"></port>\n'
         b'  <server><team>ops</team><port n="7"/></server>\n</config>\n')
 
 
