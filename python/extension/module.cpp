@@ -1,14 +1,16 @@
 // zqb._zqb: the document and cipher objects of zqb.h for Python. Each method
 // converts its arguments, calls the header's function (a loop of selections
-// in select_nth) and turns a failure into the package's exception; the paths,
-// groups and locking are the Python layer's. Loads, saves and the whole text
-// run without the GIL.
+// in select_nth) and turns a failure into the package's exception; the
+// library evaluates the paths, and the groups and locking are the Python
+// layer's. Loads, saves and the whole text run without the GIL.
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "zqb.h"
 
@@ -153,6 +155,66 @@ public:
         return done;
     }
 
+    // Selects the first match of path: the number of matches (all true) or
+    // 1 (the search may stop at the first), 0 when none matches; then the
+    // selection is as it was, and error() and steps_matched() tell why.
+    Py_ssize_t selectPath(py::handle path, bool all) {
+        const Text text = textOf(path, "The path");
+        size_t count = 0;
+        const zqb_status status = zqb_select_path(doc_, text.data, text.size, all ? &count : nullptr);
+        if (status == ZQB_ERR_NOT_FOUND) return 0;
+        check(status);
+        return all ? static_cast<Py_ssize_t>(count) : 1;
+    }
+
+    size_t stepsMatched() const { return zqb_path_steps_matched(doc_); }
+
+    // What the last path names after its groups, and the NAME of a final @NAME (None for the others).
+    py::tuple pathTarget() const {
+        const char *name = nullptr;
+        size_t size = 0;
+        const int target = zqb_path_target(doc_, &name, &size);
+        if (target != ZQB_PATH_VALUE) return py::make_tuple(target, py::none());
+        return py::make_tuple(target, utf8Text(name, size));
+    }
+
+    // The package's key of the current group: a (name, k) pair for each
+    // level below the root, read from the path zqb_group_path names it
+    // alone by, "root/name[k]/...".
+    py::tuple groupKey() {
+        const char *data = nullptr;
+        size_t size = 0;
+        check(zqb_group_path(doc_, &data, &size));
+        const std::string_view path(data, size);
+        const size_t slash = path.rfind('/');
+        if (slash == std::string_view::npos) return py::tuple();
+        // A path's matches come in document order, mostly siblings: their parent's key is read once.
+        const std::string_view parent = path.substr(0, slash);
+        if (!parentKey_ || parent != parentPath_) {
+            py::list levels;
+            for (size_t from = parent.find('/'); from != std::string_view::npos;) {
+                const size_t next = parent.find('/', from + 1);
+                const size_t end = next == std::string_view::npos ? parent.size() : next;
+                levels.append(keyStep(parent.substr(from + 1, end - from - 1)));
+                from = next;
+            }
+            parentKey_ = py::tuple(levels);
+            parentPath_.assign(parent);
+        }
+        const py::tuple &above = *parentKey_;
+        py::tuple key(above.size() + 1);
+        for (size_t i = 0; i < above.size(); ++i) key[i] = above[i];
+        key[above.size()] = keyStep(path.substr(slash + 1));
+        return key;
+    }
+
+    // Selects the index-th match of the last path and gives its key: one
+    // call for each match an iteration takes.
+    py::tuple matchKey(size_t index) {
+        check(zqb_select_match(doc_, index));
+        return groupKey();
+    }
+
     int selectUp() { return zqb_select_up(doc_); }
     int level() const { return zqb_select_level(doc_); }
 
@@ -213,7 +275,18 @@ private:
         if (status != ZQB_OK) raiseFailure(status, zqb_doc_error(doc_));
     }
 
+    // "name[k]" as the pair (name, k).
+    static py::tuple keyStep(std::string_view step) {
+        const size_t open = step.rfind('[');
+        if (open == std::string_view::npos || step.back() != ']')
+            raiseFailure(ZQB_ERR_INTERNAL, "A group's path has a step without its ordinal");
+        const py::int_ ordinal(std::stoll(std::string(step.substr(open + 1, step.size() - open - 2))));
+        return py::make_tuple(utf8Text(step.data(), open), ordinal);
+    }
+
     zqb_doc *doc_;
+    std::string parentPath_;               // the parent part of the last group path read,
+    std::optional<py::tuple> parentKey_;  // and its key
 };
 
 class Cipher {
@@ -282,6 +355,10 @@ PYBIND11_MODULE(_zqb, m) {
     m.attr("ERR_NO_DOCUMENT") = static_cast<int>(ZQB_ERR_NO_DOCUMENT);
     m.attr("ERR_STATE") = static_cast<int>(ZQB_ERR_STATE);
     m.attr("ERR_INTERNAL") = static_cast<int>(ZQB_ERR_INTERNAL);
+    // What a path names after its groups (path_target).
+    m.attr("PATH_GROUP") = ZQB_PATH_GROUP;
+    m.attr("PATH_TEXT") = ZQB_PATH_TEXT;
+    m.attr("PATH_VALUE") = ZQB_PATH_VALUE;
 
     py::class_<Document>(m, "Document")
         .def(py::init<>())
@@ -294,6 +371,11 @@ PYBIND11_MODULE(_zqb, m) {
         .def("changed", &Document::changed)
         .def("select_nth", &Document::selectNth, py::arg("name"), py::arg("level"), py::arg("first"),
              py::arg("count"))
+        .def("select_path", &Document::selectPath, py::arg("path"), py::arg("all"))
+        .def("steps_matched", &Document::stepsMatched)
+        .def("path_target", &Document::pathTarget)
+        .def("group_key", &Document::groupKey)
+        .def("match_key", &Document::matchKey, py::arg("index"))
         .def("select_up", &Document::selectUp)
         .def("level", &Document::level)
         .def("attribute_names", &Document::attributeNames)

@@ -43,7 +43,7 @@ def test_a_save_that_fails_leaves_the_target_and_no_other_file(tmp_path, setting
         (lambda d: zqb.loads(SETTINGS, root="settings"), zqb.NotFoundError, zqb.Status.NOT_FOUND,
          "Can't find ROOT settings"),
         (lambda d: d.get("config/server[3]", "port"), zqb.NotFoundError, zqb.Status.NOT_FOUND,
-         "config/server[3]: No such group"),
+         "config/server[3]: No group config/server[3]"),
         (lambda d: d.remove("config/server", "timeout"), zqb.NotFoundError, zqb.Status.NOT_FOUND,
          "Can't find attribute timeout"),
         (lambda d: d.set("config/server", "port", "a\x01"), zqb.ArgumentError, zqb.Status.ARGUMENT,

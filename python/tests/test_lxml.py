@@ -82,3 +82,75 @@ def test_paths_name_what_the_same_xpath_names(path, name, xpath):
 
     users = SETTINGS.replace(b"  </users>", b'    <user name="cy" role="admin"/>\n  </users>')
     assert zqb.loads(users).get(path, name) == str(etree.fromstring(users).xpath(xpath)[0])
+
+
+def nested(seed, most=400):
+    """A document of groups a and b nested up to five deep, each with an id i, some with an attribute k and
+    child texts t, for paths to pick among."""
+    rng = random.Random(seed)
+    count = [0]
+
+    def group(depth, indent):
+        count[0] += 1
+        name = rng.choice("ab")
+        attributes = f' i="{count[0]}"' + (f' k="{rng.choice("12")}"' if rng.random() < 0.5 else "")
+        inner = [f"{indent}  <t>{rng.choice('xy')}</t>" for _ in range(rng.randrange(3))]
+        if depth < 5:
+            for _ in range(rng.randrange(5 - depth)):
+                if count[0] < most:
+                    inner.append(group(depth + 1, indent + "  "))
+        rng.shuffle(inner)
+        if not inner:
+            return f"{indent}<{name}{attributes}/>"
+        return f"{indent}<{name}{attributes}>\n" + "\n".join(inner) + f"\n{indent}</{name}>"
+
+    body = "\n".join(group(1, "  ") for _ in range(6))
+    return f'<?xml version="1.0"?>\n<r i="0">\n{body}\n</r>\n'.encode()
+
+
+def random_steps(rng, steps):
+    """Steps of a path below its first one, each reached by '/' or '//', with predicates."""
+    text = ""
+    for _ in range(steps):
+        text += rng.choice(["/", "/", "//"]) + rng.choice("ab")
+        for _ in range(rng.choice([0, 0, 1, 1, 2])):
+            text += rng.choice(["[1]", "[2]", "[3]", "[last()]", "[@k='1']", "[@k='2']", "[t='x']", "[t='y']"])
+    return text
+
+
+@pytest.mark.parametrize("seed", range(6))
+def test_find_all_names_what_lxml_s_xpath_names(seed):
+    data = nested(seed)
+    doc = zqb.loads(data)
+    root = etree.fromstring(data)
+    rng = random.Random(seed)
+    matched = 0
+    for _ in range(400):
+        first = rng.choice(["r", "r", "r[1]", "r[@i='0']", "/r", "//", "//"])
+        steps = random_steps(rng, rng.randint(1, 3))
+        path = first + (steps.lstrip("/") if first == "//" else steps)
+        xpath = path if path.startswith("/") else "/" + path
+        theirs = [e.get("i") for e in root.getroottree().xpath(xpath)]
+        assert [g["i"] for g in doc.find_all(path)] == theirs, path
+        matched += bool(theirs)
+        if theirs:
+            assert doc.get(path, "i") == theirs[0], path
+    # The generated paths find groups as often as they find none.
+    assert 100 < matched < 300
+
+
+@pytest.mark.parametrize("seed", range(3))
+def test_a_group_s_paths_name_what_lxml_names_from_its_element(seed):
+    data = nested(seed + 10)
+    doc = zqb.loads(data)
+    elements = {e.get("i"): e for e in etree.fromstring(data).iter("a", "b")}
+    groups = list(doc.find_all("//a")) + list(doc.find_all("//b"))
+    rng = random.Random(seed)
+    for _ in range(300):
+        group = rng.choice(groups)
+        steps = random_steps(rng, rng.randint(1, 2))
+        path = steps if steps.startswith("//") else steps[1:]
+        # From an element, XPath's a is a child and .//a any below it.
+        xpath = "." + path if path.startswith("/") else path
+        theirs = [e.get("i") for e in elements[group["i"]].xpath(xpath)]
+        assert [g["i"] for g in group.find_all(path)] == theirs, (group.path, path)

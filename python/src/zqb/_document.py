@@ -4,12 +4,11 @@ from __future__ import annotations
 import os
 import stat
 import threading
-from typing import Any, Dict, Iterator, Optional, TypeVar, Union, overload
+from typing import Any, Dict, Iterator, Optional, Tuple, TypeVar, Union, overload
 
 from . import _zqb
 from ._errors import ArgumentError, Error, FileError, NotFoundError, StateError, Status
-from ._path import Step, parse
-from ._selection import Key, Selection, first_element_name
+from ._selection import Key, Matches, Selection, first_element_name
 
 Text = Union[str, bytes]
 PathName = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
@@ -30,15 +29,14 @@ class Document:
     character references, the declaration and each line's end come back as
     they were.
 
-    Paths name groups (elements): the root's name, then child names separated
-    by '/', each with optional predicates: ``config/server[2]`` is the second
-    ``server`` inside the root ``config``, ``config/users/user[@name='bob']``
-    the first ``user`` whose value ``name`` is ``bob``, ``config/user[last()]``
-    the last ``user``. A name matches the children of that name of the
-    group before it; where a path's names match several groups, the first in
-    document order that the rest of the path matches is used. A predicate
-    ``[@name='value']`` compares the value ``get`` reads by that name (the
-    attribute, else the child group's text). The grammar is in ``zqb._path``.
+    Paths name groups (elements) in the library's path language
+    (docs/paths.md): ``config/server[2]`` is the second ``server`` inside the
+    root ``config``, ``config/users/user[@name='bob']`` the users whose
+    attribute ``name`` is ``bob``, ``config//port`` the ports at any depth.
+    ``find_all`` gives every group a path matches, in document order; the
+    other calls work on the first. A path that ends in ``/@NAME`` or
+    ``/text()`` names a value for ``get``, ``set`` and ``remove`` (then no
+    ``name`` goes with it).
 
     Values are named by ``name``: the attribute of the group's start tag, or
     else the text of the first group of that name inside it; ``name=None``
@@ -101,6 +99,7 @@ class Document:
     def close(self) -> None:
         """Drops the text; the document refuses further calls with StateError."""
         with self._lock:
+            self._selection.settle()
             self._native.close()
             self._selection.closed()
 
@@ -126,7 +125,8 @@ class Document:
         UnicodeDecodeError for a value that is not UTF-8 (see ``get_bytes``).
         """
         with self._lock:
-            return self._value(self._find_key(path, default), name, True, default, path)
+            key = self._find_key(path, default)
+            return self._value(key, self._value_name(path, name), True, default, path)
 
     @overload
     def get_bytes(self, path: str, name: Optional[str] = None) -> bytes: ...
@@ -137,7 +137,8 @@ class Document:
     def get_bytes(self, path: str, name: Optional[str] = None, default: Any = _MISSING) -> Any:
         """The value as ``get`` finds it, as bytes, for values in other encodings."""
         with self._lock:
-            return self._value(self._find_key(path, default), name, False, default, path)
+            key = self._find_key(path, default)
+            return self._value(key, self._value_name(path, name), False, default, path)
 
     def set(self, path: str, name: Optional[str], value: Text) -> None:
         """Writes ``value`` as the value ``name`` of the group at ``path``:
@@ -145,7 +146,8 @@ class Document:
         is added; ``name=None`` writes the group's own text. Entities are
         encoded. A value equal to the one there changes nothing."""
         with self._lock:
-            self._set(self._key(path), name, value, path)
+            key = self._key(path)
+            self._set(key, self._value_name(path, name), value, path)
 
     def add(self, path: str, group: str, text: Optional[Text] = None, /, **attributes: Text) -> Group:
         """Appends a group ``group`` inside the group at ``path``, on a line
@@ -154,72 +156,125 @@ class Document:
         given; returns it. A name that is no Python identifier goes in as
         ``**{"xml:lang": "en"}``. Nothing changes when any part is refused."""
         with self._lock:
-            return self._add(self._key(path), group, text, attributes)
+            return self._add(self._group_key(path), group, text, attributes)
 
     def remove(self, path: str, name: Optional[str] = None) -> None:
         """Removes the group at ``path`` with its line and the comment lines
         above it, or, with ``name``, its attribute ``name``."""
         with self._lock:
-            self._remove(self._key(path), name, path)
+            key = self._key(path)
+            if self._native.path_target()[0] == _zqb.PATH_TEXT:
+                raise ArgumentError("A group's own text is not removed: set it to ''", Status.ARGUMENT, path)
+            self._remove(key, self._value_name(path, name), path)
 
     def comment(self, path: str, text: Text) -> None:
         """Writes a comment line with ``text`` above the group at ``path``."""
         with self._lock:
-            self._comment(self._key(path), text)
+            self._comment(self._group_key(path), text)
 
     def remove_comments(self, path: str) -> None:
         """Removes the comment lines right above the group at ``path`` (the
         comments themselves: nothing commented out comes back)."""
         with self._lock:
-            self._remove_comments(self._key(path))
+            self._remove_comments(self._group_key(path))
 
     def find(self, path: str) -> Group:
         """The group at ``path``; NotFoundError when there is none."""
         with self._lock:
-            return Group(self, self._key(path), len(self._selection.changes))
+            return Group(self, self._group_key(path), len(self._selection.changes))
 
     def find_all(self, path: str) -> Iterator[Group]:
         """Every group ``path`` matches, in document order.
 
         The document may be changed as the iteration goes: each group may be
         read, edited and removed before the next is asked for, and groups may
-        be added and removed anywhere; a group added behind the last one
-        given is met later (as an item appended to a list being iterated).
-        The iteration ends with StateError when the group whose children it
-        gives is removed.
+        be added and removed anywhere. A group removed before the iteration
+        reaches it is passed over; groups the path matches that were added
+        behind the last one given are met at the end (as items appended to a
+        list being iterated). The iteration ends with StateError when a group
+        around the last one given is removed.
         """
-        steps = self._document_steps(path)
-        return _Groups(self, self._selection.matches((), steps[1:]))
+        with self._lock:
+            return self._find_all(path, path)
 
     def __contains__(self, path: object) -> bool:
+        """Whether ``path`` matches a group (and, for a path that ends in
+        ``/@NAME`` or ``/text()``, the first one has that value)."""
         if not isinstance(path, str):
             return False
         with self._lock:
-            return self._find_key(path, None) is not None
+            key = self._find_key(path, None)
+            if key is None:
+                return False
+            if self._native.path_target()[0] == _zqb.PATH_GROUP:
+                return True
+            return self._value(key, self._value_name(path, None), False, None, path) is not None
 
     # ---- the work behind the calls --------------------------------------------
 
-    def _document_steps(self, path: str) -> tuple[Step, ...]:
-        steps = parse(path)
-        if steps[0].name != self.root:
-            raise NotFoundError(f"The root is {self.root!r}: a path begins with the root's name",
-                                Status.NOT_FOUND, path)
-        return steps
-
-    def _find_key(self, path: str, default: Any) -> Optional[Key]:
-        """The key of the group at path; None when there is none and a default is given."""
-        if default is not _MISSING and parse(path)[0].name != self.root:
-            return None
-        key = self._selection.first((), self._document_steps(path)[1:])
+    def _find_key(self, path: str, default: Any, shown: Optional[str] = None) -> Optional[Key]:
+        """The key of the first group path matches; None when there is none
+        and a default is given. shown: the path a message names."""
+        if not isinstance(path, str):
+            raise TypeError(f"a path is a str, not {type(path).__name__}")
+        key = self._selection.find(path)
         if key is None and default is _MISSING:
-            raise NotFoundError("No such group", Status.NOT_FOUND, path)
+            raise self._not_found(path, path if shown is None else shown)
         return key
 
-    def _key(self, path: str) -> Key:
-        key = self._selection.first((), self._document_steps(path)[1:])
-        if key is None:
-            raise NotFoundError("No such group", Status.NOT_FOUND, path)
+    def _key(self, path: str, shown: Optional[str] = None) -> Key:
+        key = self._find_key(path, _MISSING, shown)
+        assert key is not None
         return key
+
+    def _group_key(self, path: str, shown: Optional[str] = None) -> Key:
+        """The key of the first group path matches, for a call that works on the group itself."""
+        key = self._key(path, shown)
+        self._refuse_value_path(path if shown is None else shown)
+        return key
+
+    def _find_all(self, path: str, shown: str) -> Iterator[Group]:
+        if not isinstance(path, str):
+            raise TypeError(f"a path is a str, not {type(path).__name__}")
+        matches = self._selection.find_all(path)
+        self._refuse_value_path(shown)
+        if matches is None:
+            if self._no_root(path):
+                raise self._not_found(path, shown)
+            return iter(())
+        return _Groups(self, matches)
+
+    def _refuse_value_path(self, shown: str) -> None:
+        """Refuses the last path where it names a value and the call works on groups."""
+        target, _ = self._native.path_target()
+        if target != _zqb.PATH_GROUP:
+            raise ArgumentError("The path names a value (@NAME or text()), not a group", Status.ARGUMENT, shown)
+
+    def _value_name(self, path: str, name: Optional[str]) -> Optional[str]:
+        """The value a call with the last path and name works on: name, or
+        the NAME of a final /@NAME (None: the group's own text)."""
+        target, value = self._native.path_target()
+        if target == _zqb.PATH_GROUP:
+            return name
+        if name is not None:
+            raise ArgumentError("A path that ends in @NAME or text() names the value: no name goes with it",
+                                Status.ARGUMENT, path)
+        return value
+
+    def _no_root(self, path: str) -> bool:
+        """Whether the last path matched nothing because its first step names another root."""
+        if self._native.steps_matched() or path.startswith("//"):
+            return False
+        root = self.root
+        named = path[1:] if path.startswith("/") else path
+        return not (named == root or named.startswith((root + "/", root + "[")))
+
+    def _not_found(self, path: str, shown: str) -> NotFoundError:
+        """The NotFoundError for a path that matched nothing, with the library's message."""
+        message = self._native.error()
+        if self._no_root(path):
+            message += f" (its root is {self.root})"
+        return NotFoundError(message, Status.NOT_FOUND, shown)
 
     def _name_of(self, key: Key) -> str:
         return key[-1][0] if key else self.root
@@ -228,8 +283,7 @@ class Document:
         """The value name of key's group. where: the path for a message, or the Group."""
         if key is None:
             return default
-        if self._selection.at is not key:
-            self._selection.select(key)
+        self._selection.select(key)
         try:
             value = self._native.get(self._name_of(key) if name is None else name, as_text)
         except UnicodeDecodeError as error:
@@ -242,8 +296,7 @@ class Document:
         raise NotFoundError(self._native.error(), Status.NOT_FOUND, _where(where))
 
     def _set(self, key: Key, name: Optional[str], value: Text, where: Any) -> None:
-        if self._selection.at is not key:
-            self._selection.select(key)
+        self._selection.select_for_edit(key)
         native = self._native
         if not isinstance(value, (str, bytes)):
             raise TypeError(f"a value is str or bytes, not {type(value).__name__}")
@@ -264,7 +317,7 @@ class Document:
         if text is not None or attributes:
             self._try_add(group, text, attributes)
         selection = self._selection
-        selection.select(parent)
+        selection.select_for_edit(parent)
         native = self._native
         if text is None:
             native.insert_group(group)
@@ -295,7 +348,7 @@ class Document:
                 scratch.set_attribute(attribute, value)
 
     def _remove(self, key: Key, name: Optional[str], where: Any) -> None:
-        self._selection.select(key)
+        self._selection.select_for_edit(key)
         if name is not None:
             self._native.delete_attribute(name)
             return
@@ -305,22 +358,22 @@ class Document:
         self._selection.removed(key)
 
     def _comment(self, key: Key, text: Text) -> None:
-        self._selection.select(key)
+        self._selection.select_for_edit(key)
         self._native.insert_comment(text)
 
     def _remove_comments(self, key: Key) -> None:
-        self._selection.select(key)
+        self._selection.select_for_edit(key)
         self._native.delete_comment(self._name_of(key))
 
 
 class _Groups:
     """The iterator of find_all: each step under the document's lock."""
 
-    __slots__ = ("_doc", "_keys")
+    __slots__ = ("_doc", "_matches")
 
-    def __init__(self, doc: Document, keys: Iterator[Key]) -> None:
+    def __init__(self, doc: Document, matches: Matches) -> None:
         self._doc = doc
-        self._keys = keys
+        self._matches = matches
 
     def __iter__(self) -> _Groups:
         return self
@@ -328,7 +381,9 @@ class _Groups:
     def __next__(self) -> Group:
         doc = self._doc
         with doc._lock:
-            key = next(self._keys)
+            key = self._matches.next_key()
+            if key is None:
+                raise StopIteration
             return Group(doc, key, len(doc._selection.changes))
 
 
@@ -365,8 +420,7 @@ class Group:
         doc = self._doc
         with doc._lock:
             key = self._use()
-            if doc._selection.at is not key:
-                doc._selection.select(key)
+            doc._selection.select(key)
             names = doc._native.attribute_names()
             return {name: doc._value(key, name, True, _MISSING, self) for name in names}
 
@@ -444,21 +498,31 @@ class Group:
             doc._remove_comments(self._use())
 
     def find(self, path: str) -> Group:
-        """The group at ``path`` inside this one (a path without the root: ``user[2]/email``)."""
+        """The first group ``path`` matches inside this one: a path that
+        begins with a child's name (``user[2]/email``) or with ``//`` (at
+        any depth, ``//port``)."""
         doc = self._doc
         with doc._lock:
-            key = doc._selection.first(self._use(), parse(path, relative=True))
-            if key is None:
-                raise NotFoundError("No such group", Status.NOT_FOUND, f"{self.path}/{path}")
-            return Group(doc, key, len(doc._selection.changes))
+            return Group(doc, doc._group_key(*self._inside(path)), len(doc._selection.changes))
 
     def find_all(self, path: str) -> Iterator[Group]:
         """Every group ``path`` matches inside this one, as Document.find_all gives them."""
         doc = self._doc
-        steps = parse(path, relative=True)
         with doc._lock:
-            base = self._use()
-        return _Groups(doc, doc._selection.matches(base, steps))
+            return doc._find_all(*self._inside(path))
+
+    def _inside(self, path: str) -> Tuple[str, str]:
+        """The document's path for a path inside this group (the group's own
+        path, then path), and the path a message names."""
+        if not isinstance(path, str):
+            raise TypeError(f"a path is a str, not {type(path).__name__}")
+        if path.startswith("/") and not path.startswith("//"):
+            raise ArgumentError(f"Path {path}: a path inside a group begins with a child's name or '//'",
+                                Status.ARGUMENT)
+        selection = self._doc._selection
+        key = self._use()
+        between = "" if path.startswith("//") else "/"
+        return selection.exact_path(key) + between + path, selection.path_of(key) + between + path
 
     @property
     def text(self) -> str:

@@ -5,8 +5,12 @@ among the children of the group selected at level k and makes the match the
 group at level k + 1 (level 1 is the root). A group is named here by its
 *key*: one (name, ordinal) pair for each level below the root, the ordinal
 counting the children of that name of the group above. ``Selection.at`` is
-the key the engine has selected now, so that moving to a group selects only
-the levels that differ.
+the key whose groups the engine has selected level by level now, so that
+moving to a group selects only the levels that differ.
+
+Paths are the library's (docs/paths.md): it finds a path's matches, and the
+key of each is read from the path the library names it alone by
+(``group_key`` of the extension).
 
 Adds and removes are logged in ``Selection.changes``. An add appends a group
 behind its parent's children, which moves no key; a remove moves the keys of
@@ -16,11 +20,11 @@ inside it away: ``rekey`` brings a key taken before some changes up to date.
 from __future__ import annotations
 
 import sys
-from typing import Dict, Iterator, List, Optional, Tuple
+import weakref
+from typing import Dict, List, Optional, Set, Tuple
 
 from . import _zqb
 from ._errors import StateError, Status
-from ._path import Equals, Index, Last, Step
 
 Key = Tuple[Tuple[str, int], ...]
 Change = Tuple[str, Key, str]
@@ -46,6 +50,13 @@ def rekey_change(key: Key, change: Change) -> Optional[Key]:
     if ordinal == removed:
         return None
     return key[:level] + ((key[level][0], ordinal - 1),) + key[level + 1:]
+
+
+def level_by_level(path: str) -> bool:
+    """Whether the engine holds the groups of path's matches level by level,
+    as selecting their keys would: not after a "//" step, which selects its
+    group at the level below the group it searched in."""
+    return "//" not in path
 
 
 def first_element_name(data: bytes) -> Optional[str]:
@@ -85,9 +96,15 @@ class Selection:
     def __init__(self, native: _zqb.Document, root_name: Optional[str]) -> None:
         self.native = native
         self.root_name = root_name
-        self.at: Key = ()
+        # at: None when only the root's level is known (a path's "//" step
+        # selected a group at a level of its own); current: the key of the
+        # engine's current group, which values are read from and written to.
+        self.at: Optional[Key] = ()
+        self.current: Optional[Key] = ()
         self.changes: List[Change] = []
+        self.added_keys: Dict[int, Key] = {}  # the key of the group each add made, by its place in changes
         self._counts: Dict[Tuple[Key, str], Tuple[int, int]] = {}
+        self._live: Optional[weakref.ReferenceType[Matches]] = None
 
     def root(self) -> str:
         """The root's name: as given, or as the engine found it in the text."""
@@ -96,8 +113,12 @@ class Selection:
         return self.root_name
 
     def path_of(self, key: Key) -> str:
-        """A path that names the group of key."""
+        """A path whose first match is the group of key (k is left out where it is 1)."""
         return "/".join([self.root()] + [name if k == 1 else f"{name}[{k}]" for name, k in key])
+
+    def exact_path(self, key: Key) -> str:
+        """A path that matches the group of key alone."""
+        return "/".join([self.root()] + [f"{name}[{k}]" for name, k in key])
 
     def rekey(self, key: Key, since: int) -> Optional[Key]:
         """The key of the group key named when len(changes) was since; None when it was removed."""
@@ -108,21 +129,67 @@ class Selection:
             key = found
         return key
 
+    # ---- the groups paths name ------------------------------------------------
+
+    def find(self, path: str) -> Optional[Key]:
+        """The key of the first group path matches, selected; None when none
+        does (the engine's message and steps_matched tell why)."""
+        self.settle()
+        if not self.native.select_path(path, False):
+            return None
+        return self._matched(self.native.group_key(), path)
+
+    def find_all(self, path: str) -> Optional[Matches]:
+        """The keys of every group path matches, as an iteration takes them;
+        None when none does."""
+        self.settle()
+        count = self.native.select_path(path, True)
+        if not count:
+            return None
+        # The first match is selected now, at levels of the path's own.
+        self.at = self.current = None
+        matches = Matches(self, path, count)
+        self._live = weakref.ref(matches)
+        return matches
+
+    def _matched(self, key: Key, path: str) -> Key:
+        """Notes that the engine selected key's group by path."""
+        self.current = key
+        self.at = key if level_by_level(path) else None
+        return key
+
+    def settle(self) -> None:
+        """Called before the text changes or another path is selected: an
+        iteration that reads the engine's matches of its path as it goes
+        takes the keys of the rest of them first, while they hold."""
+        live = self._live() if self._live is not None else None
+        self._live = None
+        if live is not None:
+            live.materialize()
+
     # ---- selecting a key -----------------------------------------------------
 
     def select(self, key: Key) -> None:
-        """Selects the group of key; StateError when it is gone."""
+        """Makes the group of key the engine's current group; StateError when it is gone."""
+        current = self.current
+        if current is key or current == key:
+            return
         if not self.try_select(key):
             raise StateError(f"The group {self.path_of(key)} is no longer there", Status.STATE)
 
+    def select_for_edit(self, key: Key) -> None:
+        """select, before a change of the text."""
+        self.settle()
+        self.select(key)
+
     def try_select(self, key: Key) -> bool:
-        """Selects the group of key; False when there is none."""
+        """Selects the group of key level by level; False when there is none."""
         try:
             return self._goto(key)
         except StateError:
             # A removal took an ancestor's entry with it: from the root again.
             self.native.select_nth(self.root(), 0, True, 1)
-            self.at = ()
+            self.at = self.current = ()
             return self._goto(key)
 
     def _goto(self, key: Key) -> bool:
@@ -130,8 +197,17 @@ class Selection:
         the selection now differ. False when a level has no such match."""
         at = self.at
         if at == key:
+            self.current = key
             return True
         native = self.native
+        if at is None:
+            # Only the root is known: the levels below it are selected again.
+            if not key:
+                while native.level() > 1:
+                    native.select_up()
+                self.at = self.current = key
+                return True
+            at = ()
         common = 0
         most = min(len(at), len(key))
         while common < most and at[common] == key[common]:
@@ -139,7 +215,7 @@ class Selection:
         if common == len(key):
             for _ in range(len(at) - len(key)):
                 native.select_up()
-            self.at = key
+            self.at = self.current = key
             return True
         for i in range(common, len(key)):
             name, ordinal = key[i]
@@ -156,8 +232,9 @@ class Selection:
                     self.at = key[:i] + ((name, reached),)
                 elif i > common:
                     self.at = key[:i]
+                self.current = self.at
                 return False
-        self.at = key
+        self.at = self.current = key
         return True
 
     # ---- the changes that move groups -----------------------------------------
@@ -165,18 +242,24 @@ class Selection:
     def added(self, parent: Key, name: str) -> Key:
         """Logs a group called name appended inside parent's group; its key."""
         self.changes.append((ADD, parent, name))
-        return parent + ((name, self._count(parent, name)),)
+        key = parent + ((name, self._count(parent, name)),)
+        self.added_keys[len(self.changes) - 1] = key
+        return key
 
     def removed(self, key: Key) -> None:
-        """Logs the removal of key's group, which the engine still holds selected, and drops its level."""
+        """Logs the removal of key's group, which the engine still holds as its current group, and drops its level."""
         self.native.select_up()
-        self.at = key[:-1]
+        if self.at == key:
+            self.at = self.current = key[:-1]
+        else:
+            self.at = self.current = None
         self.changes.append((REMOVE, key, key[-1][0]))
         self._counts.clear()
 
     def closed(self) -> None:
         """Logs that the text was dropped: every key is gone."""
-        self.at = ()
+        self._live = None
+        self.at = self.current = ()
         self.changes.append((REMOVE, (), ""))
         self._counts.clear()
 
@@ -194,101 +277,116 @@ class Selection:
                 if change[1] == parent and change[2] == name:
                     count += 1
         if count is None:
-            self.select(parent)
+            if not self.try_select(parent):
+                raise StateError(f"The group {self.path_of(parent)} is no longer there", Status.STATE)
             count = self.native.select_nth(name, len(parent) + 1, True, _EVERY)
-            self.at = parent + ((name, count),) if count else parent
+            self.at = self.current = parent + ((name, count),) if count else parent
         self._counts[(parent, name)] = (count, len(self.changes))
         return count
 
-    # ---- the keys a path names --------------------------------------------------
 
-    def first(self, base: Key, steps: Tuple[Step, ...]) -> Optional[Key]:
-        """The key of the first group steps name inside base's group, selected; None when none."""
-        for key in self.matches(base, steps):
-            return key
-        return None
+class Matches:
+    """The keys of the groups a path matched, in document order, as an
+    iteration takes them: read from the engine's matches one by one while
+    they hold, and as keys brought up to date with the changes after that.
 
-    def matches(self, base: Key, steps: Tuple[Step, ...]) -> Iterator[Key]:
-        """The keys of the groups steps name inside the group of base, in
-        document order; each is selected when it is produced."""
-        if not steps:
-            return iter((base,))
-        if len(steps) == 1:
-            return self._step(base, steps[0])
-        return self._nested(base, steps)
+    A group removed before the iteration reaches it is passed over; when a
+    group around the last one given is removed, the iteration ends with
+    StateError. Groups the path matches that were added behind the last one
+    given are met at the end: the path is evaluated again then.
+    """
 
-    def _nested(self, base: Key, steps: Tuple[Step, ...]) -> Iterator[Key]:
-        rest = steps[1:]
-        for key in self._step(base, steps[0]):
-            yield from self.matches(key, rest)
+    def __init__(self, selection: Selection, path: str, count: int) -> None:
+        self._selection = selection
+        self._path = path
+        self._count = count
+        self._next = 0  # the next of the engine's matches, while it holds them
+        self._pending: Optional[List[Key]] = None  # the keys still to come once it no longer does
+        self._level_by_level = level_by_level(path)
+        self._match_key = selection.native.match_key
+        self._since = len(selection.changes)  # the changes the keys held here are up to date with
+        self._evaluated = self._since  # the changes when the path was evaluated last
+        self._last: Optional[Key] = None  # the key given last
 
-    def _step(self, base: Key, step: Step) -> Iterator[Key]:
-        predicates = step.predicates
-        if predicates and isinstance(predicates[0], Index):
-            # The n-th of all: selected at once, by the engine's count.
-            keys = self._one(base + ((step.name, predicates[0].number),))
-            predicates = predicates[1:]
-        else:
-            keys = self._children(base, step.name)
-        for predicate in predicates:
-            if isinstance(predicate, Index):
-                keys = self._nth(keys, predicate.number)
-            elif isinstance(predicate, Last):
-                keys = self._last(keys)
-            else:
-                keys = self._equal(keys, predicate)
-        return keys
+    def materialize(self) -> None:
+        """Reads the keys of the rest of the engine's matches (they are the
+        last path's, and the text has not changed since)."""
+        if self._pending is not None:
+            return
+        selection = self._selection
+        match_key = self._match_key
+        self._pending = [match_key(i) for i in range(self._next, self._count)]
+        self._pending.reverse()  # taken from the end
+        if self._pending:
+            selection._matched(self._pending[0], self._path)
 
-    def _children(self, base: Key, name: str) -> Iterator[Key]:
-        """Every child called name of base's group, in order. Between two,
-        groups may be added and removed, the one produced last included."""
-        native = self.native
-        changes = self.changes
-        ordinal = 1
-        self.select(base)
-        found = native.select_nth(name, len(base) + 1, True, 1)
-        while found:
-            key = base + ((name, ordinal),)
-            self.at = key
-            since = len(changes)
-            yield key
-            if len(changes) != since:
-                for change in changes[since:]:
-                    moved = rekey_change(base, change)
-                    if moved is None:
-                        raise StateError(f"The group {self.path_of(base)} was removed during the iteration",
-                                         Status.STATE)
-                    base = moved
-                    # A sibling of the name removed in front of the next one, or the last one itself.
-                    where = change[1]
-                    if (change[0] == REMOVE and len(where) == len(base) + 1 and where[:-1] == base
-                            and where[-1][0] == name and where[-1][1] <= ordinal):
-                        ordinal -= 1
-            ordinal += 1
-            if self.at is key:
-                found = native.select_nth(name, len(base) + 1, False, 1)
-            else:
-                found = self._goto(base + ((name, ordinal),))
+    def next_key(self) -> Optional[Key]:
+        """The key of the next match; None at the end."""
+        if self._pending is None:
+            # The engine holds the matches still: settle() takes the rest before they go.
+            if self._next < self._count:
+                key = self._match_key(self._next)
+                self._next += 1
+                selection = self._selection
+                selection.current = self._last = key
+                selection.at = key if self._level_by_level else None
+                return key
+            self._pending = []
+        while True:
+            pending = self._pending
+            assert pending is not None
+            self._catch_up()
+            if pending:
+                self._last = pending.pop()
+                return self._last
+            if not self._again():
+                return None
 
-    def _one(self, key: Key) -> Iterator[Key]:
-        if self.try_select(key):
-            yield key
+    def _catch_up(self) -> None:
+        """Brings the keys held here up to date with the removes since."""
+        selection = self._selection
+        changes = selection.changes
+        pending = self._pending
+        assert pending is not None
+        for change in changes[self._since:]:
+            if change[0] != REMOVE:
+                continue
+            last = self._last
+            if last is not None:
+                moved = rekey_change(last, change)
+                if moved is None and change[1] != last:
+                    raise StateError(f"The group {selection.path_of(change[1])} was removed during the iteration",
+                                     Status.STATE)
+                self._last = moved
+            pending[:] = [key for key in (rekey_change(key, change) for key in pending) if key is not None]
+        self._since = len(changes)
 
-    def _nth(self, keys: Iterator[Key], number: int) -> Iterator[Key]:
-        for count, key in enumerate(keys, 1):
-            if count == number:
-                yield key
-                return
-
-    def _last(self, keys: Iterator[Key]) -> Iterator[Key]:
-        last = None
-        for last in keys:
-            pass
-        if last is not None and self.try_select(last):
-            yield last
-
-    def _equal(self, keys: Iterator[Key], predicate: Equals) -> Iterator[Key]:
-        wanted = predicate.value.encode("utf-8")
-        for key in keys:
-            if self.native.get(predicate.name, False) == wanted:
-                yield key
+    def _again(self) -> bool:
+        """After the last match: when groups were added since the path was
+        evaluated, evaluates it again and takes the added groups it matches
+        behind the last one given. False when none."""
+        selection = self._selection
+        changes = selection.changes
+        added: List[Key] = []
+        for at in range(self._evaluated, len(changes)):
+            change = changes[at]
+            if change[0] == ADD:
+                added.append(selection.added_keys[at])
+            elif added:
+                added = [key for key in (rekey_change(key, change) for key in added) if key is not None]
+        self._evaluated = len(changes)
+        if not added:
+            return False
+        wanted: Set[Key] = set(added)
+        selection.settle()
+        count = selection.native.select_path(self._path, True)
+        match_key = self._match_key
+        keys = [match_key(i) for i in range(count)]
+        if keys:
+            selection._matched(keys[-1], self._path)
+        start = keys.index(self._last) + 1 if self._last in keys else 0
+        fresh = [key for key in keys[start:] if key in wanted]
+        fresh.reverse()
+        self._pending = fresh
+        self._since = len(changes)
+        return bool(fresh)
