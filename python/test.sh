@@ -2,7 +2,8 @@
 # Builds the Python package zqb offline into a venv (build/python-venv, made
 # with Debian's python3 and its site packages) and runs its tests with
 # pytest; one of them builds the wheel and installs it into a fresh venv.
-# Then the same tests with the extension built with the sanitizers.
+# Then the same tests with the extension built with the sanitizers, and the
+# package's types checked with mypy --strict.
 #
 #   bash python/test.sh [PYTEST ARGS...]
 set -euo pipefail
@@ -11,7 +12,8 @@ source scripts/prerequisites.sh
 # Debian's Python, /usr/bin/python3 (not whichever python3 the PATH finds), its headers,
 # venv, build tools, pybind11, pytest, and lxml for the comparisons.
 require_prerequisites "the Python package's tests" cmake g++ make binutils python3 python3-dev python3-venv \
-  python3-pip python3-setuptools python3-wheel python3-build python3-pybind11 pybind11-dev python3-pytest python3-lxml
+  python3-pip python3-setuptools python3-wheel python3-build python3-pybind11 pybind11-dev python3-pytest python3-lxml \
+  python3-mypy
 
 python=/usr/bin/python3
 venv=build/python-venv
@@ -41,7 +43,12 @@ LD_PRELOAD="$(gcc -print-file-name=libasan.so) $(gcc -print-file-name=libubsan.s
   PYTHONPATH="$PWD/../$sanitized/pkg" "$python" -m pytest -q -p no:cacheprovider tests --deselect tests/test_wheel.py \
   "$@" | tee ../build/python-asan-tests.log
 sanitized_status=${PIPESTATUS[0]}
+# The stubs of the compiled module (zqb/_zqb.pyi) stand in for it.
+"$python" -m mypy --strict --no-incremental --cache-dir=/dev/null src/zqb | tee ../build/python-mypy.log
+typed_status=${PIPESTATUS[0]}
 set -e
-echo "result: $(tail -n 1 ../build/python-tests.log); under the sanitizers: $(tail -n 1 ../build/python-asan-tests.log)"
-[ "$status" -eq 0 ] && exit "$sanitized_status"
-exit "$status"
+echo "result: $(tail -n 1 ../build/python-tests.log); under the sanitizers: $(tail -n 1 ../build/python-asan-tests.log);" \
+  "mypy --strict: $(tail -n 1 ../build/python-mypy.log)"
+[ "$status" -eq 0 ] || exit "$status"
+[ "$sanitized_status" -eq 0 ] || exit "$sanitized_status"
+exit "$typed_status"
