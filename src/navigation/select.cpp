@@ -88,6 +88,9 @@ int32_t findStartTag(const Document &d, std::string_view name, int32_t from, int
 void selectGroupSpan(Document &d, std::string_view name, int32_t level, int32_t matchPos, int32_t close, int32_t ordinal,
                      int32_t resumeAt) {
     Document &s = d;
+    // What may fail comes first: a selection changes the level table only
+    // once nothing can fail any more.
+    if (ordinal > 0) holdRecordName(d, level, name);
     LevelEntry &parent = s.levelTable[level];
     const int32_t n = static_cast<int32_t>(name.size());
     LevelEntry &child = s.levelTable[level + 1];
