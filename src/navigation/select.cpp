@@ -85,8 +85,8 @@ int32_t findStartTag(const Document &d, std::string_view name, int32_t from, int
     return -1;
 }
 
-void selectGroupSpan(Document &d, std::string_view name, int32_t level, int32_t matchPos, int32_t close, int32_t ordinal,
-                     int32_t resumeAt) {
+void selectGroupSpan(Document &d, std::string_view name, int32_t level, int32_t matchPos, int32_t close,
+                     int32_t closeEnd, int32_t ordinal, int32_t resumeAt) {
     Document &s = d;
     // What may fail comes first: a selection changes the level table only
     // once nothing can fail any more.
@@ -98,7 +98,7 @@ void selectGroupSpan(Document &d, std::string_view name, int32_t level, int32_t 
     child.openStart = matchPos;
     child.nameEnd = matchPos + n + 1;
     child.closeStart = close;
-    child.closeEnd = close + endTagLength(d, close, name);
+    child.closeEnd = closeEnd;
     // Deeper entries are mostly zero already: only the others are written,
     // whole zero blocks passed over at once.
     for (int e = level + 2; e < kLevelCount; ++e) {
@@ -143,11 +143,11 @@ uint8_t selectGroupAt(Document &d, std::string_view name, int32_t level, int32_t
         }
     }
     if (close < 0) return 0;
+    const int32_t closeEnd = close + endTagLength(d, close, name);
     // Among children the next one lies behind this one; otherwise behind the
     // end tag's '<' (no start tag of the name begins inside an end tag of it).
-    const int32_t resumeAt =
-        d.childSearch() ? close + endTagLength(d, close, name) : nextStart >= 0 ? nextStart : close + 1;
-    selectGroupSpan(d, name, level, matchPos, close, ordinal, resumeAt);
+    const int32_t resumeAt = d.childSearch() ? closeEnd : nextStart >= 0 ? nextStart : close + 1;
+    selectGroupSpan(d, name, level, matchPos, close, closeEnd, ordinal, resumeAt);
     return 1;
 }
 
