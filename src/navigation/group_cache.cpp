@@ -26,7 +26,8 @@ void recordMatch(Document &d, int32_t level, std::string_view name, int32_t matc
     Document &s = d;
     NextGroupCache::Record &r = s.nextGroupCache.atLevel[level];
     s.nextGroupCache.recorded |= 1u << level;
-    r.name.assign(name.data(), name.size());
+    // Mostly the name recorded last: nothing to copy then.
+    if (r.name != name) r.name.assign(name.data(), name.size());
     r.parent = s.levelTable[level];
     r.matchPos = matchPos;
     r.resumeAt = resumeAt;

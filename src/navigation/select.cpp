@@ -126,15 +126,17 @@ uint8_t selectGroupAt(Document &d, std::string_view name, int32_t level, int32_t
     // name closes it.
     const bool nested = d.mode.xmlRules;
     int32_t close = -1;
+    int32_t closeLength = 0;
     int32_t nextStart = -1;
     int32_t depth = 0;
     // The walk starts behind the start tag's '<': no tag can be both a start
     // and an end tag of one name.
     for (int32_t at = nextTagCandidate(d, name, matchPos + 1, limit); at >= 0;
          at = nextTagCandidate(d, name, at + 1, limit)) {
-        if (endTagAt(d, at, name)) {
+        if (const int32_t length = endTagLength(d, at, name)) {
             if (depth-- > 0) continue;
             close = at;
+            closeLength = length;
             break;
         }
         if (startTagAt(d, at, name)) {
@@ -143,7 +145,7 @@ uint8_t selectGroupAt(Document &d, std::string_view name, int32_t level, int32_t
         }
     }
     if (close < 0) return 0;
-    const int32_t closeEnd = close + endTagLength(d, close, name);
+    const int32_t closeEnd = close + closeLength;
     // Among children the next one lies behind this one; otherwise behind the
     // end tag's '<' (no start tag of the name begins inside an end tag of it).
     const int32_t resumeAt = d.childSearch() ? closeEnd : nextStart >= 0 ? nextStart : close + 1;
