@@ -1,6 +1,7 @@
 // Any bytes as a file. The text a load stores (and its record of incoming
 // non-ASCII bytes) equals the literal 500-byte window's, masked and expanded
-// by the literal passes; the root is the literal root search's; a save writes
+// by the literal passes; the root is the literal root search's (and, on the
+// same text, the literal nesting count's by XML's rules); a save writes
 // that text as the host sees it (with the file's CR LF line ends when it had
 // them), and ZQB_getStream returns it from behind the first comment.
 #include <cstddef>
@@ -9,6 +10,7 @@
 
 #include "flat/flat_state.h"
 #include "document/file_text.h"
+#include "document/root.h"
 #include "frame/state.h"
 #include "fuzz_support.h"
 #include "oracle/mask_oracle.h"
@@ -79,6 +81,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     require(s.levelTable[0] == entries.span && s.levelTable[1] == entries.root, "root entries");
     requireEqual(loaded, entries.root.nameEnd != 0 && entries.root.closeStart != 0, "load result");
     requireEqual(s.depth, 1, "depth");
+    // The same text searched by XML's rules: the root ends at its matching
+    // end tag.
+    {
+        zqb::Document xml;
+        xml.mode.xmlRules = true;
+        xml.docText.assign(zqb::TextBlock(model.text));
+        zqb::findRoot(xml, root.c_str());
+        const oracle::RootEntries matched = oracle::findRootByXmlRules(model.text, root);
+        require(xml.levelTable[0] == matched.span && xml.levelTable[1] == matched.root, "root entries by XML's rules");
+    }
 
     std::string host = model.text;
     for (std::size_t i = 0; i < host.size(); ++i)

@@ -1,5 +1,6 @@
 // Any bytes as a text. The masked and expanded text, the record of incoming
-// non-ASCII bytes and the level-table shifts equal the literal passes', for
+// non-ASCII bytes and the level-table shifts equal the literal passes' (and
+// the markup walk by XML's rules the literal walk's), for
 // a text as a load leaves it (with a level table taken from the input, as
 // after a new root got its content) and for the text ZQB_newStream builds.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -18,6 +19,7 @@
 #include "fuzz_support.h"
 #include "oracle/mask_oracle.h"
 #include "oracle/stream_oracle.h"
+#include "oracle/xml_markup_oracle.h"
 #include "zqbdll.h"
 
 using namespace zqbfuzz;
@@ -44,6 +46,14 @@ void maskLoadedText(FuzzedDataProvider &in) {
     oracle::MaskModel m;
     const bool withTable = in.ConsumeBool();
     m.text = in.ConsumeRemainingBytesAsString();
+    // The markup walk by XML's rules on the same bytes: the walk over the
+    // kernel's bits equals the walk one byte at a time.
+    {
+        std::string walked = m.text, want = m.text;
+        zqb::maskXmlMarkup(walked.data(), walked.size());
+        oracle::maskXmlMarkup(want);
+        requireEqual(walked, want, "markup walked by XML's rules");
+    }
     for (char c : m.text) m.high.push_back(static_cast<unsigned char>(c) >= 0x80);
     if (withTable) {
         // Offsets from the text's bytes, so the same input always gives the

@@ -52,10 +52,12 @@ std::vector<zqb::KernelForm> forms() {
         for (const char last : {c, '<', '>'})
             if ((got = form.lastByte(s, n, last)) != (want = reference.lastByte(s, n, last)))
                 return fail("last byte", got, want);
-        const char anyOf[][3] = {{'>', '"', '\''}, {'<', '>', '>'}, {c, '/', '\xBC'}};
-        for (const auto &any : anyOf)
-            if ((got = form.anyByte(s, n, any[0], any[1], any[2])) != (want = reference.anyByte(s, n, any[0], any[1], any[2])))
-                return fail("any byte", got, want);
+        // The words are compared whole: the bits from n on must be clear.
+        std::vector<uint64_t> bits((n + 63) / 64, ~uint64_t(0)), wantBits((n + 63) / 64, 0);
+        form.markupBits(s, n, bits.data());
+        reference.markupBits(s, n, wantBits.data());
+        for (std::size_t w = 0; w < bits.size(); ++w)
+            if (bits[w] != wantBits[w]) return fail("markup bits, word", w, w);
         for (const auto pass : {&zqb::KernelForm::maskQuoted, &zqb::KernelForm::maskElementText}) {
             std::vector<char> masked = exact, expected = exact;
             (form.*pass)(masked.data(), n);
@@ -103,10 +105,19 @@ TEST(ByteKernelsTest, ScalarReferencesFindWhatTheyName) {
     }
     const struct {
         const char *text;
-        std::size_t want;  // of '>', '"' or '\''
-    } any[] = {{"", 0}, {"ab", 2}, {"a>\"", 1}, {"ab'\"", 2}, {"\"", 0}, {"\xBE\xA2\xA7x", 4}, {"x y=\"", 4}};
-    for (const auto &a : any)
-        EXPECT_EQ(zqb::scalar::findAnyByte(a.text, std::strlen(a.text), '>', '"', '\''), a.want) << a.text;
+        uint64_t bits;  // of '<', '>', '"' and '\''
+    } markup[] = {{"", 0}, {"ab", 0}, {"a>\"", 6}, {"<b'\"", 13}, {"\xBC\xBE\xA2\xA7x", 0}, {"x y=\"", 16}};
+    for (const auto &m : markup) {
+        uint64_t bits = ~uint64_t(0);
+        zqb::scalar::markupBits(m.text, std::strlen(m.text), &bits);
+        EXPECT_EQ(std::strlen(m.text) ? bits : 0, m.bits) << m.text;
+    }
+    // The second word of 65 bytes holds the last byte's bit alone.
+    const std::string long65 = std::string(64, 'a') + "<";
+    uint64_t words[2] = {~uint64_t(0), ~uint64_t(0)};
+    zqb::scalar::markupBits(long65.data(), long65.size(), words);
+    EXPECT_EQ(words[0], 0u);
+    EXPECT_EQ(words[1], 1u);
 #if defined(__x86_64__) || defined(_M_X64)
     // SSE2 is part of x86-64: its form is always there to compare, and the
     // AVX2 one wherever the CPU has it.

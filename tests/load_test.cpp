@@ -6,7 +6,9 @@
 
 #include "flat/flat_state.h"
 #include "document/file_text.h"
+#include "document/root.h"
 #include "frame/document.h"
+#include "oracle/root_oracle.h"
 #include "oracle/window_reader.h"
 #include "support/fixture.h"
 
@@ -291,6 +293,34 @@ TEST_F(LoadTest, FindsTheRootByItsName) {
         EXPECT_EQ(st().levelTable[0].childOrdinal, 1);
         EXPECT_EQ(st().depth, 1);
         if (!c.found) EXPECT_EQ(lastError(), "Can't find ROOT cfg");
+    }
+}
+
+// By XML's rules the root ends at the end tag that matches its start tag;
+// the search passes over every tag of another name at once. Its result
+// equals the plain count over every position, on texts made of the pieces
+// that make or nearly make a tag of the name, masked ones included.
+TEST_F(LoadTest, RootByXmlRulesEqualsThePlainNestingCount) {
+    const std::vector<std::string> pieces = {"<r", "</r", ">", " ", "\t\n", "<rr", "</r >", "</r\t\r\n>", "<r/>", "<",
+                                             "/", "r", "x", "\xBCr", "<\xAFr", "</x>", "<x>", "</rr>", "</", "<r>",
+                                             "</r>", "<r a=\"1\">", "\xBC"};
+    std::mt19937 rng(20251226);
+    for (int round = 0; round < 6000; ++round) {
+        std::string text;
+        const int count = static_cast<int>(rng() % 40);
+        for (int i = 0; i < count; ++i) text += pieces[rng() % pieces.size()];
+        // Long runs put the candidates on both sides of a vector's width.
+        if (round % 7 == 0) text.insert(rng() % (text.size() + 1), std::string(rng() % 100, 'x'));
+        for (const char *name : {"r", "rr", "x"}) {
+            SCOPED_TRACE(::testing::Message() << "name " << name << ", text " << text);
+            zqb::Document d;
+            d.mode.xmlRules = true;
+            d.docText.assign(zqb::TextBlock(text));
+            zqb::findRoot(d, name);
+            const oracle::RootEntries want = oracle::findRootByXmlRules(text, name);
+            ASSERT_EQ(d.levelTable[0], want.span);
+            ASSERT_EQ(d.levelTable[1], want.root);
+        }
     }
 }
 

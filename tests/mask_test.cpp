@@ -7,6 +7,7 @@
 #include "document/mask.h"
 #include "frame/document.h"
 #include "oracle/mask_oracle.h"
+#include "oracle/xml_markup_oracle.h"
 #include "support/fixture.h"
 
 using namespace zqbtest;
@@ -291,6 +292,37 @@ TEST_F(MaskTest, MatchesStepByStepPassesOnGeneratedTexts) {
             if (model.high[i]) high.push_back(static_cast<int32_t>(i));
         ASSERT_EQ(st().highBytes.offsets(), high);
         for (int e = 0; e < zqb::kLevelCount; ++e) ASSERT_EQ(st().levelTable[e], model.table[e]) << "entry " << e;
+    }
+}
+
+// The markup walk by XML's rules, which takes the stops from bits the vector
+// kernel sets a chunk at a time, equals the walk one byte at a time: on the
+// generated texts, on texts of the markup pieces of XML's rules, and with
+// the constructs across the chunks' and the words' bounds.
+TEST_F(MaskTest, XmlRulesWalkEqualsTheWalkByteByByte) {
+    static const char *const pieces[] = {
+        "<",  ">",    "\"",  "'",     " ",  "a",     "<a ",  "</a>", "<a>",   "=\"x\"", "='y'", "<!--", "-->", "<?",
+        "?>", "<!",   "[",   "]",     "<![CDATA[", "]]>", "<!DOCTYPE r [", "<!ENTITY e 'v'>", "<:", "<_", "<1",
+        "\xBC", "\xC3\xA9", "/>", "<b x='\"' y=\"'\">", "&amp;", "\n"};
+    const std::size_t count = sizeof(pieces) / sizeof(pieces[0]);
+    std::mt19937 rng(20251227);
+    for (int round = 0; round < 6000; ++round) {
+        std::string text;
+        if (round % 3 == 0) {
+            text = generatedText(rng);
+        } else {
+            const unsigned length = rng() % 80;
+            for (unsigned i = 0; i < length; ++i) text += pieces[rng() % count];
+        }
+        // Fillers put the pieces on both sides of a word's and a chunk's end.
+        if (round % 5 == 0) text.insert(rng() % (text.size() + 1), std::string(rng() % 4200, 'x'));
+        if (round % 5 == 1) text.insert(rng() % (text.size() + 1), std::string(rng() % 70, ' '));
+        SCOPED_TRACE(text.size() < 400 ? text : text.substr(0, 400));
+        std::string want = text;
+        oracle::maskXmlMarkup(want);
+        std::string got = text;
+        zqb::maskXmlMarkup(&got[0], got.size());
+        ASSERT_EQ(got, want);
     }
 }
 

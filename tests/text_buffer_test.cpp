@@ -216,6 +216,44 @@ TEST_F(TextScanTest, SearchesAcrossTheGapMatchAPlainString) {
     }
 }
 
+// The start of the line a position stands on, read in line over the bytes in
+// front and by the kernels beyond them, equals a plain backward scan: lines
+// short and long (beyond the bytes read in line), CR and LF, masked line ends
+// (which end nothing), the gap anywhere, in both line-end modes.
+TEST_F(TextScanTest, LineStartMatchesABackwardScan) {
+    std::mt19937 rng(2612);
+    zqb::Document &d = zqb::flatDocument();
+    const zqb::DocumentMode mode = d.mode;
+    const char bytes[] = {'a', ' ', '\n', '\r', '\x8A', '\x8D', '<'};
+    for (int round = 0; round < 600; ++round) {
+        std::string model;
+        const std::size_t lines = rng() % 6;
+        for (std::size_t l = 0; l < lines; ++l) {
+            model.append(rng() % 3 ? rng() % 40 : 100 + rng() % 200, 'x');
+            model += bytes[rng() % sizeof bytes];
+        }
+        d.docText.assign(zqb::TextBlock(model));
+        const std::size_t gap = pickOffset(rng, model.size());
+        d.docText.replace(gap, gap, {});
+        const int32_t size = static_cast<int32_t>(model.size());
+        for (const bool textLineEnds : {true, false}) {
+            d.mode.textLineEnds = textLineEnds;
+            for (int q = 0; q < 20; ++q) {
+                const int32_t pos = static_cast<int32_t>(rng() % (model.size() + 6)) - 2;
+                int32_t want = 0;
+                for (int32_t p = std::min(pos, size) - 1; p >= 0; --p)
+                    if (model[size_t(p)] == '\n' || (!textLineEnds && model[size_t(p)] == '\r')) {
+                        want = p + 1;
+                        break;
+                    }
+                ASSERT_EQ(zqb::lineStartBefore(d, pos), want)
+                    << "pos " << pos << ", gap " << gap << ", " << size << " bytes, text line ends " << textLineEnds;
+            }
+        }
+    }
+    d.mode = mode;
+}
+
 // Output clears the mask bit on every byte but the incoming non-ASCII ones,
 // across the gap too.
 TEST_F(TextScanTest, UnmaskedCopyAcrossTheGap) {

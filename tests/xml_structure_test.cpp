@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "api/api_call.h"
 #include "support/fixture.h"
 #include "zqb.h"
 
@@ -243,6 +245,56 @@ TEST_F(XmlStructureTest, LexingAsXmlDefinesIt) {
     zqb_select_up(doc.get());
     ASSERT_EQ(zqb_get(doc.get(), "t", &value, &length), ZQB_OK);
     EXPECT_EQ(std::string(value, length), "1 > 0, a/>");
+}
+
+// A group inserted right behind the one inserted last into the same element
+// takes the layout that insertion found (its line end and indentation)
+// instead of reading it from the text again: every text equals the one made
+// with that memory dropped before each call, whatever the layout around,
+// with selections, values, comments and other edits between the insertions.
+TEST_F(XmlStructureTest, RepeatedInsertionsLayOutAsSingleOnes) {
+    const char *const texts[] = {
+        "<r>\n  <a/>\n</r>\n",
+        "<r>\r\n\t<a></a>\r\n</r>\r\n",
+        "<r><a>text</a></r>",
+        "<?xml version='1.0'?>\n<r>\n    <a>\n      <b/>\n    </a>\n</r>\n",
+        "<r>mixed <a/> text</r>",
+        "<r/>",
+        "<r>\r<a/>\r</r>",
+        "<r>\n <!-- c -->\n <a x='1'>\n  <b>v</b>\n </a>\n</r>",
+    };
+    std::mt19937 rng(1226);
+    int remembered = 0;
+    for (const char *text : texts) {
+        for (int round = 0; round < 40; ++round) {
+            Doc kept = loaded(text), dropped = loaded(text);
+            for (int step = 0; step < 30; ++step) {
+                const unsigned op = rng() % 10;
+                const char *name = rng() % 3 ? "n" : "m";
+                const std::string value = "v" + std::to_string(step) + (rng() % 4 ? "" : " < &");
+                const char *selected = rng() % 2 ? "a" : "n";
+                dropped->document.groupLayoutMemo.textChanges = ~uint64_t(0);
+                if (kept->document.groupLayoutMemo.textChanges == kept->document.textChanges) ++remembered;
+                for (zqb_doc *doc : {kept.get(), dropped.get()}) {
+                    if (op < 5)
+                        zqb_insert_group_value(doc, name, value.data(), value.size(), op == 4);
+                    else if (op == 5)
+                        zqb_insert_group(doc, name);
+                    else if (op == 6)
+                        zqb_select_first(doc, selected, 1);
+                    else if (op == 7)
+                        zqb_select_up(doc);
+                    else if (op == 8)
+                        zqb_insert_comment(doc, "note", 4);
+                    else
+                        zqb_set_attribute(doc, "k", value.data(), value.size());
+                }
+                ASSERT_EQ(textOf(kept.get()), textOf(dropped.get())) << "from " << text << ", step " << step;
+            }
+        }
+    }
+    // The memory was there to be used, over and over.
+    EXPECT_GT(remembered, 1000);
 }
 
 }  // namespace

@@ -6,9 +6,12 @@ using zqb::Document;
 
 namespace {
 
-template <class Select>
+// A single selection (first or next) changes the selection only behind its
+// last step that can fail, so it runs as a reading call, without a snapshot;
+// the last one selects many times.
+template <bool kSingle = true, class Select>
 zqb_status selectWith(zqb_doc *doc, const char *name, int level, Select select, bool descendants = false) {
-    return zqb::onDocument(doc, [&](Document &d) -> uint8_t {
+    return zqb::onDocument<kSingle>(doc, [&](Document &d) -> uint8_t {
         // Only for this call: the next one searches as the rules say.
         struct Descendants {
             Document &d;
@@ -32,7 +35,7 @@ zqb_status ZQB_CALL zqb_select_next(zqb_doc *doc, const char *name, int level) {
 }
 
 zqb_status ZQB_CALL zqb_select_last(zqb_doc *doc, const char *name, int level) {
-    return selectWith(doc, name, level, zqb::getLastGroup);
+    return selectWith<false>(doc, name, level, zqb::getLastGroup);
 }
 
 zqb_status ZQB_CALL zqb_select_first_any(zqb_doc *doc, const char *name, int level) {

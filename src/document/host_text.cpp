@@ -44,12 +44,8 @@ int32_t expandedTailAt(const Document &d, int32_t open, int32_t pos) {
         raw = reinterpret_cast<const unsigned char *>(before.data());
     else if (static_cast<std::size_t>(start) >= before.size() && reach <= d.docText.size())
         raw = reinterpret_cast<const unsigned char *>(d.docText.afterGap().data()) - before.size();
-    if (raw && intact) {
-        // As the rewrite left it: only the name's length is needed.
-        int32_t end = start;
-        while (end < pos && raw[end] > 0x20) ++end;
-        return end - start + 4;
-    }
+    // As the rewrite left it: only the name's length is needed.
+    if (raw && intact) return untouchedTailAt(raw, open, pos);
     if (raw) return checkedTail(raw, start, pos);
     return checkedTail(TextReader(d), start, pos);
 }

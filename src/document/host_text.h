@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "frame/document.h"
@@ -18,6 +19,17 @@ namespace zqb {
 // caller changed the element.
 int32_t expandedTailAt(const Document &d, int32_t open, int32_t pos);
 
+// The same for a tag no edit touched, read in place from raw (the text's
+// bytes by their offsets): the name as the rewrite took it runs from behind
+// the '<' to the first byte of 0x20 or less (masked bytes are name bytes).
+inline int32_t untouchedTailAt(const unsigned char *raw, int32_t open, int32_t pos) {
+    const int32_t start = open + 1;
+    if (start >= pos) return 0;
+    int32_t end = start;
+    while (end < pos && raw[end] > 0x20) ++end;
+    return end - start + 4;
+}
+
 // Calls sink(bytes, count) with the host's text, front to back, in pieces
 // of about a chunk. Each chunk is copied whole, then the end tags of the
 // empty tags written back are taken out of it where it lies.
@@ -29,6 +41,10 @@ void writeHostText(const Document &d, Sink &&sink) {
     const int32_t length = static_cast<int32_t>(d.docText.size());
     std::vector<char> out(static_cast<std::size_t>(std::min(kChunk, length) + kLongestTail));
     std::vector<int32_t> tags;  // offset and tail length of each tag written back in the chunk
+    // Unedited since the load, in front of the gap: every tag stands as the
+    // rewrite left it and is read in place.
+    const std::string_view before = d.docText.beforeGap();
+    const unsigned char *raw = reinterpret_cast<const unsigned char *>(before.data());
     // The record holds two offsets a tag, in order: the entries seen so far
     // tell which of the two comes next.
     bool atOpen = true;
@@ -36,13 +52,15 @@ void writeHostText(const Document &d, Sink &&sink) {
     for (int32_t from = 0; from < length;) {
         int32_t to = std::min(length, from + kChunk);
         tags.clear();
+        const bool untouched =
+            d.editedFrom < 0 && static_cast<std::size_t>(to) + static_cast<std::size_t>(kLongestTail) <= before.size();
         d.emptyTags.forEachIn(from, to, [&](int32_t pos) {
             atOpen = !atOpen;
             if (!atOpen) {
                 open = pos;
                 return;
             }
-            const int32_t tail = expandedTailAt(d, open, pos);
+            const int32_t tail = untouched ? untouchedTailAt(raw, open, pos) : expandedTailAt(d, open, pos);
             if (tail == 0) return;
             tags.push_back(pos);
             tags.push_back(tail);

@@ -24,9 +24,25 @@ struct FlatText {
     std::string_view view;
 };
 
-void maskRange(FlatText text, int32_t from, int32_t to) {
-    char *bytes = text.bytes;
-    for (int32_t i = from; i < to; ++i) bytes[i] = static_cast<char>(static_cast<unsigned char>(bytes[i]) | kMaskBit);
+// Sets bit 7 of the bytes [from, to), eight at a time (the last eight
+// overlapping the ones before: setting a bit twice changes nothing), a
+// short range in at most three steps: most values are short.
+void maskRange(char *bytes, std::size_t from, std::size_t to) {
+    const auto maskWord = [](char *at, auto word) {
+        std::memcpy(&word, at, sizeof word);
+        word |= static_cast<decltype(word)>(0x8080808080808080ull);
+        std::memcpy(at, &word, sizeof word);
+    };
+    char *p = bytes + from;
+    const std::size_t n = to > from ? to - from : 0;
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 <= n; i += 8) maskWord(p + i, uint64_t());
+        maskWord(p + n - 8, uint64_t());
+        return;
+    }
+    if (n & 4) maskWord(p + (n & 3), uint32_t());
+    if (n & 2) maskWord(p + (n & 1), uint16_t());
+    if (n & 1) *p = static_cast<char>(static_cast<unsigned char>(*p) | kMaskBit);
 }
 
 // First position at or after from where c, c and '>' stand ("-->" or
@@ -65,7 +81,7 @@ void maskComments(FlatText text) {
             continue;
         }
         if (close == std::string_view::npos) continue;
-        maskRange(text, static_cast<int32_t>(i), static_cast<int32_t>(close) + 3);
+        maskRange(text.bytes, i, close + 3);
         bang = close + 3;  // the scan goes on at the byte behind the close
     }
 }
@@ -78,6 +94,52 @@ void maskQuotedText(FlatText text) { maskQuoted(text.bytes, text.view.size()); }
 // one vector pass that carries the last '>' from block to block.
 void maskElementText(FlatText text) { zqb::maskElementText(text.bytes, text.view.size()); }
 
+// The positions of '<', '>' and the quotes, classified by the vector kernel
+// a chunk at a time and taken one set bit at a time. The walk masks only
+// bytes behind the place it goes on from, so the bits of the bytes ahead
+// stay true.
+class MarkupStops {
+public:
+    MarkupStops(const char *bytes, std::size_t n) : bytes_(bytes), n_(n), kernel_(markupBitsKernel()) {}
+
+    // First position at or after from that holds '<', '>', '"' or '\'', or n.
+    std::size_t next(std::size_t from) {
+        if (from >= n_) return n_;
+        // Word indices over the whole text; the chunk holds words
+        // [first_, first_ + count_) (an index below first_ wraps around
+        // and reads as outside).
+        std::size_t w = from / 64;
+        if (w - first_ >= count_) fill(w);
+        uint64_t word = words_[w - first_] & (~uint64_t(0) << (from % 64));
+        while (!word) {
+            if (++w - first_ >= count_) {
+                if (w * 64 >= n_) return n_;
+                fill(w);
+            }
+            word = words_[w - first_];
+        }
+        return w * 64 + static_cast<std::size_t>(__builtin_ctzll(word));
+    }
+
+private:
+    static constexpr std::size_t kWords = 64;
+
+    void fill(std::size_t w) {
+        const std::size_t from = w * 64;
+        const std::size_t length = std::min(n_ - from, 64 * kWords);
+        first_ = w;
+        count_ = (length + 63) / 64;
+        kernel_(bytes_ + from, length, words_);
+    }
+
+    const char *bytes_;
+    const std::size_t n_;
+    const MarkupBitsKernel kernel_;
+    std::size_t first_ = 0;
+    std::size_t count_ = 0;
+    uint64_t words_[kWords];
+};
+
 // By XML's rules, one walk from markup to markup: comments, CDATA sections,
 // processing instructions and declarations (the DOCTYPE with its internal
 // subset) are masked whole; in a tag, the values between double or single
@@ -85,41 +147,38 @@ void maskElementText(FlatText text) { zqb::maskElementText(text.bytes, text.view
 // search takes text for a tag's end. Quotes in text pair with nothing.
 class XmlMarkup {
 public:
-    explicit XmlMarkup(FlatText text) : text_(text), n_(text.view.size()), anyByte_(anyByteKernel()) {}
+    XmlMarkup(char *bytes, std::size_t n) : bytes_(bytes), view_(bytes, n), n_(n), stops_(bytes, n) {}
 
     void run() {
         std::size_t i = 0;
         while (i < n_) {
-            // Text up to the next markup: a '>' in it is masked.
-            const std::size_t at = nextOf('<', '>', '>', i);
+            const std::size_t at = stops_.next(i);
             if (at >= n_) return;
-            if (text_.bytes[at] == '>') {
+            if (bytes_[at] == '>') {
                 mask(at, at + 1);
                 i = at + 1;
-            } else {
+            } else if (bytes_[at] == '<') {
                 i = construct(at);
+            } else {
+                i = at + 1;
             }
         }
     }
 
 private:
-    std::size_t next(char c, std::size_t from) const {
-        const std::size_t at = findByte(text_.view, from, c);
-        return at == std::string_view::npos ? n_ : at;
+    // First position at or after from holding c, one of the stops, or n_.
+    std::size_t next(char c, std::size_t from) {
+        std::size_t p = stops_.next(from);
+        while (p < n_ && bytes_[p] != c) p = stops_.next(p + 1);
+        return p;
     }
-    // First position at or after from holding a, b or c, or n_.
-    std::size_t nextOf(char a, char b, char c, std::size_t from) const {
-        return from >= n_ ? n_ : from + anyByte_(text_.bytes + from, n_ - from, a, b, c);
-    }
-    bool at(std::size_t i, std::string_view s) const { return text_.view.compare(i, s.size(), s) == 0; }
-    void mask(std::size_t from, std::size_t to) {
-        maskRange(text_, static_cast<int32_t>(from), static_cast<int32_t>(to));
-    }
+    bool at(std::size_t i, std::string_view s) const { return view_.compare(i, s.size(), s) == 0; }
+    void mask(std::size_t from, std::size_t to) { maskRange(bytes_, from, to); }
 
     // The markup that starts with the '<' at i, masked as it must be; where
     // the walk goes on behind it.
     std::size_t construct(std::size_t i) {
-        const unsigned char first = i + 1 < n_ ? static_cast<unsigned char>(text_.view[i + 1]) : 0;
+        const unsigned char first = i + 1 < n_ ? static_cast<unsigned char>(view_[i + 1]) : 0;
         if (first == '!') {
             if (at(i, "<!--")) return hidden(i, 4, "-->", commentsClose_);
             if (at(i, "<![CDATA[")) return hidden(i, 9, "]]>", sectionsClose_);
@@ -137,7 +196,7 @@ private:
     // hides nothing (and, once one kind is found unclosed, no later one of
     // that kind can close).
     std::size_t hidden(std::size_t i, std::size_t opening, std::string_view close, bool &closes) {
-        const std::size_t end = closes ? text_.view.find(close, i + opening) : std::string_view::npos;
+        const std::size_t end = closes ? view_.find(close, i + opening) : std::string_view::npos;
         if (end == std::string_view::npos) {
             closes = false;
             return i + 1;
@@ -153,12 +212,12 @@ private:
         if (!declarationsClose_) return i + 1;
         int brackets = 0;
         for (std::size_t p = i + 2; p < n_; ++p) {
-            const char c = text_.view[p];
+            const char c = view_[p];
             // Comments and processing instructions of the internal subset
             // may hold quotes and brackets of their own.
             const std::string_view close = at(p, "<!--") ? "-->" : at(p, "<?") ? "?>" : "";
             if (!close.empty()) {
-                const std::size_t end = text_.view.find(close, p + 2);
+                const std::size_t end = view_.find(close, p + 2);
                 if (end == std::string_view::npos) break;
                 p = end + close.size() - 1;
             } else if (c == '"' || c == '\'') {
@@ -178,9 +237,10 @@ private:
 
     // A start or end tag: the values between quotes masked; behind its '>'.
     std::size_t tag(std::size_t i) {
-        for (std::size_t p = nextOf('>', '"', '\'', i + 1); p < n_; p = nextOf('>', '"', '\'', p + 1)) {
-            const char c = text_.bytes[p];
+        for (std::size_t p = stops_.next(i + 1); p < n_; p = stops_.next(p + 1)) {
+            const char c = bytes_[p];
             if (c == '>') return p + 1;
+            if (c == '<') continue;
             const std::size_t close = next(c, p + 1);
             if (close >= n_) return n_;
             mask(p + 1, close);
@@ -189,9 +249,10 @@ private:
         return n_;
     }
 
-    FlatText text_;
+    char *const bytes_;
+    const std::string_view view_;
     const std::size_t n_;
-    const AnyByteKernel anyByte_;
+    MarkupStops stops_;
     bool commentsClose_ = true;
     bool sectionsClose_ = true;
     bool instructionsClose_ = true;
@@ -200,10 +261,12 @@ private:
 
 }  // namespace
 
+void maskXmlMarkup(char *bytes, std::size_t n) { XmlMarkup(bytes, n).run(); }
+
 void maskText(Document &d) {
     DocText &text = d.docText;
     if (d.mode.xmlRules) {
-        XmlMarkup(FlatText(text)).run();
+        maskXmlMarkup(text.flat(), text.size());
         expandEmptyTags(d);
     } else {
         maskComments(FlatText(text));

@@ -12,8 +12,6 @@ namespace zqb {
 
 namespace {
 
-// The end tag that matches the start tag open at from (each further start
-// tag of the name counted, and each end tag), or npos.
 // The length of the end tag that stands at at: close, or by XML's rules
 // close with blanks in front of its '>'; 0 when none stands there.
 std::size_t closeLength(std::string_view text, std::size_t at, std::string_view close) {
@@ -24,16 +22,26 @@ std::size_t closeLength(std::string_view text, std::size_t at, std::string_view 
     return end < text.size() && text[end] == '>' ? end + 1 - at : 0;
 }
 
+// The end tag that matches the start tag open at from (each further start
+// tag of the name counted, and each end tag), or npos. Only tags of the
+// root's own name change the count, so the walk goes from one '<' followed
+// by the name's first byte (or by '/' and it) to the next, by the vector
+// search; every other tag is passed over.
 std::size_t matchingClose(std::string_view text, std::size_t from, std::string_view open, std::string_view close) {
-    std::size_t depth = 0;
-    // Keyed on the byte behind the '<': '/' and the name's first one.
     const char first = open.size() > 1 ? open[1] : '\0';
-    for (std::size_t at = text.find('<', from + 1); at != std::string_view::npos; at = text.find('<', at + 1)) {
-        const char next = at + 1 < text.size() ? text[at + 1] : '\0';
-        if (next == '/' && closeLength(text, at, close) > 0) {
+    const auto candidate = [&](std::size_t at) {
+        if (at >= text.size()) return std::string_view::npos;
+        if (first == '\0') return findByte(text, at, '<');
+        const std::size_t n = text.size() - at;
+        const std::size_t hit = findTagCandidate(text.data() + at, n, first);
+        return hit == n ? std::string_view::npos : at + hit;
+    };
+    std::size_t depth = 0;
+    for (std::size_t at = candidate(from + 1); at != std::string_view::npos; at = candidate(at + 1)) {
+        if (closeLength(text, at, close) > 0) {
             if (depth == 0) return at;
             --depth;
-        } else if (next == first && text.compare(at, open.size(), open) == 0 && at + open.size() < text.size()) {
+        } else if (text.compare(at, open.size(), open) == 0 && at + open.size() < text.size()) {
             const unsigned char after = static_cast<unsigned char>(text[at + open.size()]);
             if (after == '>' || after <= 0x20) ++depth;
         }

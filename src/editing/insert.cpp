@@ -35,6 +35,7 @@ struct GroupLayout {
     std::string_view indent;         // in front of the group
     std::string_view closingIndent;  // in front of the element's end tag, when it moves to a new line
     std::string ownIndent, ownClosingIndent;  // what the views show when taken from the text
+    bool remembered = false;                  // the views show the last insertion's memo
 };
 
 // The house layout's indentation, two blanks a level.
@@ -62,8 +63,8 @@ void groupLayout(const Document &d, int level, GroupLayout &layout) {
     const LevelEntry &e = d.levelTable[level];
     // With no '>' in front, the group goes in behind the text's first byte.
     layout.at = std::max(findLastByte(d, '>', 0, e.closeStart + 1), 0) + 1;
-    layout.lineEnd = lineEndAt(d, layout.at);
     if (!d.mode.xmlRules) {
+        layout.lineEnd = lineEndAt(d, layout.at);
         layout.indent = kHouseBlanks.substr(0, 2 * static_cast<std::size_t>(level));
         layout.closingIndent = kHouseBlanks.substr(0, 2 * static_cast<std::size_t>(level - 1));
         return;
@@ -71,11 +72,21 @@ void groupLayout(const Document &d, int level, GroupLayout &layout) {
     for (int32_t p = layout.at; p < e.closeStart; ++p) {
         const unsigned char c = byteAt(d, p);
         if (!(c & 0x80) && c > 0x20) {
+            layout.lineEnd = lineEndAt(d, layout.at);
             layout.at = e.closeStart;
             layout.lines = false;
             return;
         }
     }
+    const Document::GroupLayoutMemo &memo = d.groupLayoutMemo;
+    if (memo.textChanges == d.textChanges && memo.parentOpen == e.openStart && memo.nextAt == layout.at) {
+        layout.lineEnd = memo.lineEnd;
+        layout.indent = memo.indent;
+        layout.closingIndent = memo.closingIndent;
+        layout.remembered = true;
+        return;
+    }
+    layout.lineEnd = lineEndAt(d, layout.at);
     const int32_t startEnd = startTagEnd(d, e);
     layout.ownClosingIndent = leadingBlanks(d, e.openStart);
     layout.closingIndent = layout.ownClosingIndent;
@@ -106,6 +117,22 @@ void groupLayout(const Document &d, int level, GroupLayout &layout) {
     }
     layout.ownIndent = layout.ownClosingIndent + step;
     layout.indent = layout.ownIndent;
+}
+
+// Notes the layout of the group just inserted on a line of its own, which
+// ends at groupEnd, for the next insertion into the same element.
+void rememberLayout(Document &d, int level, const GroupLayout &layout, int32_t groupEnd) {
+    Document::GroupLayoutMemo &memo = d.groupLayoutMemo;
+    memo.textChanges = ~uint64_t(0);
+    if (!layout.lines) return;
+    if (!layout.remembered) {
+        memo.lineEnd = layout.lineEnd;
+        memo.indent.assign(layout.indent.data(), layout.indent.size());
+        memo.closingIndent.assign(layout.closingIndent.data(), layout.closingIndent.size());
+    }
+    memo.parentOpen = d.levelTable[level].openStart;
+    memo.nextAt = groupEnd;
+    memo.textChanges = d.textChanges;
 }
 
 // content (masked bytes) goes between the new group's tags.
@@ -152,6 +179,7 @@ void insertGroup(Document &d, const char *name, int level, int32_t *groupStart, 
     put("</", 2);
     putName();
     put(">", 1);
+    const std::size_t groupEnd = length;
     if (layout.lines && byteAt(d, at) == '<') {
         put(lineEnd.data(), lineEnd.size());
         put(layout.closingIndent.data(), layout.closingIndent.size());
@@ -165,6 +193,7 @@ void insertGroup(Document &d, const char *name, int level, int32_t *groupStart, 
                emptyTag.empty() ? nullptr : &emptyTag);
     shiftLevels(d, at, at, static_cast<int32_t>(length));
     if (groupStart) *groupStart = at + static_cast<int32_t>(tagAt);
+    if (d.mode.xmlRules) rememberLayout(d, level, layout, at + static_cast<int32_t>(groupEnd));
 }
 
 // The attribute goes just before the '>' of the start tag; an element name

@@ -64,9 +64,12 @@ uint8_t newGroupPutValue(Document &d, const char *name, std::string_view value, 
         for (char &c : encoded) c = static_cast<char>(c | 0x80);
         int32_t groupStart = 0;
         if (!insertItem(d, name, "Grp", &groupStart, encoded)) return 0;
-        const int32_t valueAt = groupStart + static_cast<int32_t>(std::strlen(name)) + 2;
+        const int32_t n = static_cast<int32_t>(std::strlen(name));
+        const int32_t valueAt = groupStart + n + 2;
         const int32_t close = valueAt + static_cast<int32_t>(encoded.size());
-        selectGroupSpan(d, name, parent, groupStart, close, stepBack ? 0 : ordinalAt(d, name, parent, groupStart), close);
+        // The end tag just written: "</", the name, '>'.
+        selectGroupSpan(d, name, parent, groupStart, close, close + n + 3,
+                        stepBack ? 0 : ordinalAt(d, name, parent, groupStart), close);
         reportGroupNotFound(d, "any more groups", name);
         d.valueStart = d.valueEnd = valueAt;
         if (stepBack) deProfundis(d);

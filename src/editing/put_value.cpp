@@ -1,5 +1,6 @@
 // Writing a value: entity-encoded, checked, masked, and put over the span the
 // value lookup found.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,14 @@ bool encodeEntities(std::string_view value, std::size_t most, std::string &out, 
     out.clear();
     // Every byte gives one byte at least.
     if (value.size() > most) return false;
+    // Most values hold no byte that may need an entity: they go in whole.
+    const auto plain = [](char c) {
+        return static_cast<unsigned char>(c) >= 0x20 && c != '<' && c != '>' && c != '&' && c != '"' && c != '\'';
+    };
+    if (std::all_of(value.begin(), value.end(), plain)) {
+        out.assign(value.data(), value.size());
+        return true;
+    }
     // Runs of bytes that need no entity go in at once.
     std::size_t run = 0;
     for (std::size_t i = 0; i < value.size(); ++i) {

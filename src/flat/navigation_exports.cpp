@@ -14,18 +14,26 @@ zqb_flag onFlatDocument(Body &&body) {
     return zqb::guardedFlag(d, [&] { return body(d); });
 }
 
+// A single selection changes the selection only behind its last step that
+// can fail: it takes no snapshot.
+template <class Body>
+zqb_flag selectOnFlatDocument(Body &&body) {
+    zqb::Document &d = zqb::flatDocument();
+    return zqb::guardedReading(d, [&] { return body(d); });
+}
+
 }  // namespace
 
 extern "C" {
 
 zqb_flag ZQB_CALL ZQB_getFrstGroup(const char *name, int32_t level) {
-    return onFlatDocument([&](zqb::Document &d) { return zqb::getFrstGroup(d, textArg(name), level); });
+    return selectOnFlatDocument([&](zqb::Document &d) { return zqb::getFrstGroup(d, textArg(name), level); });
 }
 
 zqb_flag ZQB_CALL ZQB_getGroup(const char *name, int32_t level) { return ZQB_getFrstGroup(name, level); }
 
 zqb_flag ZQB_CALL ZQB_getNextGroup(const char *name, int32_t level) {
-    return onFlatDocument([&](zqb::Document &d) { return zqb::getNextGroup(d, textArg(name), level); });
+    return selectOnFlatDocument([&](zqb::Document &d) { return zqb::getNextGroup(d, textArg(name), level); });
 }
 
 zqb_flag ZQB_CALL ZQB_getNextElement(const char *name, int32_t level) { return ZQB_getNextGroup(name, level); }

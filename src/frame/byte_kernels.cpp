@@ -25,10 +25,10 @@ std::size_t findLastByte(const char *s, std::size_t n, char c) {
     return n;
 }
 
-std::size_t findAnyByte(const char *s, std::size_t n, char a, char b, char c) {
+void markupBits(const char *s, std::size_t n, uint64_t *bits) {
+    for (std::size_t w = 0; w < (n + 63) / 64; ++w) bits[w] = 0;
     for (std::size_t p = 0; p < n; ++p)
-        if (s[p] == a || s[p] == b || s[p] == c) return p;
-    return n;
+        if (s[p] == '<' || s[p] == '>' || s[p] == '"' || s[p] == '\'') bits[p / 64] |= uint64_t(1) << (p % 64);
 }
 
 void maskQuoted(char *s, std::size_t n) {
@@ -107,7 +107,7 @@ struct Chosen {
     Chosen() {
         forms[count++] = {"scalar",           scalar::findTagCandidate, scalar::findBytePair,
                           scalar::findLastByte, scalar::maskQuoted,       scalar::maskElementText,
-                          scalar::findAnyByte};
+                          scalar::markupBits};
         if (runsSse2() && (forms[count] = sse2::form()).name) ++count;
         if (runsAvx2() && (forms[count] = avx2::form()).name) ++count;
         fastest = forms[count - 1];
@@ -130,11 +130,7 @@ std::size_t findBytePair(const char *s, std::size_t n, char a, char b) { return 
 
 std::size_t findLastByte(const char *s, std::size_t n, char c) { return chosen().fastest.lastByte(s, n, c); }
 
-std::size_t findAnyByte(const char *s, std::size_t n, char a, char b, char c) {
-    return chosen().fastest.anyByte(s, n, a, b, c);
-}
-
-AnyByteKernel anyByteKernel() { return chosen().fastest.anyByte; }
+MarkupBitsKernel markupBitsKernel() { return chosen().fastest.markupBits; }
 
 void maskQuoted(char *s, std::size_t n) { chosen().fastest.maskQuoted(s, n); }
 

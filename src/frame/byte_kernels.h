@@ -20,8 +20,9 @@ using BytePairKernel = std::size_t (*)(const char *s, std::size_t n, char a, cha
 // Last p in [0, n) where s[p] is c; n when there is none.
 using LastByteKernel = std::size_t (*)(const char *s, std::size_t n, char c);
 
-// First p in [0, n) where s[p] is a, b or c; n when there is none.
-using AnyByteKernel = std::size_t (*)(const char *s, std::size_t n, char a, char b, char c);
+// Bit i % 64 of bits[i / 64] set where s[i] is '<', '>', '"' or '\'', for
+// every i in [0, n): (n + 63) / 64 words written, the bits from n on clear.
+using MarkupBitsKernel = void (*)(const char *s, std::size_t n, uint64_t *bits);
 
 // Sets bit 7 of every byte between two double quotes, the quotes paired left
 // to right; a last quote without a partner masks nothing behind it. Bytes
@@ -37,12 +38,11 @@ using MaskElementTextKernel = void (*)(char *s, std::size_t n);
 std::size_t findTagCandidate(const char *s, std::size_t n, char c);
 std::size_t findBytePair(const char *s, std::size_t n, char a, char b);
 std::size_t findLastByte(const char *s, std::size_t n, char c);
-std::size_t findAnyByte(const char *s, std::size_t n, char a, char b, char c);
 void maskQuoted(char *s, std::size_t n);
 void maskElementText(char *s, std::size_t n);
-// The fastest form of findAnyByte itself, for a pass that calls it for every
-// few bytes and so pays for no choice on each call.
-AnyByteKernel anyByteKernel();
+// The fastest form of the markup bits, for a pass that asks for them chunk
+// by chunk and so pays for no choice on each call.
+MarkupBitsKernel markupBitsKernel();
 
 // Every form the build holds and the CPU runs, the scalar reference first,
 // each with its name; for the tests that compare them.
@@ -53,7 +53,7 @@ struct KernelForm {
     LastByteKernel lastByte;
     MaskQuotedKernel maskQuoted;
     MaskElementTextKernel maskElementText;
-    AnyByteKernel anyByte;
+    MarkupBitsKernel markupBits;
 };
 std::size_t kernelForms(const KernelForm *&forms);
 
@@ -61,7 +61,7 @@ namespace scalar {
 std::size_t findTagCandidate(const char *s, std::size_t n, char c);
 std::size_t findBytePair(const char *s, std::size_t n, char a, char b);
 std::size_t findLastByte(const char *s, std::size_t n, char c);
-std::size_t findAnyByte(const char *s, std::size_t n, char a, char b, char c);
+void markupBits(const char *s, std::size_t n, uint64_t *bits);
 void maskQuoted(char *s, std::size_t n);
 void maskElementText(char *s, std::size_t n);
 void maskQuotedTail(char *s, std::size_t from, std::size_t n, bool inside);

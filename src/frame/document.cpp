@@ -218,9 +218,16 @@ std::string_view lineEndAt(const Document &d, int32_t pos) {
 }
 
 int32_t lineStartBefore(const Document &d, int32_t pos) {
-    const int32_t lf = findLastByte(d, '\n', 0, pos);
+    // Lines are mostly short: the bytes in front are read in line first,
+    // for both line ends at once.
+    const TextReader t(d);
+    const int32_t probeEnd = std::max(0, pos - 128);
+    for (int32_t p = std::min(pos, static_cast<int32_t>(d.docText.size())) - 1; p >= probeEnd; --p)
+        if (t[p] == '\n' || (t[p] == '\r' && !d.mode.textLineEnds)) return p + 1;
+    if (probeEnd == 0) return 0;
+    const int32_t lf = findLastByte(d, '\n', 0, probeEnd);
     if (d.mode.textLineEnds) return lf + 1;
-    return std::max(lf, findLastByte(d, '\r', std::max(lf, 0), pos)) + 1;
+    return std::max(lf, findLastByte(d, '\r', std::max(lf, 0), probeEnd)) + 1;
 }
 
 std::vector<int32_t> highByteOffsets(std::string_view text) {

@@ -31,8 +31,9 @@ uint8_t guardedFlag(Document &d, Body &&body) noexcept {
     return guarded<uint8_t>(d, 0, static_cast<Body &&>(body));
 }
 
-// For a call that changes nothing of the document but its value span and
-// message, and those only behind its last step that can fail: there is
+// For a call whose every change stands behind its last step that can fail:
+// a reading (the value span and the message) or a single selection (the
+// level table and the recorded selection, see selectGroupSpan). There is
 // nothing to take back, so no snapshot is taken. The running call of an
 // outer one still takes its own.
 template <class Body>

@@ -110,9 +110,16 @@ int32_t findByte(const Document &d, char c, int32_t from, int32_t limit) {
 int32_t findLastByte(const Document &d, char c, int32_t from, int32_t limit) {
     const DocText &text = d.docText;
     from = std::max(from, 0);
-    const int64_t end = std::min<int64_t>(lengthOf(text), limit);
+    int64_t end = std::min<int64_t>(lengthOf(text), limit);
     if (from >= end) return -1;
     const int64_t gap = gapOf(text);
+    // The last bytes in line first: most of these searches stop at once (the
+    // '>' in front of an end tag), and a call would cost more than the bytes.
+    const char *before = text.beforeGap().data();
+    const char *after = text.afterGap().data() - gap;
+    for (const int64_t probeEnd = std::max<int64_t>(from, end - 16); end > probeEnd; --end)
+        if ((end - 1 < gap ? before : after)[end - 1] == c) return static_cast<int32_t>(end - 1);
+    if (from >= end) return -1;
     // The vector kernel, behind the gap first, then in front of it.
     if (end > gap) {
         const int64_t start = std::max<int64_t>(from, gap);

@@ -66,17 +66,23 @@ struct VectorKernels {
         return rest == p ? n : rest;
     }
 
-    static std::size_t findAnyByte(const char *s, std::size_t n, char a, char b, char c) {
-        const Reg ra = V::splat(a);
-        const Reg rb = V::splat(b);
-        const Reg rc = V::splat(c);
+    static void markupBits(const char *s, std::size_t n, uint64_t *bits) {
+        const Reg open = V::splat('<');
+        const Reg close = V::splat('>');
+        const Reg quote = V::splat('"');
+        const Reg apostrophe = V::splat('\'');
         std::size_t p = 0;
-        for (; p + kWidth <= n; p += kWidth) {
-            const Reg v = V::load(s + p);
-            const unsigned hits = V::bits(V::either(V::either(V::eq(v, ra), V::eq(v, rb)), V::eq(v, rc)));
-            if (hits) return p + static_cast<std::size_t>(__builtin_ctz(hits));
+        for (; p + 64 <= n; p += 64) {
+            uint64_t word = 0;
+            for (std::size_t k = 0; k < 64; k += kWidth) {
+                const Reg v = V::load(s + p + k);
+                const Reg hits = V::either(V::either(V::eq(v, open), V::eq(v, close)),
+                                           V::either(V::eq(v, quote), V::eq(v, apostrophe)));
+                word |= static_cast<uint64_t>(V::bits(hits)) << k;
+            }
+            bits[p / 64] = word;
         }
-        return p + scalar::findAnyByte(s + p, n - p, a, b, c);
+        if (p < n) scalar::markupBits(s + p, n - p, bits + p / 64);
     }
 
     // Prefix parity of the quote bits: bit i tells whether an odd number of
@@ -163,7 +169,7 @@ struct VectorKernels {
     }
 
     static KernelForm form(const char *name) {
-        return {name, findTagCandidate, findBytePair, findLastByte, maskQuoted, maskElementText, findAnyByte};
+        return {name, findTagCandidate, findBytePair, findLastByte, maskQuoted, maskElementText, markupBits};
     }
 };
 

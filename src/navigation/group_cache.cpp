@@ -17,11 +17,17 @@ int32_t cachedResume(Document &d, int32_t level, std::string_view name) {
     return r.resumeAt;
 }
 
+void holdRecordName(Document &d, int32_t level, std::string_view name) {
+    d.nextGroupCache.recorded &= ~(1u << level);
+    d.nextGroupCache.atLevel[level].name.reserve(name.size());
+}
+
 void recordMatch(Document &d, int32_t level, std::string_view name, int32_t matchPos, int32_t resumeAt) {
     Document &s = d;
     NextGroupCache::Record &r = s.nextGroupCache.atLevel[level];
     s.nextGroupCache.recorded |= 1u << level;
-    r.name.assign(name.data(), name.size());
+    // Mostly the name recorded last: nothing to copy then.
+    if (r.name != name) r.name.assign(name.data(), name.size());
     r.parent = s.levelTable[level];
     r.matchPos = matchPos;
     r.resumeAt = resumeAt;

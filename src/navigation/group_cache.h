@@ -16,8 +16,14 @@ namespace zqb {
 // recorded match and that position.
 int32_t cachedResume(Document &d, int32_t level, std::string_view name);
 
+// Drops the record of level and makes room for name in it: the one step of
+// recording that may fail (out of memory), taken before a selection changes
+// anything, so that recordMatch then cannot fail.
+void holdRecordName(Document &d, int32_t level, std::string_view name);
+
 // Records matchPos as the start tag whose ordinal entry level holds now, and
-// resumeAt (behind it) as where the next search goes on.
+// resumeAt (behind it) as where the next search goes on. Allocates nothing
+// once holdRecordName made room for the name.
 void recordMatch(Document &d, int32_t level, std::string_view name, int32_t matchPos, int32_t resumeAt);
 
 }  // namespace zqb

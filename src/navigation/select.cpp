@@ -85,9 +85,12 @@ int32_t findStartTag(const Document &d, std::string_view name, int32_t from, int
     return -1;
 }
 
-void selectGroupSpan(Document &d, std::string_view name, int32_t level, int32_t matchPos, int32_t close, int32_t ordinal,
-                     int32_t resumeAt) {
+void selectGroupSpan(Document &d, std::string_view name, int32_t level, int32_t matchPos, int32_t close,
+                     int32_t closeEnd, int32_t ordinal, int32_t resumeAt) {
     Document &s = d;
+    // What may fail comes first: a selection changes the level table only
+    // once nothing can fail any more.
+    if (ordinal > 0) holdRecordName(d, level, name);
     LevelEntry &parent = s.levelTable[level];
     const int32_t n = static_cast<int32_t>(name.size());
     LevelEntry &child = s.levelTable[level + 1];
@@ -95,7 +98,7 @@ void selectGroupSpan(Document &d, std::string_view name, int32_t level, int32_t 
     child.openStart = matchPos;
     child.nameEnd = matchPos + n + 1;
     child.closeStart = close;
-    child.closeEnd = close + endTagLength(d, close, name);
+    child.closeEnd = closeEnd;
     // Deeper entries are mostly zero already: only the others are written,
     // whole zero blocks passed over at once.
     for (int e = level + 2; e < kLevelCount; ++e) {
@@ -118,29 +121,35 @@ uint8_t selectGroupAt(Document &d, std::string_view name, int32_t level, int32_t
     const int32_t limit = d.levelTable[level].closeStart;
     // One walk over the element finds its end tag and the next start tag of
     // the name in front of it, where the next search then goes on; without
-    // one in front, it goes on at the end tag. By XML's rules an element of
+    // one in front, it goes on behind the end tag's '<'. By XML's rules an element of
     // the same name inside it ends first; otherwise the first end tag of the
     // name closes it.
     const bool nested = d.mode.xmlRules;
     int32_t close = -1;
+    int32_t closeLength = 0;
     int32_t nextStart = -1;
     int32_t depth = 0;
-    for (int32_t at = nextTagCandidate(d, name, matchPos, limit); at >= 0; at = nextTagCandidate(d, name, at + 1, limit)) {
-        if (endTagAt(d, at, name)) {
+    // The walk starts behind the start tag's '<': no tag can be both a start
+    // and an end tag of one name.
+    for (int32_t at = nextTagCandidate(d, name, matchPos + 1, limit); at >= 0;
+         at = nextTagCandidate(d, name, at + 1, limit)) {
+        if (const int32_t length = endTagLength(d, at, name)) {
             if (depth-- > 0) continue;
             close = at;
+            closeLength = length;
             break;
         }
-        if (at > matchPos && startTagAt(d, at, name)) {
+        if (startTagAt(d, at, name)) {
             if (nextStart < 0) nextStart = at;
             if (nested) ++depth;
         }
     }
     if (close < 0) return 0;
-    // Among children the next one lies behind this one.
-    const int32_t resumeAt =
-        d.childSearch() ? close + endTagLength(d, close, name) : nextStart >= 0 ? nextStart : close;
-    selectGroupSpan(d, name, level, matchPos, close, ordinal, resumeAt);
+    const int32_t closeEnd = close + closeLength;
+    // Among children the next one lies behind this one; otherwise behind the
+    // end tag's '<' (no start tag of the name begins inside an end tag of it).
+    const int32_t resumeAt = d.childSearch() ? closeEnd : nextStart >= 0 ? nextStart : close + 1;
+    selectGroupSpan(d, name, level, matchPos, close, closeEnd, ordinal, resumeAt);
     return 1;
 }
 

@@ -102,11 +102,12 @@ int32_t startTagEnd(const Document &d, const LevelEntry &entry);
 // caller overwrites the parent's childOrdinal itself; nothing is remembered then.
 uint8_t selectGroupAt(Document &d, std::string_view name, int32_t level, int32_t matchPos, int32_t ordinal);
 
-// The same with the end tag known to stand at close; resumeAt is where the
-// next search at this level goes on: the first start tag of name behind
-// matchPos, or a position that no start tag of name lies in front of after it.
-void selectGroupSpan(Document &d, std::string_view name, int32_t level, int32_t matchPos, int32_t close, int32_t ordinal,
-                     int32_t resumeAt);
+// The same with the end tag known to stand at [close, closeEnd); resumeAt is
+// where the next search at this level goes on: the first start tag of name
+// behind matchPos, or a position that no start tag of name lies in front of
+// after it.
+void selectGroupSpan(Document &d, std::string_view name, int32_t level, int32_t matchPos, int32_t close,
+                     int32_t closeEnd, int32_t ordinal, int32_t resumeAt);
 
 // "Can't find %s %s" with what ("GROUP", "any groups", "any more groups") and name; returns 0.
 uint8_t reportGroupNotFound(Document &d, const char *what, const char *name);
