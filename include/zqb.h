@@ -170,6 +170,13 @@ ZQB_EXPORT zqb_status ZQB_CALL zqb_path_check(zqb_doc *doc, const char *path, si
  * that found no group, and zqb_path_steps_matched() how many found some.
  * The matches stay known until the text changes or another path is given. */
 ZQB_EXPORT zqb_status ZQB_CALL zqb_select_path(zqb_doc *doc, const char *path, size_t length, size_t *count);
+/* The same for a path inside the group selected at level (1 for the root,
+ * up to the current level): its first step names children of that group
+ * ("//" first: groups at any depth inside it); "@NAME" or "text()" alone
+ * names the group itself. zqb_select_match, zqb_get_target and
+ * zqb_group_path work on its matches as on those of zqb_select_path. */
+ZQB_EXPORT zqb_status ZQB_CALL zqb_select_path_from(zqb_doc *doc, int level, const char *path, size_t length,
+                                                 size_t *count);
 /* Selects the index-th match (from 0) of the last zqb_select_path.
  * ZQB_ERR_NOT_FOUND past the last one; ZQB_ERR_STATE when the text changed
  * since (select the path again). */

@@ -101,6 +101,71 @@ TEST(PathTest, AGroupsOwnPathNamesItAlone) {
     }
 }
 
+TEST(PathTest, APathInsideAGroupStartsAtItsChildren) {
+    const Doc doc = loaded(kUsers);
+    ASSERT_EQ(zqb_select_path(doc.get(), "config/group", ZQB_NUL_TERMINATED, nullptr), ZQB_OK);
+    const auto inside = [&](int level, const std::string &path) {
+        size_t count = 0;
+        const zqb_status status = zqb_select_path_from(doc.get(), level, path.data(), path.size(), &count);
+        if (status != ZQB_OK) return std::to_string(status) + " " + zqb_doc_error(doc.get());
+        std::string ids;
+        for (size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(zqb_select_match(doc.get(), i), ZQB_OK);
+            ids += (i ? " " : "") + id(doc.get());
+        }
+        return ids;
+    };
+    EXPECT_EQ(inside(2, "user[last()]"), "5");
+    EXPECT_EQ(inside(2, "user"), "4 5");
+    // The group the path started in is selected again for each match.
+    ASSERT_EQ(zqb_select_path(doc.get(), "config/group", ZQB_NUL_TERMINATED, nullptr), ZQB_OK);
+    EXPECT_EQ(inside(2, "@id"), "3");
+    EXPECT_EQ(inside(1, "//user[@role='admin']"), "1 4 5 6");
+    EXPECT_EQ(inside(1, "user/team"), "- - -");  // three teams, without ids
+    EXPECT_EQ(inside(1, "/config"), "2 Path /config: a path inside a group begins with a name or '//', not '/'");
+    EXPECT_EQ(inside(5, "user"), "2 No group is selected at level 5");
+    EXPECT_EQ(inside(0, "user"), "2 No group is selected at level 0");
+    EXPECT_EQ(inside(1, "nope"), "1 No group nope");
+    // Only the first asked for, then the rest, with another group selected meanwhile.
+    ASSERT_EQ(zqb_select_path(doc.get(), "config/group", ZQB_NUL_TERMINATED, nullptr), ZQB_OK);
+    ASSERT_EQ(zqb_select_path_from(doc.get(), 2, "user", ZQB_NUL_TERMINATED, nullptr), ZQB_OK);
+    ASSERT_EQ(zqb_select_first(doc.get(), "user", 1), ZQB_OK);
+    ASSERT_EQ(zqb_select_match(doc.get(), 1), ZQB_OK);
+    EXPECT_EQ(id(doc.get()), "5");
+    EXPECT_EQ(read(zqb_group_path, doc.get()), "config/group[1]/user[2]");
+}
+
+TEST(PathTest, GroupPathsOfMatchesAtAnyDepthComeInAnyOrder) {
+    // The walk that names a group found at any depth goes on from the last
+    // one: in document order, backwards and after an edit it must agree.
+    const Doc doc = loaded("<r><a><b/><c><b/></c></a><b/><c><d><b/></d></c></r>");
+    size_t count = 0;
+    ASSERT_EQ(zqb_select_path(doc.get(), "r//b", ZQB_NUL_TERMINATED, &count), ZQB_OK);
+    ASSERT_EQ(count, 4u);
+    const char *const expected[] = {"r/a[1]/b[1]", "r/a[1]/c[1]/b[1]", "r/b[1]", "r/c[1]/d[1]/b[1]"};
+    for (const size_t i : {0, 1, 2, 3, 1, 0, 3, 2}) {
+        ASSERT_EQ(zqb_select_match(doc.get(), i), ZQB_OK);
+        EXPECT_EQ(read(zqb_group_path, doc.get()), expected[i]) << i;
+    }
+    ASSERT_EQ(zqb_insert_group(doc.get(), "b"), ZQB_OK);  // inside the third b, now r/b[1]
+    ASSERT_EQ(zqb_select_path(doc.get(), "r//b", ZQB_NUL_TERMINATED, &count), ZQB_OK);
+    ASSERT_EQ(count, 5u);
+    ASSERT_EQ(zqb_select_match(doc.get(), 3), ZQB_OK);
+    EXPECT_EQ(read(zqb_group_path, doc.get()), "r/b[1]/b[1]");
+    // The walk stopped inside r/b, which goes now.
+    ASSERT_EQ(zqb_select_path(doc.get(), "r/b", ZQB_NUL_TERMINATED, nullptr), ZQB_OK);
+    ASSERT_EQ(zqb_delete_group(doc.get(), "b"), ZQB_OK);
+    ASSERT_EQ(zqb_select_path(doc.get(), "r//b", ZQB_NUL_TERMINATED, &count), ZQB_OK);
+    ASSERT_EQ(zqb_select_match(doc.get(), 2), ZQB_OK);
+    EXPECT_EQ(read(zqb_group_path, doc.get()), "r/c[1]/d[1]/b[1]");
+    // An edit in front of where the walk stopped moves what lies behind it.
+    ASSERT_EQ(zqb_select_path(doc.get(), "r/a", ZQB_NUL_TERMINATED, nullptr), ZQB_OK);
+    ASSERT_EQ(zqb_set_attribute(doc.get(), "k", "1234", 4), ZQB_OK);
+    ASSERT_EQ(zqb_select_path(doc.get(), "r//b[last()]", ZQB_NUL_TERMINATED, &count), ZQB_OK);
+    ASSERT_EQ(zqb_select_match(doc.get(), count - 1), ZQB_OK);
+    EXPECT_EQ(read(zqb_group_path, doc.get()), "r/c[1]/d[1]/b[1]");
+}
+
 TEST(PathTest, StepsMatchedTellWhereTheSearchStopped) {
     const Doc doc = loaded(kUsers);
     for (const auto &[path, steps] : std::vector<std::pair<std::string, size_t>>{

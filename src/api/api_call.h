@@ -17,6 +17,7 @@ struct zqb_doc {
     zqb::Document document;
     std::string text;  // the last text zqb_doc_text returned
     zqb::PathMatches path;  // the last path's matches
+    zqb::GroupPathCursor groupPathCursor;  // where zqb_group_path's last walk stopped
 };
 
 struct zqb_cipher {

@@ -8,11 +8,11 @@ using zqb::Document;
 
 namespace {
 
-bool parsedPath(Document &d, const char *text, std::size_t length, zqb::Path &path) {
+bool parsedPath(Document &d, const char *text, std::size_t length, bool relative, zqb::Path &path) {
     std::string_view view;
     if (!zqb::textView(text, length, view) || !text) return zqb::reportError(d, ZQB_ERR_ARGUMENT, "Null path");
     std::string why;
-    if (zqb::parsePath(view, d.mode.xmlRules, path, why)) return true;
+    if (zqb::parsePath(view, d.mode.xmlRules, relative, path, why)) return true;
     // The message holds as much of the path as leaves room for the reason.
     const std::string shown(view.substr(0, std::min<std::size_t>(view.size(), 160)));
     return zqb::reportError(d, ZQB_ERR_ARGUMENT, "Path %s%s: %s", shown.c_str(), view.size() > 160 ? "..." : "",
@@ -48,23 +48,26 @@ zqb_status ZQB_CALL zqb_path_check(zqb_doc *doc, const char *path, size_t length
     return zqb::onDocument(doc, [&](Document &d) -> uint8_t {
         doc->path.valid = false;
         doc->path.stepsMatched = 0;
-        return parsedPath(d, path, length, doc->path.path);
+        return parsedPath(d, path, length, false, doc->path.path);
     });
 }
 
-zqb_status ZQB_CALL zqb_select_path(zqb_doc *doc, const char *path, size_t length, size_t *count) {
+namespace {
+
+// The matches of path from the root (from: 0) or inside the group at level from.
+zqb_status selectPath(zqb_doc *doc, int from, const char *path, std::size_t length, std::size_t *count) {
     if (count) *count = 0;
     return zqb::onDocument(doc, [&](Document &d) -> uint8_t {
         zqb::PathMatches &m = doc->path;
         m.valid = false;
         m.stepsMatched = 0;
-        if (!parsedPath(d, path, length, m.path)) return 0;
+        if (!parsedPath(d, path, length, from > 0, m.path)) return 0;
         // A path that matches nothing leaves the selection as it was.
         zqb::LevelEntry levels[zqb::kLevelCount];
         std::copy(std::begin(d.levelTable), std::end(d.levelTable), levels);
         const int32_t depth = d.depth, stale = d.staleEntry;
         const uint32_t anyDepth = d.anyDepthLevels;
-        if (!zqb::findPathMatches(d, count != nullptr, m)) {
+        if (!zqb::findPathMatches(d, count != nullptr, from, m)) {
             std::copy(std::begin(levels), std::end(levels), d.levelTable);
             d.depth = depth;
             d.staleEntry = stale;
@@ -76,12 +79,32 @@ zqb_status ZQB_CALL zqb_select_path(zqb_doc *doc, const char *path, size_t lengt
     });
 }
 
+}  // namespace
+
+zqb_status ZQB_CALL zqb_select_path(zqb_doc *doc, const char *path, size_t length, size_t *count) {
+    return selectPath(doc, 0, path, length, count);
+}
+
+zqb_status ZQB_CALL zqb_select_path_from(zqb_doc *doc, int level, const char *path, size_t length, size_t *count) {
+    if (level < 1) {
+        if (count) *count = 0;
+        return zqb::onDocument(doc, [&](Document &d) -> uint8_t {
+            return zqb::reportError(d, ZQB_ERR_ARGUMENT, "No group is selected at level %d", level);
+        });
+    }
+    return selectPath(doc, level, path, length, count);
+}
+
 zqb_status ZQB_CALL zqb_select_match(zqb_doc *doc, size_t index) {
     return zqb::onDocument(doc, [&](Document &d) -> uint8_t {
         zqb::PathMatches &m = doc->path;
         if (!currentMatches(doc)) return 0;
         // Only the first was looked for: the rest are found now.
-        if (index > 0 && !m.complete && !zqb::findPathMatches(d, true, m)) return 0;
+        if (index > 0 && !m.complete) {
+            // From the group the path started in, whatever was selected since.
+            zqb::selectPathNode(d, m, m.from - 1);
+            if (!zqb::findPathMatches(d, true, m.from, m)) return 0;
+        }
         if (index >= m.results.size()) return zqb::reportError(d, ZQB_ERR_NOT_FOUND, "No match %zu", index + 1);
         zqb::selectPathNode(d, m, m.results[index]);
         return 1;
@@ -134,7 +157,7 @@ zqb_status ZQB_CALL zqb_group_path(zqb_doc *doc, const char **path, size_t *leng
         if (!path || !length) return zqb::reportError(d, ZQB_ERR_ARGUMENT, "Null result pointer");
         int level = 0;
         if (!currentGroup(d, level)) return 0;
-        if (!zqb::groupPath(d, level, d.valueText))
+        if (!zqb::groupPath(d, level, doc->groupPathCursor, d.valueText))
             return zqb::reportError(d, ZQB_ERR_STATE, "The group is not inside the root");
         *path = d.valueText.c_str();
         *length = d.valueText.size();

@@ -32,25 +32,29 @@ class PathParser {
 public:
     PathParser(std::string_view text, bool xmlNames, std::string &why) : text_(text), xmlNames_(xmlNames), why_(why) {}
 
-    bool parse(Path &path) {
+    bool parse(Path &path, bool relative) {
         path = Path();
+        path.relative = relative;
         path.text.assign(text_.data(), text_.size());
         if (text_.empty()) return fail("it is empty");
         bool descendants = false;
         if (peek('/')) {
             ++at_;
             if (peek('/')) ++at_, descendants = true;
+            else if (relative) return fail("a path inside a group begins with a name or '//', not '/'");
         }
         for (;;) {
+            // Inside a group, @NAME or text() alone names the group's own value or text.
+            const bool valueAllowed = !path.steps.empty() || (relative && at_ == 0);
             if (peek('@')) {
-                if (path.steps.empty()) return fail("it begins with @: the first step names the root");
+                if (!valueAllowed) return fail("it begins with @: the first step names the root");
                 if (descendants) return fail("'//' before @NAME");
                 ++at_;
                 path.target = Path::kValue;
                 if (!name(path.valueName)) return false;
                 return atEnd() || fail("@NAME can only be the last step");
             }
-            if (text_.compare(at_, 6, "text()") == 0 && !path.steps.empty()) {
+            if (text_.compare(at_, 6, "text()") == 0 && valueAllowed) {
                 if (descendants) return fail("'//' before text()");
                 at_ += 6;
                 path.target = Path::kText;
@@ -233,7 +237,7 @@ std::string shownUpTo(const Path &path, std::size_t step) {
 }
 
 uint8_t reportNoGroup(Document &d, const PathMatches &m) {
-    const bool root = m.stepsMatched == 0 && !m.path.steps[0].descendants;
+    const bool root = m.stepsMatched == 0 && !m.path.relative && !m.path.steps[0].descendants;
     return reportError(d, ZQB_ERR_NOT_FOUND, "No %s %s", root ? "root group" : "group",
                        shownUpTo(m.path, m.stepsMatched).c_str());
 }
@@ -251,8 +255,8 @@ bool testedInWalk(const PathStep &step) {
 
 }  // namespace
 
-bool parsePath(std::string_view text, bool xmlNames, Path &path, std::string &why) {
-    return PathParser(text, xmlNames, why).parse(path);
+bool parsePath(std::string_view text, bool xmlNames, bool relative, Path &path, std::string &why) {
+    return PathParser(text, xmlNames, why).parse(path, relative);
 }
 
 void selectPathNode(Document &d, const PathMatches &m, int32_t node) {
@@ -270,9 +274,13 @@ void selectPathNode(Document &d, const PathMatches &m, int32_t node) {
             d.levelTable[n.level].openStart == n.matchPos && d.levelTable[level].childOrdinal == n.ordinal)
             continue;
         same = false;
-        const PathStep &step = m.path.steps[static_cast<std::size_t>(n.step)];
-        d.descendants = step.descendants;
-        const uint8_t selected = selectGroupAt(d, step.name, level, n.matchPos, n.ordinal);
+        // A group of the levels a path inside a group started from is
+        // selected again as it was found.
+        const bool base = n.step < 0;
+        const std::string &name = base ? m.baseNames[static_cast<std::size_t>(-n.step - 1)]
+                                       : m.path.steps[static_cast<std::size_t>(n.step)].name;
+        d.descendants = base ? ((m.baseAnyDepth >> n.level) & 1u) != 0 : m.path.steps[static_cast<std::size_t>(n.step)].descendants;
+        const uint8_t selected = selectGroupAt(d, name, level, n.matchPos, n.ordinal);
         d.descendants = false;
         if (!selected) throw std::logic_error("a path's match has no end tag");
     }
@@ -294,17 +302,21 @@ std::string tagName(const Document &d, const LevelEntry &e) {
 
 // The steps from the group of entry owner down to the one whose start tag
 // is at open, found at any depth inside it: name[k] for each group between.
-bool stepsDownTo(const Document &d, const LevelEntry &owner, int32_t open, std::string &out) {
-    struct Frame {
-        std::string step;
-        std::unordered_map<std::string, int32_t> seen;  // the children met so far, by name
-    };
-    std::vector<Frame> frames(1);
+// The walk goes on from where the cursor's last one stopped when it can.
+bool stepsDownTo(const Document &d, const LevelEntry &owner, int32_t open, GroupPathCursor &cursor, std::string &out) {
+    using Frame = GroupPathCursor::Frame;
+    if (cursor.ownerOpen != owner.openStart || cursor.textChanges != d.textChanges || cursor.resumeAt > open) {
+        cursor.ownerOpen = owner.openStart;
+        cursor.textChanges = d.textChanges;
+        cursor.resumeAt = startTagEnd(d, owner) + 1;
+        cursor.frames.assign(1, Frame());
+    }
+    std::vector<Frame> &frames = cursor.frames;
     const int32_t limit = owner.closeStart;
-    for (int32_t p = findByte(d, '<', startTagEnd(d, owner) + 1, limit); p >= 0 && p <= open;
-         p = findByte(d, '<', p, limit)) {
+    for (int32_t p = findByte(d, '<', cursor.resumeAt, limit); p >= 0 && p <= open; p = findByte(d, '<', p, limit)) {
         const int32_t end = findByte(d, '>', p, limit);
         if (end < 0) break;
+        cursor.resumeAt = end + 1;
         if (byteAt(d, p + 1) == '/') {
             if (frames.size() > 1) frames.pop_back();
         } else if (elementStartAt(d, p)) {
@@ -314,52 +326,85 @@ bool stepsDownTo(const Document &d, const LevelEntry &owner, int32_t open, std::
             copyUnmasked(d, p + 1, nameEnd, &name[0]);
             const int32_t k = ++frames.back().seen[name];
             std::string step = name + "[" + std::to_string(k) + "]";
-            if (p == open) {
+            const bool found = p == open;
+            if (found) {
                 for (std::size_t f = 1; f < frames.size(); ++f) out += "/" + frames[f].step;
                 out += "/" + step;
-                return true;
             }
             if (byteAt(d, end - 1) != '/') frames.push_back({std::move(step), {}});
+            if (found) return true;
         }
         p = end + 1;
     }
+    cursor.ownerOpen = -1;
     return false;
 }
 
 }  // namespace
 
-bool groupPath(Document &d, int level, std::string &out) {
+bool groupPath(Document &d, int level, GroupPathCursor &cursor, std::string &out) {
     out = tagName(d, d.levelTable[1]);
     for (int l = 2; l <= level; ++l) {
         const LevelEntry &e = d.levelTable[l];
         // A group a child search found is the childOrdinal-th child of its name.
         if (!((d.anyDepthLevels >> l) & 1u) && d.mode.xmlRules)
             out += "/" + tagName(d, e) + "[" + std::to_string(d.levelTable[l - 1].childOrdinal) + "]";
-        else if (!stepsDownTo(d, d.levelTable[l - 1], e.openStart, out))
+        else if (!stepsDownTo(d, d.levelTable[l - 1], e.openStart, cursor, out))
             return false;
     }
     return true;
 }
 
-bool findPathMatches(Document &d, bool all, PathMatches &m) {
+namespace {
+
+// The matches are the groups of results: the first is selected.
+bool foundMatches(Document &d, PathMatches &m, std::vector<int32_t> &results) {
+    m.stepsMatched = m.path.steps.size();
+    m.results = std::move(results);
+    m.textChanges = d.textChanges;
+    m.valid = true;
+    selectPathNode(d, m, m.results[0]);
+    return true;
+}
+
+}  // namespace
+
+bool findPathMatches(Document &d, bool all, int32_t from, PathMatches &m) {
     if (!hasDocument(d)) return reportError(d, ZQB_ERR_NO_DOCUMENT, "%s", kNoDocument);
-    if (isStaleEntry(d, 1)) return reportError(d, ZQB_ERR_STATE, "%s", kStaleGroup);
+    const Path &path = m.path;
+    const int32_t base = path.relative ? from : 1;
+    if (base < 1 || base > currentLevel(d)) return reportError(d, ZQB_ERR_ARGUMENT, "No group is selected at level %d", base);
+    for (int32_t l = 1; l <= base; ++l)
+        if (isStaleEntry(d, l)) return reportError(d, ZQB_ERR_STATE, "%s", kStaleGroup);
+    m.from = base;
     m.nodes.clear();
     m.results.clear();
+    m.baseNames.clear();
+    m.baseAnyDepth = d.anyDepthLevels;
     m.stepsMatched = 0;
     m.valid = false;
     m.complete = true;
-    const Path &path = m.path;
-    // The root first: the first step names it, or with "//" it or a group inside it.
     const LevelEntry root = d.levelTable[1];
     if (!root.populated() || !entryInText(d, root)) return reportError(d, ZQB_ERR_NO_DOCUMENT, "%s", kNoDocument);
+    if (path.relative && static_cast<std::size_t>(base) + path.steps.size() > kMostPathSteps)
+        return reportError(d, ZQB_ERR_ARGUMENT, "Too deep! Limit %d", kMaxLevel);
     std::vector<int32_t> contexts;
+    m.nodes.push_back({root.openStart, -1, 1, 1, -1});
+    if (path.relative) {
+        // The groups selected down to the base, as they were selected.
+        for (int32_t l = 2; l <= base; ++l) {
+            m.baseNames.push_back(tagName(d, d.levelTable[l]));
+            m.nodes.push_back({d.levelTable[l].openStart, l - 2, d.levelTable[l - 1].childOrdinal, l, -(l - 1)});
+        }
+        contexts.push_back(base - 1);
+        if (path.steps.empty()) return foundMatches(d, m, contexts);
+    }
     const PathStep &first = path.steps[0];
-    {
+    // The root first: the first step names it, or with "//" it or a group inside it.
+    if (!path.relative) {
         std::vector<Candidate> rootOnly;
         if (startTagAt(d, root.openStart, first.name)) rootOnly.push_back({root, -1, 1});
         filter(d, first, rootOnly);
-        m.nodes.push_back({root.openStart, -1, 1, 1, 0});
         if (!rootOnly.empty()) contexts.push_back(0);
         else if (!first.descendants) return reportNoGroup(d, m);
     }
@@ -370,8 +415,8 @@ bool findPathMatches(Document &d, bool all, PathMatches &m) {
     for (const PathStep &step : path.steps) ordered = ordered && !step.descendants;
     const PathStep descendantsOfRoot{true, first.name, first.predicates, first.shownEnd};
     // Each step's contexts: the groups the step before found, in document order.
-    for (std::size_t s = first.descendants ? 0 : 1; s < path.steps.size(); ++s) {
-        const bool rootSearch = s == 0;  // "//" first: the groups inside the root too
+    for (std::size_t s = path.relative || first.descendants ? 0 : 1; s < path.steps.size(); ++s) {
+        const bool rootSearch = s == 0 && !path.relative;  // "//" first: the groups inside the root too
         const PathStep &step = rootSearch ? descendantsOfRoot : path.steps[s];
         const bool firstOnly = !all && ordered && s + 1 == path.steps.size() && testedInWalk(step);
         if (firstOnly) m.complete = false;
@@ -431,12 +476,7 @@ bool findPathMatches(Document &d, bool all, PathMatches &m) {
         m.stepsMatched = s + 1;
     }
     if (contexts.empty()) return reportNoGroup(d, m);
-    m.stepsMatched = path.steps.size();
-    m.results = std::move(contexts);
-    m.textChanges = d.textChanges;
-    m.valid = true;
-    selectPathNode(d, m, m.results[0]);
-    return true;
+    return foundMatches(d, m, contexts);
 }
 
 }  // namespace zqb
