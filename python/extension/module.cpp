@@ -158,10 +158,15 @@ public:
     // Selects the first match of path: the number of matches (all true) or
     // 1 (the search may stop at the first), 0 when none matches; then the
     // selection is as it was, and error() and steps_matched() tell why.
-    Py_ssize_t selectPath(py::handle path, bool all) {
+    Py_ssize_t selectPath(py::handle path, bool all) { return selectPathFrom(0, path, all); }
+
+    // The same for a path inside the group at level (0: from the root).
+    Py_ssize_t selectPathFrom(int level, py::handle path, bool all) {
         const Text text = textOf(path, "The path");
         size_t count = 0;
-        const zqb_status status = zqb_select_path(doc_, text.data, text.size, all ? &count : nullptr);
+        size_t *counted = all ? &count : nullptr;
+        const zqb_status status = level > 0 ? zqb_select_path_from(doc_, level, text.data, text.size, counted)
+                                            : zqb_select_path(doc_, text.data, text.size, counted);
         if (status == ZQB_ERR_NOT_FOUND) return 0;
         check(status);
         return all ? static_cast<Py_ssize_t>(count) : 1;
@@ -372,6 +377,7 @@ PYBIND11_MODULE(_zqb, m) {
         .def("select_nth", &Document::selectNth, py::arg("name"), py::arg("level"), py::arg("first"),
              py::arg("count"))
         .def("select_path", &Document::selectPath, py::arg("path"), py::arg("all"))
+        .def("select_path_from", &Document::selectPathFrom, py::arg("level"), py::arg("path"), py::arg("all"))
         .def("steps_matched", &Document::stepsMatched)
         .def("path_target", &Document::pathTarget)
         .def("group_key", &Document::groupKey)

@@ -169,7 +169,7 @@ def test_a_group_finds_paths_inside_it():
     assert [g["name"] for g in doc.find("config/users").find_all("user[@role='admin']")] == ["ann", "cy", "dan"]
     with pytest.raises(zqb.NotFoundError) as refused:
         second.find("user[2]")
-    assert str(refused.value) == "config/users[2]/user[2]: No group config/users[2]/user[2]"
+    assert str(refused.value) == "config/users[2]/user[2]: No group user[2]"
     with pytest.raises(zqb.ArgumentError, match="begins with a child's name or '//'"):
         second.find("/config/users")
 

@@ -421,6 +421,10 @@ bool findPathMatches(Document &d, bool all, int32_t from, PathMatches &m) {
         const bool firstOnly = !all && ordered && s + 1 == path.steps.size() && testedInWalk(step);
         if (firstOnly) m.complete = false;
         const bool positioned = !step.predicates.empty() && step.predicates.back().kind == PathPredicate::kPosition;
+        // Tested as the walk meets them, the predicates let it stop at the
+        // first group that passes them all (the k-th of a last [k] among
+        // one parent's children).
+        const bool inWalk = testedInWalk(step) && (firstOnly || (positioned && !step.descendants));
         std::vector<int32_t> found;
         std::string scratch;
         for (const int32_t context : rootSearch ? std::vector<int32_t>{0} : contexts) {
@@ -439,20 +443,20 @@ bool findPathMatches(Document &d, bool all, int32_t from, PathMatches &m) {
                 c.entry.closeStart = owner.closeStart;
                 // Attributes first: they read the start tag only, and most
                 // candidates fail there before their end tag is looked for.
-                if (firstOnly)
+                if (inWalk)
                     for (const PathPredicate &p : step.predicates)
                         if (p.kind == PathPredicate::kAttribute && !passes(d, p, c.entry, scratch)) return true;
                 // A start tag without its end tag is no group a selection can make.
                 if (!candidateEntry(d, step.name, open, owner.closeStart, c.entry)) return true;
-                if (firstOnly) {
+                if (inWalk) {
                     for (const PathPredicate &p : step.predicates)
                         if (p.kind == PathPredicate::kChild && !passes(d, p, c.entry, scratch)) return true;
                     if (positioned && ++kept < step.predicates.back().position) return true;
                 }
                 candidates.push_back(c);
-                return !firstOnly;
+                return !inWalk;
             });
-            if (!firstOnly) filter(d, step, candidates);
+            if (!inWalk) filter(d, step, candidates);
             for (const Candidate &c : candidates) {
                 found.push_back(static_cast<int32_t>(m.nodes.size()));
                 m.nodes.push_back({c.entry.openStart, context, c.ordinal, level + 1, static_cast<int32_t>(s)});

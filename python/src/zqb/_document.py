@@ -8,7 +8,7 @@ from typing import Any, Dict, Iterator, Optional, Tuple, TypeVar, Union, overloa
 
 from . import _zqb
 from ._errors import ArgumentError, Error, FileError, NotFoundError, StateError, Status
-from ._selection import Key, Matches, Selection, first_element_name
+from ._selection import Inside, Key, Matches, Selection, first_element_name
 
 Text = Union[str, bytes]
 PathName = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
@@ -212,31 +212,33 @@ class Document:
 
     # ---- the work behind the calls --------------------------------------------
 
-    def _find_key(self, path: str, default: Any, shown: Optional[str] = None) -> Optional[Key]:
+    def _find_key(self, path: str, default: Any, shown: Optional[str] = None,
+                  inside: Optional[Inside] = None) -> Optional[Key]:
         """The key of the first group path matches; None when there is none
-        and a default is given. shown: the path a message names."""
+        and a default is given. shown: the path a message names; inside: the
+        group and the path inside it that path stands for."""
         if not isinstance(path, str):
             raise TypeError(f"a path is a str, not {type(path).__name__}")
-        key = self._selection.find(path)
+        key = self._selection.find(path, inside)
         if key is None and default is _MISSING:
             raise self._not_found(path, path if shown is None else shown)
         return key
 
-    def _key(self, path: str, shown: Optional[str] = None) -> Key:
-        key = self._find_key(path, _MISSING, shown)
+    def _key(self, path: str, shown: Optional[str] = None, inside: Optional[Inside] = None) -> Key:
+        key = self._find_key(path, _MISSING, shown, inside)
         assert key is not None
         return key
 
-    def _group_key(self, path: str, shown: Optional[str] = None) -> Key:
+    def _group_key(self, path: str, shown: Optional[str] = None, inside: Optional[Inside] = None) -> Key:
         """The key of the first group path matches, for a call that works on the group itself."""
-        key = self._key(path, shown)
+        key = self._key(path, shown, inside)
         self._refuse_value_path(path if shown is None else shown)
         return key
 
-    def _find_all(self, path: str, shown: str) -> Iterator[Group]:
+    def _find_all(self, path: str, shown: str, inside: Optional[Inside] = None) -> Iterator[Group]:
         if not isinstance(path, str):
             raise TypeError(f"a path is a str, not {type(path).__name__}")
-        matches = self._selection.find_all(path)
+        matches = self._selection.find_all(path, inside)
         self._refuse_value_path(shown)
         if matches is None:
             if self._no_root(path):
@@ -511,9 +513,10 @@ class Group:
         with doc._lock:
             return doc._find_all(*self._inside(path))
 
-    def _inside(self, path: str) -> Tuple[str, str]:
+    def _inside(self, path: str) -> Tuple[str, str, Inside]:
         """The document's path for a path inside this group (the group's own
-        path, then path), and the path a message names."""
+        path, then path), the path a message names, and the group with path
+        (which the engine searches inside the group alone)."""
         if not isinstance(path, str):
             raise TypeError(f"a path is a str, not {type(path).__name__}")
         if path.startswith("/") and not path.startswith("//"):
@@ -522,7 +525,7 @@ class Group:
         selection = self._doc._selection
         key = self._use()
         between = "" if path.startswith("//") else "/"
-        return selection.exact_path(key) + between + path, selection.path_of(key) + between + path
+        return selection.exact_path(key) + between + path, selection.path_of(key) + between + path, Inside(key, path)
 
     @property
     def text(self) -> str:

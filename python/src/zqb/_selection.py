@@ -21,12 +21,18 @@ from __future__ import annotations
 
 import sys
 import weakref
-from typing import Dict, List, Optional, Set, Tuple
+from typing import Dict, List, NamedTuple, Optional, Set, Tuple
 
 from . import _zqb
 from ._errors import StateError, Status
 
 Key = Tuple[Tuple[str, int], ...]
+
+
+class Inside(NamedTuple):
+    """A path inside the group of key."""
+    key: Key
+    path: str
 Change = Tuple[str, Key, str]
 
 ADD = "add"
@@ -131,19 +137,26 @@ class Selection:
 
     # ---- the groups paths name ------------------------------------------------
 
-    def find(self, path: str) -> Optional[Key]:
+    def _select_path(self, path: str, inside: Optional[Inside], all: bool) -> int:
+        """The engine's selection of path, or of inside.path searched inside
+        the group inside.key alone (which path stands for)."""
+        self.settle()
+        if inside is None:
+            return self.native.select_path(path, all)
+        self.select(inside.key)
+        return self.native.select_path_from(len(inside.key) + 1, inside.path, all)
+
+    def find(self, path: str, inside: Optional[Inside] = None) -> Optional[Key]:
         """The key of the first group path matches, selected; None when none
         does (the engine's message and steps_matched tell why)."""
-        self.settle()
-        if not self.native.select_path(path, False):
+        if not self._select_path(path, inside, False):
             return None
         return self._matched(self.native.group_key(), path)
 
-    def find_all(self, path: str) -> Optional[Matches]:
+    def find_all(self, path: str, inside: Optional[Inside] = None) -> Optional[Matches]:
         """The keys of every group path matches, as an iteration takes them;
         None when none does."""
-        self.settle()
-        count = self.native.select_path(path, True)
+        count = self._select_path(path, inside, True)
         if not count:
             return None
         # The first match is selected now, at levels of the path's own.
