@@ -185,6 +185,19 @@ def test_a_group_finds_paths_at_any_depth_inside_it_and_only_there():
     assert server.find("group//port[last()]").path == "config/server/group/port[2]"
 
 
+def test_a_group_and_what_it_finds_at_any_depth_are_read_in_turn():
+    # Between the groups a "//" search inside a group found, the group itself
+    # is read and written: each write goes to its own group.
+    doc = zqb.loads(NESTED)
+    for server in doc.find_all("config/server"):
+        for port in server.find_all("//port"):
+            server["last"] = port["n"]
+            port["seen"] = server["last"]
+    assert bytes(doc) == NESTED.replace(b"<server>\n", b'<server last="4">\n').replace(
+        b"<server><team>", b'<server last="7"><team>').replace(b'n="2"', b'n="2" seen="2"').replace(
+        b'n="3"', b'n="3" seen="3"').replace(b'n="4"', b'n="4" seen="4"').replace(b'n="7"', b'n="7" seen="7"')
+
+
 def test_a_group_found_by_a_descendant_step_survives_edits_and_the_right_one_is_removed():
     doc = zqb.loads(NESTED)
     # A "//" step selects its group at a level of its own: a group found before is still found again.

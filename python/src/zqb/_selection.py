@@ -38,6 +38,8 @@ Change = Tuple[str, Key, str]
 ADD = "add"
 REMOVE = "remove"
 _EVERY = sys.maxsize
+# A level no key names: the engine holds a group there that a "//" step found.
+_OPAQUE = ("", 0)
 
 
 def rekey_change(key: Key, change: Change) -> Optional[Key]:
@@ -151,7 +153,7 @@ class Selection:
         does (the engine's message and steps_matched tell why)."""
         if not self._select_path(path, inside, False):
             return None
-        return self._matched(self.native.group_key(), path)
+        return self._matched(self.native.group_key(), path, inside.key if inside else ())
 
     def find_all(self, path: str, inside: Optional[Inside] = None) -> Optional[Matches]:
         """The keys of every group path matches, as an iteration takes them;
@@ -160,16 +162,26 @@ class Selection:
         if not count:
             return None
         # The first match is selected now, at levels of the path's own.
-        self.at = self.current = None
-        matches = Matches(self, path, count)
+        base = inside.key if inside else ()
+        self.current = None
+        self.at = self.held_below(base)
+        matches = Matches(self, path, count, base)
         self._live = weakref.ref(matches)
         return matches
 
-    def _matched(self, key: Key, path: str) -> Key:
-        """Notes that the engine selected key's group by path."""
+    def _matched(self, key: Key, path: str, base: Key = ()) -> Key:
+        """Notes that the engine selected key's group by path, searched in base's group."""
         self.current = key
-        self.at = key if level_by_level(path) else None
+        self.at = key if level_by_level(path) else self.held_below(base)
         return key
+
+    def held_below(self, base: Key) -> Key:
+        """What the engine holds after a path searched in base's group
+        selected a match: base's levels as they were, then levels no key
+        names down to the current one (a "//" step selects its group at the
+        level below the group it searched in). Selecting a key then keeps
+        base's levels and selects the rest again."""
+        return base + (_OPAQUE,) * max(0, self.native.level() - 1 - len(base))
 
     def settle(self) -> None:
         """Called before the text changes or another path is selected: an
@@ -309,9 +321,10 @@ class Matches:
     given are met at the end: the path is evaluated again then.
     """
 
-    def __init__(self, selection: Selection, path: str, count: int) -> None:
+    def __init__(self, selection: Selection, path: str, count: int, base: Key = ()) -> None:
         self._selection = selection
         self._path = path
+        self._base = base  # the group the engine searched the path in
         self._count = count
         self._next = 0  # the next of the engine's matches, while it holds them
         self._pending: Optional[List[Key]] = None  # the keys still to come once it no longer does
@@ -331,7 +344,7 @@ class Matches:
         self._pending = [match_key(i) for i in range(self._next, self._count)]
         self._pending.reverse()  # taken from the end
         if self._pending:
-            selection._matched(self._pending[0], self._path)
+            selection._matched(self._pending[0], self._path, self._base)
 
     def next_key(self) -> Optional[Key]:
         """The key of the next match; None at the end."""
@@ -342,7 +355,7 @@ class Matches:
                 self._next += 1
                 selection = self._selection
                 selection.current = self._last = key
-                selection.at = key if self._level_by_level else None
+                selection.at = key if self._level_by_level else selection.held_below(self._base)
                 return key
             self._pending = []
         while True:
