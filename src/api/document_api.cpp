@@ -37,6 +37,7 @@ zqb_doc *ZQB_CALL zqb_doc_new(unsigned flags) {
     doc->document.mode.textLineEnds = flatText;
     doc->document.mode.expandEmptyTags = flatText;
     doc->document.mode.xmlRules = !(flags & ZQB_DOC_FLAT_RULES) && !flatText;
+    doc->document.mode.successMessages = false;  // every success clears the message
     return doc;
 }
 

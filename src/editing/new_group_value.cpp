@@ -70,7 +70,8 @@ uint8_t newGroupPutValue(Document &d, const char *name, std::string_view value, 
         // The end tag just written: "</", the name, '>'.
         selectGroupSpan(d, name, parent, groupStart, close, close + n + 3,
                         stepBack ? 0 : ordinalAt(d, name, parent, groupStart), close);
-        reportGroupNotFound(d, "any more groups", name);
+        // What the sibling searches that end at the new group would leave.
+        if (d.mode.successMessages) reportGroupNotFound(d, "any more groups", std::string_view(name, n));
         d.valueStart = d.valueEnd = valueAt;
         if (stepBack) deProfundis(d);
         return 1;

@@ -131,6 +131,10 @@ struct DocumentMode {
     // zero (an empty one too) is no document. Otherwise a text loaded or made
     // is the document, whatever its bytes, until it is closed.
     bool zeroWordIsNoDocument = false;
+    // A call that succeeds keeps the message an inner search left (the flat
+    // exports' way). Otherwise a success clears it, so a routine need not
+    // write one that its call would only clear.
+    bool successMessages = true;
 };
 
 // Whether a selection counts its matches among the parent's children (XML's

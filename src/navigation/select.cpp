@@ -153,17 +153,21 @@ uint8_t selectGroupAt(Document &d, std::string_view name, int32_t level, int32_t
     return 1;
 }
 
-uint8_t reportGroupNotFound(Document &d, const char *what, const char *name) {
+uint8_t reportGroupNotFound(Document &d, std::string_view what, std::string_view name) {
     // Some calls leave this message on every success: put together without
-    // the formatter, as "Can't find %s %s" gives it.
+    // the formatter, as "Can't find %s %s" gives it, cut to the buffer.
     char *text = d.errorText.text();
+    constexpr std::size_t kRoom = static_cast<std::size_t>(kTextBufferSize) - 1;
     std::size_t length = 0;
-    for (const std::string_view piece : {std::string_view("Can't find "), std::string_view(what),
-                                         std::string_view(" "), std::string_view(name)}) {
-        const std::size_t n = std::min(piece.size(), static_cast<std::size_t>(kTextBufferSize) - 1 - length);
+    const auto put = [&](std::string_view piece) {
+        const std::size_t n = std::min(piece.size(), kRoom - length);
         std::memcpy(text + length, piece.data(), n);
         length += n;
-    }
+    };
+    put("Can't find ");
+    put(what);
+    put(" ");
+    put(name);
     text[length] = '\0';
     d.errorCode = ZQB_ERR_NOT_FOUND;
     return 0;

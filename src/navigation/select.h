@@ -110,6 +110,6 @@ void selectGroupSpan(Document &d, std::string_view name, int32_t level, int32_t 
                      int32_t closeEnd, int32_t ordinal, int32_t resumeAt);
 
 // "Can't find %s %s" with what ("GROUP", "any groups", "any more groups") and name; returns 0.
-uint8_t reportGroupNotFound(Document &d, const char *what, const char *name);
+uint8_t reportGroupNotFound(Document &d, std::string_view what, std::string_view name);
 
 }  // namespace zqb
