@@ -222,6 +222,12 @@ void Program::checkState(int call) {
     const char *message = ZQB_getLastError();
     counted(message, "message count");
     require(std::strlen(message) <= 255, "message of at most 255 bytes");
+    // The passes over the level table stop at levelsInUse: no entry behind it holds anything.
+    for (int e = s.levelsInUse; e < zqb::kLevelCount; ++e)
+        if (!(s.levelTable[e] == zqb::LevelEntry()))
+            require(false, ("entry " + std::to_string(e) + " behind the entries in use (" + std::to_string(s.levelsInUse) +
+                            ") after call " + std::to_string(call))
+                               .c_str());
     if (!zqb::hasDocument(zqb::flatDocument())) return;
     const int64_t length = static_cast<int64_t>(s.docText.size());
     require(s.docText[s.docText.size()] == '\0', "text NUL-terminated at its length");

@@ -75,6 +75,7 @@ void maskLoadedText(FuzzedDataProvider &in) {
     zqb::Document &s = zqb::flatDocument();
     zqb::installText(zqb::flatDocument(), zqb::TextBlock(m.text), highOffsets(m.text));
     for (int e = 0; e < zqb::kLevelCount; ++e) s.levelTable[e] = m.table[e];
+    s.levelsInUse = zqb::kLevelCount;
 
     require(oracle::maskText(m, growthBound(m.text.size())), "the expansion grows the text beyond a linear bound");
     zqb::maskText(zqb::flatDocument());

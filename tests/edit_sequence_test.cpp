@@ -1,12 +1,15 @@
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "api/api_call.h"
 #include "flat/flat_state.h"
 #include "edit_fixture.h"
 #include "oracle/new_group_value_oracle.h"
+#include "support/allocation_failure.h"
 
 using namespace zqbtest;
 
@@ -133,6 +136,18 @@ struct FullState {
     bool operator==(const FullState &o) const { return shot == o.shot && highBytes == o.highBytes && error == o.error; }
 };
 
+// The passes over the level table stop at levelsInUse: every entry behind it
+// must be all zero, after any call (a failed one, a path that matched
+// nothing, a deletion, a rollback included).
+::testing::AssertionResult entriesInUseHoldTheTable(const zqb::Document &d) {
+    if (d.levelsInUse < 0 || d.levelsInUse > zqb::kLevelCount)
+        return ::testing::AssertionFailure() << "entries in use " << d.levelsInUse;
+    for (int e = d.levelsInUse; e < zqb::kLevelCount; ++e)
+        if (!(d.levelTable[e] == zqb::LevelEntry()))
+            return ::testing::AssertionFailure() << "entry " << e << " behind the " << d.levelsInUse << " in use";
+    return ::testing::AssertionSuccess();
+}
+
 class EditSequenceTest : public EditTest {
 protected:
     // The deepest entry of the path and entry 0 still frame their elements.
@@ -143,6 +158,8 @@ protected:
         const int current = zqb::currentLevel(zqb::flatDocument());
         for (int e = current + 1; e < zqb::kLevelCount; ++e)
             if (!(s.levelTable[e] == zqb::LevelEntry())) return ::testing::AssertionFailure() << "entry " << e << " left";
+        const ::testing::AssertionResult inUse = entriesInUseHoldTheTable(s);
+        if (!inUse) return inUse;
         if (current >= 0 && !zqb::isStaleEntry(zqb::flatDocument(), 0)) {
             const zqb::LevelEntry &root = s.levelTable[0];
             if (root.openStart != root.nameEnd || root.closeStart != root.closeEnd || root.closeEnd < 1 ||
@@ -176,6 +193,113 @@ TEST_F(EditSequenceTest, RandomEditsKeepTheSelectionPathOnItsTags) {
         zqb::resetFlatState();
         ASSERT_TRUE(load(text, "root")) << text;
         EXPECT_EQ(saved(), text);
+    }
+}
+
+// The new interface's calls, paths that match and that do not, deletions and
+// calls that run out of memory part way (taken back by the rollback) among
+// them, keep no entry behind the entries in use.
+TEST_F(EditSequenceTest, NewInterfaceCallsKeepTheEntriesInUse) {
+    const char *const paths[] = {"root/a", "root/b/item", "root/*/it[2]", "root//item", "root/nothing", "a/b", "root/a[@id='3']"};
+    for (uint32_t seed = 1; seed <= 24; ++seed) {
+        std::mt19937 rng(seed);
+        const auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+        const unsigned flags[] = {0, ZQB_DOC_FLAT_RULES, ZQB_DOC_FLAT};
+        zqb_doc *doc = zqb_doc_new(flags[seed % 3]);
+        ASSERT_NE(doc, nullptr);
+        const std::string text = DocumentMaker(rng).document();
+        ASSERT_EQ(zqb_doc_load_text(doc, text.data(), text.size(), "root"), ZQB_OK) << zqb_doc_error(doc);
+        std::string history;
+        for (int step = 0; step < 200; ++step) {
+            const int level = std::max(zqb_select_level(doc), 1);
+            const int at = below(level) + (level > 1 ? 1 : 0);
+            const char *name = kNames[below(4)];
+            const char *value = kValues[below(9)];
+            const char *path = paths[below(7)];
+            const bool starve = below(8) == 0;
+            if (starve) armAllocations(1 + below(12));
+            const char *what = "";
+            switch (below(13)) {
+                case 0: case 1: zqb_select_first(doc, name, at); what = "select_first"; break;
+                case 2: zqb_select_next(doc, name, at); what = "select_next"; break;
+                case 3: zqb_select_first_any(doc, name, at); what = "select_first_any"; break;
+                case 4: zqb_select_up(doc); what = "select_up"; break;
+                case 5: zqb_select_path(doc, path, ZQB_NUL_TERMINATED, nullptr); what = "select_path"; break;
+                case 6: zqb_select_path_from(doc, at, "item", ZQB_NUL_TERMINATED, nullptr); what = "select_path_from"; break;
+                case 7: zqb_insert_group_value(doc, name, value, ZQB_NUL_TERMINATED, below(2)); what = "insert_group_value"; break;
+                case 8: zqb_insert_group(doc, name); what = "insert_group"; break;
+                case 9: zqb_set_attribute(doc, kAttributes[below(4)], value, ZQB_NUL_TERMINATED); what = "set_attribute"; break;
+                case 10: zqb_insert_comment(doc, "note", ZQB_NUL_TERMINATED); what = "insert_comment"; break;
+                case 11: zqb_delete_group(doc, name); what = "delete_group"; break;
+                default: zqb_delete_comment(doc, name); what = "delete_comment"; break;
+            }
+            if (starve) disarmAllocations();
+            history += what;
+            if (starve) history += " (out of memory)";
+            history += "\n";
+            ASSERT_TRUE(entriesInUseHoldTheTable(doc->document)) << "seed " << seed << " after\n" << history;
+        }
+        zqb_doc_free(doc);
+    }
+}
+
+// A call taken back leaves the table, and the entries in use, as they were
+// when it started, though it selected deeper than any selection before it.
+TEST_F(EditSequenceTest, RollbackOfADeeperSelectionZeroesWhatItSelected) {
+    ASSERT_TRUE(load(std::string(kDeclaration) + "<root>\n  <a>\n    <b><c>x</c></b>\n  </a>\n</root>\n", "root"));
+    zqb::Document &d = zqb::flatDocument();
+    ASSERT_EQ(d.levelsInUse, 2);
+    const Snapshot before = Snapshot::take();
+    {
+        zqb::CallRollback rollback(d);
+        ASSERT_EQ(ZQB_getFrstGroup("a", 1), 1);
+        ASSERT_EQ(ZQB_getFrstGroup("b", 2), 1);
+        ASSERT_EQ(ZQB_getFrstGroup("c", 3), 1);
+        ASSERT_EQ(d.levelsInUse, 5);
+        rollback.undo();
+    }
+    EXPECT_EQ(d.levelsInUse, 2);
+    EXPECT_TRUE(entriesInUseHoldTheTable(d));
+    EXPECT_TRUE(Snapshot::take() == before);
+}
+
+// The shift that stops at the entries in use against the plain one over all
+// 32 entries: random tables (entries with only some fields set among them),
+// bounds at, above and below zero, either sign of delta, only the populated
+// entries or all.
+TEST_F(EditSequenceTest, ShiftOfTheEntriesInUseEqualsTheShiftOfTheWholeTable) {
+    std::mt19937 rng(5);
+    const auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    for (int round = 0; round < 20000; ++round) {
+        zqb::Document d;
+        const int filled = below(zqb::kLevelCount + 1);
+        for (int e = 0; e < filled; ++e) {
+            zqb::LevelEntry &x = d.levelTable[e];
+            const int shape = below(8);
+            x.openStart = shape == 1 ? 0 : below(100);
+            x.nameEnd = shape == 2 ? 0 : x.openStart + below(10);
+            x.childOrdinal = below(3);
+            x.closeStart = shape == 2 ? 0 : x.nameEnd + below(50);
+            x.closeEnd = shape == 3 ? 0 : x.closeStart + below(10);
+        }
+        d.levelsInUse = std::min(zqb::kLevelCount, filled + below(3) * below(zqb::kLevelCount));
+        zqb::LevelEntry plain[zqb::kLevelCount];
+        std::copy(std::begin(d.levelTable), std::end(d.levelTable), plain);
+        const int32_t openMin = below(120) - 10, closeMin = below(2) ? openMin : below(120) - 10;
+        const int32_t delta = below(60) - 20;
+        const bool populatedOnly = below(2);
+        for (zqb::LevelEntry &e : plain) {
+            const int32_t move = populatedOnly && !e.populated() ? 0 : delta;
+            e.openStart += e.openStart >= openMin ? move : 0;
+            e.nameEnd += e.nameEnd >= openMin ? move : 0;
+            e.closeStart += e.closeStart >= closeMin ? move : 0;
+            e.closeEnd += e.closeEnd >= closeMin ? move : 0;
+        }
+        zqb::shiftLevels(d, openMin, closeMin, delta, populatedOnly);
+        for (int e = 0; e < zqb::kLevelCount; ++e)
+            ASSERT_EQ(d.levelTable[e], plain[e]) << "round " << round << " entry " << e << " bounds " << openMin << " "
+                                                 << closeMin << " delta " << delta;
+        ASSERT_TRUE(entriesInUseHoldTheTable(d)) << "round " << round;
     }
 }
 

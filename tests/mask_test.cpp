@@ -182,6 +182,7 @@ TEST_F(MaskTest, RewriteShiftsLevelTableBehindIt) {
     s.levelTable[0] = {0, 0, 1, 12, 12};
     s.levelTable[1] = {0, 2, 0, 8, 12};
     s.levelTable[2] = {3, 5, 0, 5, 6};  // fields at k + 1 and at j move
+    s.levelsInUse = 3;
     zqb::maskText(zqb::flatDocument());
     EXPECT_EQ(plain(), "<r><a></a>x</r>\n");
     EXPECT_EQ(st().levelTable[0], (zqb::LevelEntry{0, 0, 1, 15, 15}));
@@ -277,6 +278,7 @@ TEST_F(MaskTest, MatchesStepByStepPassesOnGeneratedTexts) {
             if (model.high[i]) incoming.push_back(static_cast<int32_t>(i));
         s.highBytes.install(std::move(incoming), static_cast<int32_t>(text.size()));
         for (int e = 0; e < zqb::kLevelCount; ++e) s.levelTable[e] = model.table[e];
+        s.levelsInUse = zqb::kLevelCount;
 
         ASSERT_TRUE(oracle::maskText(model, 1 << 20));
         zqb::maskText(zqb::flatDocument());

@@ -2,6 +2,7 @@
 // tag of that name behind it (nesting is not counted).
 #include "document/root.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,7 @@ void findRoot(Document &d, const char *rootName) {
     const int32_t n = static_cast<int32_t>(open.size());
     LevelEntry &span = s.levelTable[0];
     LevelEntry &root = s.levelTable[1];
+    s.levelsInUse = std::max(s.levelsInUse, 2);
 
     // The start tag's name must be followed by '>' or a byte of 0x20 or less.
     const int32_t limit = length - n - 1;

@@ -28,6 +28,7 @@ void clearState(Document &s) {
     s.changed = false;
     s.errorText.text()[0] = '\0';
     for (LevelEntry &e : s.levelTable) e = LevelEntry();
+    s.levelsInUse = 0;
     s.valueEnd = s.valueStart = s.depth = 0;
     s.staleEntry = -1;
     s.crLfLineEnds = false;
@@ -147,14 +148,14 @@ void writeInPlace(Document &s, int32_t pos, std::string_view bytes) {
 
 void shiftLevels(Document &d, int32_t openMin, int32_t closeMin, int32_t delta, bool populatedOnly) {
     // An entry whose offsets are all zero stays as it is when no bound is at
-    // or below zero: only the entries that move are written.
+    // or below zero, or when only populated entries move: then the entries
+    // from levelsInUse on (all zero) are passed over, and only the entries
+    // that move are written. Otherwise zero fields move too.
     const bool zeroStays = openMin > 0 && closeMin > 0;
+    const int end = zeroStays || populatedOnly ? d.levelsInUse : kLevelCount;
+    if (end == kLevelCount) d.levelsInUse = kLevelCount;
     LevelEntry *table = d.levelTable;
-    for (int at = 0; at < kLevelCount; ++at) {
-        if (zeroStays && at % kLevelBlock == 0 && levelBlockIsZero(table + at)) {
-            at += kLevelBlock - 1;
-            continue;
-        }
+    for (int at = 0; at < end; ++at) {
         LevelEntry &e = table[at];
         if (zeroStays && (e.openStart | e.nameEnd | e.closeStart | e.closeEnd) == 0) continue;
         const int32_t move = populatedOnly && !e.populated() ? 0 : delta;

@@ -33,8 +33,8 @@ CallRollback::CallRollback(Document &s) noexcept : d_(s) {
     j.open = true;
     j.count = 0;
     j.irreversible = j.restarted = j.clearStands = false;
-    used_ = kLevelCount;
-    while (used_ > 0 && levelBlockIsZero(&s.levelTable[used_ - kLevelBlock])) used_ -= kLevelBlock;
+    levelsInUse_ = s.levelsInUse;
+    used_ = (levelsInUse_ + kLevelBlock - 1) / kLevelBlock * kLevelBlock;
     copyEntries(levelTable_, s.levelTable, used_);
     depth_ = s.depth;
     valueStart_ = s.valueStart;
@@ -75,7 +75,8 @@ void CallRollback::undo() noexcept {
                 spliceText(s, j.insertions[i].at, j.insertions[i].at + j.insertions[i].length, {});
         }
         copyEntries(s.levelTable, levelTable_, used_);
-        for (int e = used_; e < kLevelCount; ++e) s.levelTable[e] = LevelEntry();
+        for (int e = used_; e < s.levelsInUse; ++e) s.levelTable[e] = LevelEntry();
+        s.levelsInUse = levelsInUse_;
         s.depth = depth_;
         s.valueStart = valueStart_;
         s.valueEnd = valueEnd_;

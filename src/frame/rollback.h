@@ -26,9 +26,9 @@ public:
 private:
     Document &d_;
     bool outermost_;
-    // The entries up to the last block of four that is not all zero (the
-    // rest are): a snapshot taken on every call copies what is there and
-    // zeroes nothing.
+    // The entries in use, rounded up to whole blocks (the rest are zero): a
+    // snapshot taken on every call copies what is there and zeroes nothing.
+    int32_t levelsInUse_;
     int used_;
     unsigned char levelTable_[sizeof(LevelEntry) * kLevelCount];
     int32_t depth_;

@@ -31,25 +31,11 @@ struct LevelEntry {
     }
 };
 
-// Passes over the level table look at it in blocks of this many entries and
-// step over the blocks that are all zero, as most above the deepest selection
-// are.
+// The snapshot of a call copies the entries in use in whole blocks of this
+// many entries.
 constexpr int kLevelBlock = 4;
 static_assert(kLevelCount % kLevelBlock == 0, "the level table is made of whole blocks");
 static_assert(sizeof(LevelEntry) == 5 * sizeof(int32_t), "a level entry's bytes are its fields");
-
-// True when every field of the kLevelBlock entries from first on is zero: the
-// block's bytes are or-ed as words, without a branch per entry.
-inline bool levelBlockIsZero(const LevelEntry *first) {
-    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(first);
-    uint64_t any = 0;
-    for (std::size_t at = 0; at < kLevelBlock * sizeof(LevelEntry); at += sizeof(uint64_t)) {
-        uint64_t word;
-        std::memcpy(&word, bytes + at, sizeof word);
-        any |= word;
-    }
-    return any == 0;
-}
 
 // Stores value as four little-endian bytes at `at`: the count in front of a
 // counted string, and the words of a cipher block.
@@ -181,6 +167,11 @@ struct Document {
     std::string encodedValue;  // the value being written, entities encoded
 
     LevelEntry levelTable[kLevelCount];
+    // Every entry from this index on is all zero (the bound may lie above the
+    // last entry that is not): the passes over the table stop here. Whatever
+    // writes an entry at or behind it raises it; only the state clear and a
+    // rollback, which zero or restore the whole table, lower it.
+    int32_t levelsInUse = 0;
     int32_t depth = 0;
     int32_t valueStart = 0;
     int32_t valueEnd = 0;

@@ -99,15 +99,11 @@ void selectGroupSpan(Document &d, std::string_view name, int32_t level, int32_t 
     child.nameEnd = matchPos + n + 1;
     child.closeStart = close;
     child.closeEnd = closeEnd;
-    // Deeper entries are mostly zero already: only the others are written,
-    // whole zero blocks passed over at once.
-    for (int e = level + 2; e < kLevelCount; ++e) {
-        if (e % kLevelBlock == 0 && levelBlockIsZero(&s.levelTable[e])) {
-            e += kLevelBlock - 1;
-            continue;
-        }
+    // Deeper entries are zero from levelsInUse on, and mostly before it too:
+    // only the others are written.
+    for (int e = level + 2; e < s.levelsInUse; ++e)
         if (!(s.levelTable[e] == LevelEntry())) s.levelTable[e] = LevelEntry();
-    }
+    s.levelsInUse = std::max(s.levelsInUse, level + 2);
     parent.childOrdinal = ordinal;
     s.depth = level + 1;
     const uint32_t bit = 1u << (level + 1);
