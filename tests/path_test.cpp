@@ -291,6 +291,10 @@ TEST(PathTest, AGroupFoundAtAnyDepthIsTheOneDeleted) {
             ASSERT_EQ(zqb_select_next_any(doc.get(), "b", 1), ZQB_OK);
         }
         ASSERT_EQ(id(doc.get()), "2");
+        // A path that finds nothing selects as it searches, then puts back
+        // the selection and how it was found.
+        ASSERT_EQ(zqb_select_path(doc.get(), "a/c/b/x", ZQB_NUL_TERMINATED, nullptr), ZQB_ERR_NOT_FOUND);
+        ASSERT_EQ(id(doc.get()), "2");
         ASSERT_EQ(zqb_delete_group(doc.get(), "b"), ZQB_OK) << zqb_doc_error(doc.get());
         EXPECT_EQ(read(zqb_doc_text, doc.get()), "<a>\n<b id=\"1\"/>\n<c>\n</c>\n<b id=\"3\"/>\n</a>\n") << byPath;
     }

@@ -26,17 +26,24 @@ struct zqb_cipher {
 
 namespace zqb {
 
+// How a call guards the document (frame/guard.h): a change takes a snapshot
+// and takes it back when it throws, a reading takes none, a search takes it
+// back on any failure.
+enum class CallKind { change, reading, search };
+
 // Runs body(document) for the caller's document and returns its status. A
 // success leaves no message; some engine routines leave one on success.
-// A reading call (see guardedReading) takes no snapshot.
-template <bool kReading = false, class Body>
+template <CallKind kKind = CallKind::change, class Body>
 zqb_status onDocument(zqb_doc *doc, Body &&body) noexcept {
     if (!doc) return ZQB_ERR_ARGUMENT;
     Document &d = doc->document;
     d.errorText.text()[0] = '\0';
     d.errorCode = ZQB_OK;
     const auto call = [&]() -> uint8_t { return body(d); };
-    if (kReading ? guardedReading(d, call) : guardedFlag(d, call)) {
+    const uint8_t done = kKind == CallKind::reading  ? guardedReading(d, call)
+                         : kKind == CallKind::search ? guardedSearch(d, call)
+                                                     : guardedFlag(d, call);
+    if (done) {
         d.errorText.text()[0] = '\0';
         d.errorCode = ZQB_OK;
     } else if (d.errorCode == ZQB_OK) {

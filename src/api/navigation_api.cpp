@@ -11,7 +11,7 @@ namespace {
 // the last one selects many times.
 template <bool kSingle = true, class Select>
 zqb_status selectWith(zqb_doc *doc, const char *name, int level, Select select, bool descendants = false) {
-    return zqb::onDocument<kSingle>(doc, [&](Document &d) -> uint8_t {
+    return zqb::onDocument<kSingle ? zqb::CallKind::reading : zqb::CallKind::change>(doc, [&](Document &d) -> uint8_t {
         // Only for this call: the next one searches as the rules say.
         struct Descendants {
             Document &d;
@@ -72,7 +72,7 @@ zqb_status ZQB_CALL zqb_attribute_name(zqb_doc *doc, size_t index, const char **
 }
 
 zqb_status ZQB_CALL zqb_get(zqb_doc *doc, const char *name, const char **value, size_t *length) {
-    return zqb::onDocument<true>(doc, [&](Document &d) -> uint8_t {
+    return zqb::onDocument<zqb::CallKind::reading>(doc, [&](Document &d) -> uint8_t {
         if (!value || !length) return zqb::reportError(d, ZQB_ERR_ARGUMENT, "Null result pointer");
         zqb::ValueSpan found;
         if (!zqb::nameArgument(d, name) || !zqb::findValue(d, name, found)) return 0;

@@ -57,23 +57,13 @@ namespace {
 // The matches of path from the root (from: 0) or inside the group at level from.
 zqb_status selectPath(zqb_doc *doc, int from, const char *path, std::size_t length, std::size_t *count) {
     if (count) *count = 0;
-    return zqb::onDocument(doc, [&](Document &d) -> uint8_t {
+    // A path that matches nothing leaves the selection as it was.
+    return zqb::onDocument<zqb::CallKind::search>(doc, [&](Document &d) -> uint8_t {
         zqb::PathMatches &m = doc->path;
         m.valid = false;
         m.stepsMatched = 0;
-        if (!parsedPath(d, path, length, from > 0, m.path)) return 0;
-        // A path that matches nothing leaves the selection as it was.
-        zqb::LevelEntry levels[zqb::kLevelCount];
-        std::copy(std::begin(d.levelTable), std::end(d.levelTable), levels);
-        const int32_t depth = d.depth, stale = d.staleEntry;
-        const uint32_t anyDepth = d.anyDepthLevels;
-        if (!zqb::findPathMatches(d, count != nullptr, from, m)) {
-            std::copy(std::begin(levels), std::end(levels), d.levelTable);
-            d.depth = depth;
-            d.staleEntry = stale;
-            d.anyDepthLevels = anyDepth;
+        if (!parsedPath(d, path, length, from > 0, m.path) || !zqb::findPathMatches(d, count != nullptr, from, m))
             return 0;
-        }
         if (count) *count = m.results.size();
         return 1;
     });

@@ -48,6 +48,16 @@ uint8_t guardedReading(Document &d, Body &&body) noexcept {
     return 0;
 }
 
+// For a call that selects as it searches: a failure, reported as well as
+// thrown, leaves the document as it was.
+template <class Body>
+uint8_t guardedSearch(Document &d, Body &&body) noexcept {
+    CallRollback rollback(d);
+    const uint8_t found = guardedFlag(d, static_cast<Body &&>(body));
+    if (!found) rollback.undo();
+    return found;
+}
+
 // Hosts pass null for an empty text.
 inline const char *textArg(const char *text) { return text ? text : ""; }
 

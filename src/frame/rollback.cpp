@@ -40,6 +40,7 @@ CallRollback::CallRollback(Document &s) noexcept : d_(s) {
     valueStart_ = s.valueStart;
     valueEnd_ = s.valueEnd;
     staleEntry_ = s.staleEntry;
+    anyDepthLevels_ = s.anyDepthLevels;
     changed_ = s.changed;
 }
 
@@ -81,6 +82,7 @@ void CallRollback::undo() noexcept {
         s.valueStart = valueStart_;
         s.valueEnd = valueEnd_;
         s.staleEntry = staleEntry_;
+        s.anyDepthLevels = anyDepthLevels_;
         s.changed = changed_;
     }
     // Otherwise the text cannot be taken back, and the selection the call

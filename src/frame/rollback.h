@@ -35,6 +35,7 @@ private:
     int32_t valueStart_;
     int32_t valueEnd_;
     int32_t staleEntry_;
+    uint32_t anyDepthLevels_;
     bool changed_;
 };
 
