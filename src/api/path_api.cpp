@@ -133,9 +133,7 @@ zqb_status ZQB_CALL zqb_group_name(zqb_doc *doc, const char **name, size_t *leng
         if (!name || !length) return zqb::reportError(d, ZQB_ERR_ARGUMENT, "Null result pointer");
         int level = 0;
         if (!currentGroup(d, level)) return 0;
-        const zqb::LevelEntry &e = d.levelTable[level];
-        d.valueText.resize(static_cast<std::size_t>(e.nameEnd - e.openStart - 1));
-        zqb::copyUnmasked(d, e.openStart + 1, e.nameEnd, &d.valueText[0]);
+        d.valueText = zqb::tagName(d, d.levelTable[level]);
         *name = d.valueText.c_str();
         *length = d.valueText.size();
         return 1;

@@ -214,9 +214,14 @@ bool readAttribute(const Document &d, const LevelEntry &entry, std::string_view 
     return value.inStartTag;
 }
 
-bool readOwnText(Document &d, const LevelEntry &entry, std::string &out) {
+std::string tagName(const Document &d, const LevelEntry &entry) {
     std::string name(static_cast<std::size_t>(entry.nameEnd - entry.openStart - 1), '\0');
     copyUnmasked(d, entry.openStart + 1, entry.nameEnd, &name[0]);
+    return name;
+}
+
+bool readOwnText(Document &d, const LevelEntry &entry, std::string &out) {
+    const std::string name = tagName(d, entry);
     ValueSpan value;
     if (!childText(d, name, entry, value.span)) return false;
     readValue(d, value, static_cast<std::size_t>(-1), out);

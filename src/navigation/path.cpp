@@ -294,12 +294,6 @@ void selectPathNode(Document &d, const PathMatches &m, int32_t node) {
 
 namespace {
 
-std::string tagName(const Document &d, const LevelEntry &e) {
-    std::string name(static_cast<std::size_t>(e.nameEnd - e.openStart - 1), '\0');
-    copyUnmasked(d, e.openStart + 1, e.nameEnd, &name[0]);
-    return name;
-}
-
 // The steps from the group of entry owner down to the one whose start tag
 // is at open, found at any depth inside it: name[k] for each group between.
 // The walk goes on from where the cursor's last one stopped when it can.

@@ -41,6 +41,8 @@ void readValue(const Document &d, const ValueSpan &value, std::size_t most, std:
 // The name of the index-th attribute of the entry's start tag, in the order
 // written; false when it has fewer.
 bool attributeNameAt(const Document &d, const LevelEntry &entry, std::size_t index, Span &name);
+// The name of the entry's start tag, as written.
+std::string tagName(const Document &d, const LevelEntry &entry);
 // The attribute name of the entry's start tag as readValue reads it; false
 // when the tag has none.
 bool readAttribute(const Document &d, const LevelEntry &entry, std::string_view name, std::string &out);
