@@ -35,7 +35,7 @@ ValueQuery valueQuery(const CommandLine &line, bool nameGiven) {
 }
 
 std::optional<std::string> valueOf(Document &doc, const ValueQuery &q) {
-    return q.path.target == GroupPath::kGroup && !q.name.empty() ? readValue(doc, q.name) : readTarget(doc, q.path);
+    return q.path.target == GroupPath::kGroup && !q.name.empty() ? readValue(doc, q.name) : readTarget(doc);
 }
 
 [[noreturn]] void noValue(Document &doc, const ValueQuery &q) {

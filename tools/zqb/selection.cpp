@@ -4,7 +4,7 @@ namespace zqbtool {
 namespace {
 
 std::size_t select(Document &doc, const GroupPath &path, std::size_t *count) {
-    const zqb_status status = zqb_select_path(doc.handle(), path.group.data(), path.group.size(), count);
+    const zqb_status status = zqb_select_path(doc.handle(), path.text.data(), path.text.size(), count);
     if (status == ZQB_OK) return count ? *count : 1;
     if (status != ZQB_ERR_NOT_FOUND) failWithLibraryMessage(doc, status);
     if (zqb_path_steps_matched(doc.handle()) == 0 && path.group.rfind("//", 0) != 0) {
@@ -35,23 +35,29 @@ void selectMatch(Document &doc, std::size_t index) {
     if (status != ZQB_OK) failWithLibraryMessage(doc, status);
 }
 
-std::optional<std::string> readValue(Document &doc, const std::string &name) {
-    const char *value = nullptr;
-    std::size_t length = 0;
-    const zqb_status status = zqb_get(doc.handle(), name.c_str(), &value, &length);
+namespace {
+
+// What a reading call gave: nothing where there is no such value.
+std::optional<std::string> valueRead(Document &doc, zqb_status status, const char *value, std::size_t length) {
     if (status == ZQB_ERR_NOT_FOUND) return std::nullopt;
     if (status != ZQB_OK) failWithLibraryMessage(doc, status);
     return std::string(value, length);
 }
 
-std::optional<std::string> readTarget(Document &doc, const GroupPath &path) {
-    if (path.target == GroupPath::kValue) return readValue(doc, path.valueName);
+}  // namespace
+
+std::optional<std::string> readValue(Document &doc, const std::string &name) {
     const char *value = nullptr;
     std::size_t length = 0;
-    const zqb_status status = zqb_get_text(doc.handle(), &value, &length);
-    if (status == ZQB_ERR_NOT_FOUND) return std::nullopt;
-    if (status != ZQB_OK) failWithLibraryMessage(doc, status);
-    return std::string(value, length);
+    const zqb_status status = zqb_get(doc.handle(), name.c_str(), &value, &length);
+    return valueRead(doc, status, value, length);
+}
+
+std::optional<std::string> readTarget(Document &doc) {
+    const char *value = nullptr;
+    std::size_t length = 0;
+    const zqb_status status = zqb_get_target(doc.handle(), &value, &length);
+    return valueRead(doc, status, value, length);
 }
 
 std::string groupName(Document &doc) {

@@ -25,8 +25,9 @@ void selectMatch(Document &doc, std::size_t index);
 // of its first child group called name), or nothing when it has none.
 std::optional<std::string> readValue(Document &doc, const std::string &name);
 
-// What path's target reads in the current group: its @NAME, or its own text.
-std::optional<std::string> readTarget(Document &doc, const GroupPath &path);
+// What the path selected last names for the current group: its @NAME, or
+// its own text.
+std::optional<std::string> readTarget(Document &doc);
 
 // The current group's name.
 std::string groupName(Document &doc);
