@@ -24,21 +24,15 @@ python3 - "$PWD/build/release/src/libzqbdll.so" "$@" <<'EOF'
 import ctypes, os, re, subprocess, sys, tempfile
 import xml.parsers.expat
 
-lib = ctypes.CDLL(sys.argv[1])
+sys.path.insert(0, "tests/tools")
+import zqb_library
+
+lib = zqb_library.load(sys.argv[1])
 for name in ("ZQB_readFile", "ZQB_writeFile", "ZQB_reset"):
     getattr(lib, name).restype = ctypes.c_uint8
 lib.ZQB_readFile.argtypes = [ctypes.c_char_p, ctypes.c_char_p]
 lib.ZQB_writeFile.argtypes = [ctypes.c_char_p]
 lib.ZQB_getLastError.restype = ctypes.c_char_p
-lib.zqb_doc_new.restype = ctypes.c_void_p
-lib.zqb_doc_new.argtypes = [ctypes.c_uint]
-lib.zqb_doc_free.argtypes = [ctypes.c_void_p]
-lib.zqb_doc_error.restype = ctypes.c_char_p
-lib.zqb_doc_error.argtypes = [ctypes.c_void_p]
-lib.zqb_doc_load_text.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p]
-lib.zqb_doc_load_file.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p]
-lib.zqb_doc_text.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_void_p), ctypes.POINTER(ctypes.c_size_t)]
-lib.zqb_doc_save.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
 doc = lib.zqb_doc_new(0)
 
 def through_new_interface(raw, copy, out):
@@ -47,10 +41,9 @@ def through_new_interface(raw, copy, out):
     text it does not load, with the message."""
     if lib.zqb_doc_load_text(doc, raw, len(raw), None) != 0:
         return None, None, lib.zqb_doc_error(doc).decode("latin-1")
-    text, length = ctypes.c_void_p(), ctypes.c_size_t()
-    if lib.zqb_doc_text(doc, ctypes.byref(text), ctypes.byref(length)) != 0:
+    returned = zqb_library.text_of(lib, doc)
+    if returned is None:
         return None, None, lib.zqb_doc_error(doc).decode("latin-1")
-    returned = ctypes.string_at(text, length.value)
     if lib.zqb_doc_load_file(doc, copy.encode(), None) != 0 or lib.zqb_doc_save(doc, out.encode()) != 0:
         return returned, None, lib.zqb_doc_error(doc).decode("latin-1")
     return returned, open(out, "rb").read(), None

@@ -20,18 +20,9 @@ import sys
 
 import lxml.etree as etree
 
-lib = ctypes.CDLL(sys.argv[1])
-lib.zqb_doc_new.restype = ctypes.c_void_p
-lib.zqb_doc_new.argtypes = [ctypes.c_uint]
-lib.zqb_doc_free.argtypes = [ctypes.c_void_p]
-lib.zqb_doc_error.restype = ctypes.c_char_p
-lib.zqb_doc_error.argtypes = [ctypes.c_void_p]
-lib.zqb_doc_load_text.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p]
-lib.zqb_select_path.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t, ctypes.POINTER(ctypes.c_size_t)]
-lib.zqb_select_match.argtypes = [ctypes.c_void_p, ctypes.c_size_t]
-for name in ("zqb_get_target", "zqb_get", "zqb_group_path"):
-    getattr(lib, name).argtypes = [ctypes.c_void_p] + ([ctypes.c_char_p] if name == "zqb_get" else []) + [
-        ctypes.POINTER(ctypes.c_void_p), ctypes.POINTER(ctypes.c_size_t)]
+import zqb_library
+
+lib = zqb_library.load(sys.argv[1])
 
 NAMES = ["a", "b", "c", "x:y"]
 NS = "urn:test"

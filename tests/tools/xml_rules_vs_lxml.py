@@ -17,23 +17,9 @@ import sys
 
 import lxml.etree as etree
 
-lib = ctypes.CDLL(sys.argv[1])
-lib.zqb_doc_new.restype = ctypes.c_void_p
-lib.zqb_doc_new.argtypes = [ctypes.c_uint]
-lib.zqb_doc_free.argtypes = [ctypes.c_void_p]
-lib.zqb_doc_error.restype = ctypes.c_char_p
-lib.zqb_doc_error.argtypes = [ctypes.c_void_p]
-lib.zqb_doc_load_text.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p]
-lib.zqb_doc_text.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_char_p), ctypes.POINTER(ctypes.c_size_t)]
-for name in ("zqb_select_first", "zqb_select_next"):
-    getattr(lib, name).argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-lib.zqb_select_up.argtypes = [ctypes.c_void_p]
-lib.zqb_put.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_size_t]
-lib.zqb_set_attribute.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_size_t]
-lib.zqb_insert_group_value.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_size_t, ctypes.c_int]
-lib.zqb_delete_group.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
-lib.zqb_get.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.POINTER(ctypes.c_void_p),
-                        ctypes.POINTER(ctypes.c_size_t)]
+import zqb_library
+
+lib = zqb_library.load(sys.argv[1])
 
 
 DECLARED = re.compile(rb"&(?!(lt|gt|amp|quot|apos);)[A-Za-z_:][^;&]*;")
@@ -107,9 +93,7 @@ def check(text):
     try:
         if lib.zqb_doc_load_text(doc, text, len(text), None) != 0:
             fail("load: " + lib.zqb_doc_error(doc).decode("utf-8", "replace"))
-        out, length = ctypes.c_char_p(), ctypes.c_size_t()
-        lib.zqb_doc_text(doc, ctypes.byref(out), ctypes.byref(length))
-        if ctypes.string_at(out, length.value) != text:
+        if zqb_library.text_of(lib, doc) != text:
             fail("the text did not come back byte for byte")
         compare(doc, root, 1, root.tag)
     finally:
@@ -126,9 +110,7 @@ def shape(element):
 
 
 def text_of(doc):
-    out, length = ctypes.c_char_p(), ctypes.c_size_t()
-    lib.zqb_doc_text(doc, ctypes.byref(out), ctypes.byref(length))
-    return ctypes.string_at(out, length.value)
+    return zqb_library.text_of(lib, doc)
 
 
 def edit(text, rng):
