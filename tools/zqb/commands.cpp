@@ -199,7 +199,7 @@ const Command kCommands[] = {
      "'[' to the next ']' every byte is kept as it is (rm config/user[@name='bob']); a script holds one edit\n"
      "a line, '#' begins a comment. Each edit sees what the ones before it did. When one fails the file is\n"
      "left as it was and the message names the edit; each FILE is edited on its own, the status is the\n"
-     "worst of them. Edits down a long list in document order are the quickest: each goes on from the last.\n",
+     "worst of them. Each edit finds its group anew from the root; a step ending in [k] stops at the k-th.\n",
      "zqb edit -e 'set config/server port 9443' -e \"rm config/user[@name='bob']\" settings.xml\n"
      "zqb edit --check -f site.zqb /etc/app/*.xml\n",
      kEditing | kEdits, 1, kAny, runEdit, nullptr},
