@@ -22,7 +22,7 @@ namespace {
 
 void check(bool ok, const char *what) {
     if (ok) return;
-    std::fprintf(stderr, "paths: %s\n", what);
+    std::fprintf(stderr, "\n*** zqbdll fuzz check failed: paths: %s\n", what);
     std::abort();
 }
 

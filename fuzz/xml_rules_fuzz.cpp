@@ -21,7 +21,7 @@ namespace {
 
 void check(bool ok, const char *what) {
     if (ok) return;
-    std::fprintf(stderr, "xml rules: %s\n", what);
+    std::fprintf(stderr, "\n*** zqbdll fuzz check failed: xml rules: %s\n", what);
     std::abort();
 }
 

@@ -21,6 +21,9 @@ cmake --preset fuzz -Wno-dev >/dev/null
 cmake --build --preset fuzz -j "$jobs"
 echo "fuzz targets built: ${targets[*]}, ${seconds}s each"
 
+# The targets that save write their scratch files under TMPDIR: in memory
+# where there is a tmpfs, so that a slow disk's syncs cannot time a run out.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 runs="build/fuzz-runs"
 for target in "${targets[@]}"; do
   work="$runs/$target"
@@ -32,7 +35,8 @@ for target in "${targets[@]}"; do
   if ! "build/fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 "${options[@]}" \
       -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" "fuzz/corpus/$target" >"$work/log" 2>&1; then
     tail -n 60 "$work/log"
-    echo "fuzz target $target: finding, input in $work/" >&2
+    what=$(grep -m 1 -E 'check failed|^SUMMARY|ERROR: libFuzzer|==ERROR' "$work/log" | cut -c 1-160)
+    echo "fuzz target $target: finding (${what:-see the log}), input in $work/" >&2
     exit 1
   fi
   line=$(grep -E '^#[0-9]+.*(DONE|cov:)' "$work/log" | tail -n 1)

@@ -99,6 +99,15 @@ stage_detail() {
   fi
 }
 
+# What failed, for the summary (which may be all a CI report keeps): ctest's
+# failed tests, or else the log's last line (a fuzz target and its input).
+failure_detail() {
+  local log=$1 failed
+  failed=$(sed -n '/The following tests FAILED:/,/^Errors/p' "$log" | grep -E '^[[:space:]]*[0-9]+ - ' |
+    sed -E 's/^[[:space:]]*[0-9]+ - ([^ ]+).*/\1/' | paste -sd, -)
+  if [ -n "$failed" ]; then echo "failed $failed" | cut -c 1-300; else tail -n 1 "$log" | tr -d '\r' | cut -c 1-200; fi
+}
+
 echo "stages: ${stages[*]}; each stage's output goes to $logs/STAGE.log"
 [ "$(id -u)" -eq 0 ] || echo "not root: a stage whose Debian packages are missing is skipped"
 declare -A outcome detail took
@@ -137,7 +146,7 @@ for stage in "${stages[@]}"; do
       detail[$stage]=$(grep -i 'skipped' "$log" | tail -n 1) ;;
     *)
       outcome[$stage]=failed
-      detail[$stage]="exit status $status, see $log"
+      detail[$stage]="exit status $status, see $log: $(failure_detail "$log")"
       failures=$((failures + 1))
       echo "----- the end of $log"
       tail -n 40 "$log"
