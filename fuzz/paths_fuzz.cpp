@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -65,14 +66,28 @@ bool plainXPath(const std::string &path) {
 
 // libxml2 gives an element the line its start tag ends on and counts line
 // ends its own way: only texts whose tags stand on one line, without CR,
-// are compared by line.
+// are compared by line. The text is well-formed (libxml2 read it): a '>' in a
+// quoted value does not end its tag, and comments, CDATA sections and
+// processing instructions are stepped over whole.
 bool linesComparable(const std::string &text) {
     if (text.find('\r') != std::string::npos) return false;
-    bool inTag = false;
-    for (const char c : text) {
-        if (c == '<') inTag = true;
-        else if (c == '>') inTag = false;
-        else if (c == '\n' && inTag) return false;
+    static const struct { const char *open, *close; } kSkipped[] = {{"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
+    for (size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at)) {
+        bool skipped = false;
+        for (const auto &s : kSkipped)
+            if (text.compare(at, std::strlen(s.open), s.open) == 0) {
+                const size_t close = text.find(s.close, at + std::strlen(s.open));
+                if (close == std::string::npos) return false;
+                at = close + std::strlen(s.close);
+                skipped = true;
+                break;
+            }
+        if (skipped) continue;
+        char quote = 0;
+        for (++at; at < text.size() && (quote || text[at] != '>'); ++at) {
+            if (text[at] == '\n') return false;
+            if (quote ? text[at] == quote : (text[at] == '"' || text[at] == '\'')) quote = quote ? 0 : text[at];
+        }
     }
     return true;
 }
