@@ -317,6 +317,17 @@ TEST(PathTest, AStartTagWithoutItsEndTagIsNoMatch) {
     EXPECT_EQ(matches(doc.get(), "//user[last()]"), "3");
 }
 
+TEST(PathTest, TheFirstMatchAloneIsTheFirstOfAllMatches) {
+    // Found by the fuzz target: in a text that is no well-formed document the
+    // first r (its start tag holds another '<') spans the second, whose first
+    // b is then the first match, though the first r finds a b of its own.
+    const Doc doc = loaded("<r><r\n<r></r><r><b id=\"1\"\n//><b id=\"2\"/></r></r></r>");
+    const std::string all = matches(doc.get(), "r/r/b");
+    ASSERT_EQ(zqb_select_path(doc.get(), "r/r/b", ZQB_NUL_TERMINATED, nullptr), ZQB_OK);
+    EXPECT_EQ(id(doc.get()), all.substr(0, all.find(' ')));
+    EXPECT_EQ(id(doc.get()), "1");
+}
+
 TEST(PathTest, GroupLineCountsEveryKindOfLineEnd) {
     const Doc doc = loaded("<a>\n<!-- one\r\ntwo\rthree -->\r\n<b/>\r<c>\n</c><d/></a>");
     for (const auto &[path, line] : std::vector<std::pair<std::string, size_t>>{

@@ -455,7 +455,6 @@ bool findPathMatches(Document &d, bool all, int32_t from, PathMatches &m) {
                 found.push_back(static_cast<int32_t>(m.nodes.size()));
                 m.nodes.push_back({c.entry.openStart, context, c.ordinal, level + 1, static_cast<int32_t>(s)});
             }
-            if (firstOnly && !found.empty()) break;
         }
         // Contexts inside one another find the same groups: each once, in document order.
         std::stable_sort(found.begin(), found.end(), [&](int32_t a, int32_t b) {
@@ -465,6 +464,10 @@ bool findPathMatches(Document &d, bool all, int32_t from, PathMatches &m) {
                         return m.nodes[static_cast<std::size_t>(a)].matchPos == m.nodes[static_cast<std::size_t>(b)].matchPos;
                     }),
                     found.end());
+        // Each context gave its first match at most: the first of all is the
+        // first of those. In a text that is no well-formed document a context
+        // may lie inside another one, so the first context's match need not be it.
+        if (firstOnly && found.size() > 1) found.resize(1);
         if (rootSearch) found.insert(found.begin(), contexts.begin(), contexts.end());
         if (found.empty()) {
             m.stepsMatched = s;
