@@ -13,7 +13,7 @@ namespace zqb {
 uint8_t getFrstGroup(Document &d, const char *name, int32_t level);
 uint8_t getNextGroup(Document &d, const char *name, int32_t level);
 // The next-sibling search without the argument checks of getNextGroup.
-uint8_t findNextGroup(Document &d, const char *name, int32_t level);
+uint8_t findNextGroup(Document &d, std::string_view name, int32_t level);
 uint8_t getLastGroup(Document &d, const char *name, int32_t level);
 // Drops the deepest selection below the root; the level number of the now
 // current group, 0 when nothing was dropped.
@@ -28,6 +28,13 @@ struct ValueSpan {
     Span span;
     bool inStartTag = false;
 };
+
+// The value of attribute name in the entry's start tag (its bytes up to the
+// first plain '>' from its nameEnd on, below its closeStart): the name behind
+// a byte that reads as blank (a masked one too) and followed by one or by
+// '=', its value behind the next '=', quoted or up to a blank or '>'. False
+// when the tag holds no value of that name.
+bool attributeValue(const Document &d, std::string_view name, const LevelEntry &entry, Span &value);
 
 // Finds the value called name of the current element: the attribute of its
 // start tag, else the text of the first child element of that name. False
