@@ -58,6 +58,14 @@ private:
     uint32_t length_;
 };
 
+// True when the name.size() bytes at at equal name: names are short, a loop
+// in line costs less than a call.
+inline bool sameBytes(const char *at, std::string_view name) {
+    for (std::size_t k = 0; k < name.size(); ++k)
+        if (at[k] != name[k]) return false;
+    return true;
+}
+
 // The bytes of a range that lies on one side of the gap, read as plainly
 // as an array: the fast form of TextReader for a scan that stays inside the
 // range it was made for (see withBytes).
@@ -66,7 +74,7 @@ public:
     explicit PlainBytes(const unsigned char *origin) : origin_(origin) {}
     unsigned char operator[](int32_t i) const { return origin_[i]; }
     bool bytesAt(int32_t pos, std::string_view pattern) const {
-        return std::memcmp(origin_ + pos, pattern.data(), pattern.size()) == 0;
+        return sameBytes(reinterpret_cast<const char *>(origin_ + pos), pattern);
     }
     // First offset in [from, limit) holding a or b; limit when none does.
     // Eight bytes at a time: a word holds one when its xor with that byte
@@ -107,11 +115,7 @@ auto withBytes(const Document &d, int64_t from, int64_t to, Scan &&scan) {
 inline bool bytesAt(const Document &d, int32_t pos, std::string_view pattern) {
     const std::string_view before = d.docText.beforeGap();
     if (pos >= 0 && static_cast<std::size_t>(pos) + pattern.size() <= before.size()) {
-        // Names are short: a loop in line costs less than a call.
-        const char *at = before.data() + pos;
-        for (std::size_t k = 0; k < pattern.size(); ++k)
-            if (at[k] != pattern[k]) return false;
-        return true;
+        return sameBytes(before.data() + pos, pattern);
     }
     return bytesAcrossGap(d, pos, pattern);
 }

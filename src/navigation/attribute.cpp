@@ -183,8 +183,7 @@ bool attributeNameAt(const Document &d, const LevelEntry &e, std::size_t index, 
 
 namespace {
 
-// findValue once the document test and the name's length have passed; name
-// spans a NUL-terminated text.
+// findValue once the document test and the name's length have passed.
 bool locateValue(Document &d, std::string_view name, ValueSpan &value) {
     const int current = currentLevel(d);
     if (current >= 0 && isStaleEntry(d, current)) return reportError(d, ZQB_ERR_STATE, "%s", kStaleGroup);
@@ -194,14 +193,13 @@ bool locateValue(Document &d, std::string_view name, ValueSpan &value) {
     // The span is the whole raw text in either case, so a put replaces it.
     value.inStartTag = attributeValue(d, name, e, value.span);
     if (!value.inStartTag && !childText(d, name, e, value.span))
-        return reportError(d, ZQB_ERR_NOT_FOUND, "Can't find attribute %s", name.data());
+        return reportError(d, ZQB_ERR_NOT_FOUND, "Can't find attribute %.*s", static_cast<int>(name.size()), name.data());
     return true;
 }
 
 }  // namespace
 
-bool findValue(Document &d, const char *text, ValueSpan &value) {
-    const std::string_view name(text);
+bool findValue(Document &d, std::string_view name, ValueSpan &value) {
     if (!hasDocument(d)) return reportError(d, ZQB_ERR_NO_DOCUMENT, "%s", kNoDocument);
     if (name.size() > kMaxNameLength) return reportError(d, ZQB_ERR_TOO_LONG, "%s", kNameTooLong);
     return locateValue(d, name, value);
@@ -257,11 +255,11 @@ bool readOwnText(Document &d, const LevelEntry &entry, std::string &out) {
     return true;
 }
 
-uint8_t getAttribute(Document &d, const char *nameText, char *buffer) {
-    const std::string_view name(nameText);
+uint8_t getAttribute(Document &d, std::string_view name, char *buffer) {
     if (!hasDocument(d)) return reportError(d, ZQB_ERR_NO_DOCUMENT, "%s", kNoDocument);
     if (name.size() > kMaxNameLength) return reportError(d, ZQB_ERR_TOO_LONG, "%s", kNameTooLong);
-    if (!buffer) return reportError(d, ZQB_ERR_ARGUMENT, "Null buffer for attribute %s", nameText);
+    if (!buffer) return reportError(d, ZQB_ERR_ARGUMENT, "Null buffer for attribute %.*s", static_cast<int>(name.size()),
+                                      name.data());
     ValueSpan value;
     if (!locateValue(d, name, value)) return 0;
     // The flat calls' buffer holds 255 bytes and a NUL. The span is set once

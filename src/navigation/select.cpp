@@ -15,7 +15,6 @@ namespace zqb {
 namespace {
 
 // The checks every selection makes before it looks at the text.
-// name spans a NUL-terminated text.
 bool selectionAllowed(Document &d, std::string_view name, int32_t level) {
     if (!hasDocument(d)) return reportError(d, ZQB_ERR_NO_DOCUMENT, "%s", kNoDocument);
     if (level < 0 || level > kMaxLevel) return reportError(d, ZQB_ERR_ARGUMENT, "Too deep! Limit %d", kMaxLevel);
@@ -23,7 +22,8 @@ bool selectionAllowed(Document &d, std::string_view name, int32_t level) {
     if (isStaleEntry(d, level)) return reportError(d, ZQB_ERR_STATE, "%s", kStaleGroup);
     const LevelEntry &parent = d.levelTable[level];
     if (parent.nameEnd == 0 || parent.closeStart == 0)
-        return reportError(d, ZQB_ERR_NO_DOCUMENT, "Higher group missing %s", name.data());
+        return reportError(d, ZQB_ERR_NO_DOCUMENT, "Higher group missing %.*s", static_cast<int>(name.size()),
+                           name.data());
     if (name.size() > kMaxNameLength) return reportError(d, ZQB_ERR_TOO_LONG, "%s", kNameTooLong);
     if (!entryInText(d, parent)) return reportError(d, ZQB_ERR_NO_DOCUMENT, "%s", kNoDocument);
     return true;
@@ -32,8 +32,18 @@ bool selectionAllowed(Document &d, std::string_view name, int32_t level) {
 }  // namespace
 
 bool startTagAt(const Document &d, int32_t pos, std::string_view name) {
-    if (byteAt(d, pos) != '<' || !bytesAt(d, pos + 1, name)) return false;
-    const unsigned char after = byteAt(d, pos + 1 + static_cast<int32_t>(name.size()));
+    const int32_t n = static_cast<int32_t>(name.size());
+    // Mostly the tag lies in front of the gap: its bytes are read in place.
+    const std::string_view before = d.docText.beforeGap();
+    unsigned char after;
+    if (pos >= 0 && int64_t(pos) + n + 2 <= int64_t(before.size())) {
+        const char *at = before.data() + pos;
+        if (at[0] != '<' || !sameBytes(at + 1, name)) return false;
+        after = static_cast<unsigned char>(at[n + 1]);
+    } else {
+        if (byteAt(d, pos) != '<' || !bytesAt(d, pos + 1, name)) return false;
+        after = byteAt(d, pos + 1 + n);
+    }
     return after == '>' || after <= 0x20;
 }
 
@@ -41,11 +51,11 @@ int32_t endTagLength(const Document &d, int32_t pos, std::string_view name) {
     const int32_t n = static_cast<int32_t>(name.size());
     // Mostly the tag lies in front of the gap: its bytes are read in place.
     const std::string_view before = d.docText.beforeGap();
-    if (!d.mode.xmlRules && pos >= 0 && int64_t(pos) + n + 3 <= int64_t(before.size())) {
+    if (pos >= 0 && int64_t(pos) + n + 3 <= int64_t(before.size())) {
         const char *at = before.data() + pos;
-        return at[0] == '<' && at[1] == '/' && at[n + 2] == '>' && std::memcmp(at + 2, name.data(), name.size()) == 0
-                   ? n + 3
-                   : 0;
+        if (at[0] != '<' || at[1] != '/' || !sameBytes(at + 2, name)) return 0;
+        // By XML's rules blanks may stand in front of the '>'.
+        if (at[n + 2] == '>' || !d.mode.xmlRules) return at[n + 2] == '>' ? n + 3 : 0;
     }
     if (byteAt(d, pos + 1) != '/' || !bytesAt(d, pos + 2, name) || byteAt(d, pos) != '<') return 0;
     int32_t end = pos + 2 + n;
@@ -241,16 +251,14 @@ int32_t afterMatch(const Document &d, int32_t level, int32_t match) {
     return d.childSearch() ? afterElement(d, match, d.levelTable[level].closeStart) : match + 1;
 }
 
-uint8_t getFrstGroup(Document &d, const char *text, int32_t level) {
-    const std::string_view name(text);
+uint8_t getFrstGroup(Document &d, std::string_view name, int32_t level) {
     if (!selectionAllowed(d, name, level)) return 0;
     const int32_t match = nextMatch(d, name, level, firstMatchFrom(d, level));
     if (match < 0 || !selectGroupAt(d, name, level, match, 1)) return reportGroupNotFound(d, "GROUP", name);
     return 1;
 }
 
-uint8_t getNextGroup(Document &d, const char *text, int32_t level) {
-    const std::string_view name(text);
+uint8_t getNextGroup(Document &d, std::string_view name, int32_t level) {
     if (!selectionAllowed(d, name, level)) return 0;
     return findNextGroup(d, name, level);
 }
@@ -276,7 +284,7 @@ uint8_t findNextGroup(Document &d, std::string_view name, int32_t level) {
     return 1;
 }
 
-uint8_t getLastGroup(Document &d, const char *name, int32_t level) {
+uint8_t getLastGroup(Document &d, std::string_view name, int32_t level) {
     if (!getFrstGroup(d, name, level)) return 0;
     // The failing search at the end leaves its message, though the call succeeds.
     while (findNextGroup(d, name, level)) {
