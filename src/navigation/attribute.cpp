@@ -221,8 +221,11 @@ void readValue(const Document &d, const ValueSpan &value, std::size_t most, std:
     }
     // As a parser reads it: every line end one LF, and in an attribute every
     // tab and line end a blank, before the references are decoded.
-    std::size_t write = 0;
-    for (std::size_t read = 0; read < length; ++read) {
+    // The bytes in front of the first tab or line end stay as they are.
+    std::size_t read = 0;
+    while (read < length && static_cast<unsigned char>(out[read]) > '\r') ++read;
+    std::size_t write = read;
+    for (; read < length; ++read) {
         char c = out[read];
         if (c == '\r') {
             if (read + 1 < length && out[read + 1] == '\n') ++read;
@@ -231,7 +234,10 @@ void readValue(const Document &d, const ValueSpan &value, std::size_t most, std:
         if (value.inStartTag && (c == '\n' || c == '\t')) c = ' ';
         out[write++] = c;
     }
-    out.resize(references ? decodeReferences(&out[0], write) : write);
+    if (references)
+        out.resize(decodeReferences(&out[0], write));
+    else if (write < length)
+        out.resize(write);
 }
 
 bool readAttribute(const Document &d, const LevelEntry &entry, std::string_view name, std::string &out) {
@@ -268,7 +274,7 @@ uint8_t getAttribute(Document &d, std::string_view name, char *buffer) {
     readValue(d, value, kMaxValueLength, text);
     d.valueStart = value.span.start;
     d.valueEnd = value.span.end;
-    text.copy(buffer, text.size());
+    std::memcpy(buffer, text.data(), text.size());
     buffer[text.size()] = '\0';
     return 1;
 }
