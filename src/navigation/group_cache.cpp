@@ -1,5 +1,7 @@
 #include "navigation/group_cache.h"
 
+#include <string>
+
 #include "frame/state.h"
 #include "frame/text_scan.h"
 
@@ -28,7 +30,9 @@ int32_t cachedResume(Document &d, int32_t level, std::string_view name) {
 
 void holdRecordName(Document &d, int32_t level, std::string_view name) {
     d.nextGroupCache.recorded &= ~(1u << level);
-    d.nextGroupCache.atLevel[level].name.reserve(name.size());
+    std::string &recorded = d.nextGroupCache.atLevel[level].name;
+    // Mostly the room is there: the name recorded last.
+    if (recorded.capacity() < name.size()) recorded.reserve(name.size());
 }
 
 void recordMatch(Document &d, int32_t level, std::string_view name, int32_t matchPos, int32_t resumeAt) {
