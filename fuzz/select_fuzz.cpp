@@ -17,6 +17,8 @@
 #include "frame/errors.h"
 #include "frame/state.h"
 #include "fuzz_support.h"
+#include "navigation/select.h"
+#include "oracle/attribute_oracle.h"
 #include "oracle/next_group_oracle.h"
 #include "zqbdll.h"
 
@@ -81,6 +83,31 @@ void requireSame(const oracle::Selection &m, int32_t actual, int32_t expected) {
     for (int e = 0; e < zqb::kLevelCount; ++e) require(s.levelTable[e] == m.table[e], "level table");
     requireEqual(s.depth, m.depth, "depth");
     requireEqual(std::string(ZQB_getLastError()), m.error, "message");
+}
+
+// The attribute scan of every entry on the selection path equals the
+// step-by-step lookup, by the flat rules and by XML's (a copy of the text,
+// whose gap lies elsewhere).
+void requireSameAttribute(const oracle::Selection &m, const std::string &name, int current) {
+    zqb::Document xml;
+    xml.mode.xmlRules = true;
+    xml.docText.assign(zqb::TextBlock(m.text));
+    for (int e = 0; e <= current; ++e) {
+        const zqb::LevelEntry &entry = m.table[e];
+        const zqb::Document *forms[] = {&zqb::flatDocument(), &xml};
+        for (const zqb::Document *d : forms) {
+            if (!zqb::entryInText(*d, entry)) continue;
+            const oracle::AttributeSpan want =
+                oracle::attributeValue(m.text, name, entry.nameEnd, entry.closeStart, d->mode.xmlRules);
+            zqb::Span got;
+            const bool found = zqb::attributeValue(*d, name, entry, got);
+            requireEqual(found, want.found, "attribute found");
+            if (found) {
+                requireEqual(got.start, want.start, "attribute start");
+                requireEqual(got.end, want.end, "attribute end");
+            }
+        }
+    }
 }
 
 void load(FuzzedDataProvider &in) {
@@ -157,7 +184,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
             case 12: ZQB_delGroup(name.c_str()); break;
             case 13: ZQB_newAttPutVal(name.c_str(), in.ConsumeRandomLengthString(40).c_str()); break;
             case 14: in.ConsumeBool() ? ZQB_newComment("c") : ZQB_delComment(name.c_str()); break;
-            default: ZQB_getAttribute(name.c_str(), buffer); break;
+            default:
+                requireSameAttribute(m, name, current);
+                ZQB_getAttribute(name.c_str(), buffer);
+                break;
         }
     }
     return 0;

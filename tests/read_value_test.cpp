@@ -1,7 +1,9 @@
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "navigation/select.h"
+#include "oracle/attribute_oracle.h"
 #include "support/fixture.h"
 
 using namespace zqbtest;
@@ -206,5 +208,51 @@ TEST(DecodeEntities, OnePassInPlace) {
         std::strcpy(text, c.in);
         const std::size_t length = zqb::decodeEntities(text, std::strlen(text));
         EXPECT_EQ(std::string(text, length), c.out) << c.in;
+    }
+}
+
+// The one-pass attribute scan against the step-by-step lookup: start tags
+// made of the bytes that matter (blanks, masked bytes, quotes, '=', '>',
+// name bytes) in runs, with the tag's bounds anywhere (the text's ends
+// too), the text's gap anywhere, both quoting rules.
+TEST(AttributeScan, AgreesWithTheStepByStepLookup) {
+    static const char kBytes[] = {'a', 'b', '=', ' ', '\t', '\n', '"', '\'', '>', '<', '/', '\xA0', '\xE1', '\0', 'x'};
+    static const char *const kNames[] = {"a", "ab", "b", "", "a=", "=", ">", "a>b", "ba", "\xE1"};
+    std::mt19937 random(20);
+    for (int round = 0; round < 4000; ++round) {
+        const std::size_t length = random() % (round % 10 == 0 ? 300 : 40);
+        std::string text;
+        while (text.size() < length) {
+            // Runs of one byte now and then: long blanks, quotes, markers.
+            const char c = kBytes[random() % sizeof kBytes];
+            text.append(random() % 6 == 0 ? 1 + random() % 20 : 1, c);
+        }
+        text.resize(length);
+        zqb::Document d;
+        d.docText.assign(zqb::TextBlock(text));
+        const std::size_t gap = random() % (length + 1);
+        d.docText.replace(gap, gap, "a=\"");
+        d.docText.replace(gap, gap + 3, "");
+        ASSERT_EQ(d.docText.str(), text);
+        for (int entry = 0; entry < 12; ++entry) {
+            zqb::LevelEntry e;
+            e.nameEnd = int32_t(random() % (length + 1));
+            e.openStart = e.nameEnd > 0 ? e.nameEnd - 1 : 0;
+            e.closeStart = entry % 3 == 0 ? int32_t(length) : int32_t(random() % (length + 1));
+            for (const bool xml : {false, true}) {
+                d.mode.xmlRules = xml;
+                for (const char *name : kNames) {
+                    const oracle::AttributeSpan want = oracle::attributeValue(text, name, e.nameEnd, e.closeStart, xml);
+                    zqb::Span got{-7, -7};
+                    const bool found = zqb::attributeValue(d, name, e, got);
+                    ASSERT_EQ(found, want.found) << "name " << name << " in " << text << " from " << e.nameEnd
+                                                 << " to " << e.closeStart << " gap " << gap;
+                    if (found) {
+                        ASSERT_EQ(got.start, want.start) << name << " in " << text;
+                        ASSERT_EQ(got.end, want.end) << name << " in " << text;
+                    }
+                }
+            }
+        }
     }
 }

@@ -7,7 +7,9 @@
 
 #include "flat/flat_state.h"
 #include "frame/document.h"
+#include "navigation/select.h"
 #include "oracle/next_group_oracle.h"
+#include "oracle/tag_oracle.h"
 #include "support/fixture.h"
 
 using namespace zqbtest;
@@ -580,6 +582,40 @@ TEST_F(SelectTest, AgreesWithTheOrdinalCount) {
             for (int e = 0; e < zqb::kLevelCount; ++e) ASSERT_TRUE(entry(e) == model.table[e]) << "entry " << e;
             ASSERT_EQ(st().depth, model.depth);
             ASSERT_EQ(lastError(), model.error);
+        }
+    }
+}
+
+// The tag tests read the bytes in place where the tag lies in front of the
+// text's gap: against the byte-by-byte reading with the gap at every
+// position, tags at the text's end and cut by it, both rules.
+TEST(TagTests, AgreeWithTheByteByByteReadingWhereverTheGapIs) {
+    const std::string texts[] = {
+        "<ab x=\"1\">t</ab ><ab\t/></a  \n>",
+        "</ab><a></a><ab\n></ab\r\n><a\xA0></ab",
+        "<a",
+        "</a",
+        "</ab   ",
+        "<ab>",
+    };
+    const std::string names[] = {"a", "ab", "b", "", "ab>", "a\xA0"};
+    for (const std::string &text : texts) {
+        for (std::size_t gap = 0; gap <= text.size(); ++gap) {
+            zqb::Document d;
+            d.docText.assign(zqb::TextBlock(text));
+            d.docText.replace(gap, gap, "</ab>");
+            d.docText.replace(gap, gap + 5, "");
+            ASSERT_EQ(d.docText.str(), text);
+            for (const bool xml : {false, true}) {
+                d.mode.xmlRules = xml;
+                for (const std::string &name : names)
+                    for (int32_t pos = -1; pos <= int32_t(text.size()) + 1; ++pos) {
+                        ASSERT_EQ(zqb::startTagAt(d, pos, name), oracle::startTagAt(text, pos, name))
+                            << text << " gap " << gap << " pos " << pos << " name " << name;
+                        ASSERT_EQ(zqb::endTagLength(d, pos, name), oracle::endTagLength(text, pos, name, xml))
+                            << text << " gap " << gap << " pos " << pos << " name " << name << " xml " << xml;
+                    }
+            }
         }
     }
 }

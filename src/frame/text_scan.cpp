@@ -52,10 +52,13 @@ bool bytesAt(const DocText &text, int32_t pos, std::string_view pattern) {
 
 bool bytesAcrossGap(const Document &d, int32_t pos, std::string_view pattern) { return bytesAt(d.docText, pos, pattern); }
 
-int32_t findTagCandidate(const Document &d, char c, int32_t from, int32_t limit) {
+namespace {
+
+// findTagCandidate for a range with bytes on both sides of the gap, or
+// whose two bytes behind it lie across it: out of line, so the common case
+// pays for no registers it does not use.
+[[gnu::noinline]] int32_t findTagCandidateAcrossGap(const Document &d, char c, int32_t from, int32_t limit) {
     const DocText &text = d.docText;
-    from = std::max(from, 0);
-    limit = static_cast<int32_t>(std::min<int64_t>(limit, lengthOf(text)));
     const std::string_view sides[2] = {text.beforeGap(), text.afterGap()};
     int64_t base = 0;
     for (const std::string_view side : sides) {
@@ -81,6 +84,28 @@ int32_t findTagCandidate(const Document &d, char c, int32_t from, int32_t limit)
     return -1;
 }
 
+}  // namespace
+
+int32_t findTagCandidate(const Document &d, char c, int32_t from, int32_t limit) {
+    const DocText &text = d.docText;
+    from = std::max(from, 0);
+    limit = static_cast<int32_t>(std::min<int64_t>(limit, lengthOf(text)));
+    if (from >= limit) return -1;
+    // Mostly the range lies on one side of the gap with the two bytes
+    // behind it on that side too, or at the text's end, which the kernel
+    // reads as NUL: one kernel call, no byte checks.
+    const int64_t gap = gapOf(text);
+    const int64_t length = lengthOf(text);
+    if (limit + int64_t(2) <= gap || (limit <= gap && gap == length) || from >= gap) {
+        const char *side = from < gap ? text.beforeGap().data() : text.afterGap().data() - gap;
+        const int64_t sideEnd = from < gap ? gap : length;
+        const std::size_t n = static_cast<std::size_t>(std::min<int64_t>(limit + int64_t(2), sideEnd) - from);
+        const std::size_t hit = zqb::findTagCandidate(side + from, n, c);
+        return hit < static_cast<std::size_t>(limit - from) ? from + static_cast<int32_t>(hit) : -1;
+    }
+    return findTagCandidateAcrossGap(d, c, from, limit);
+}
+
 int32_t findBytes(const Document &d, std::string_view pattern, int32_t from, int32_t limit) {
     const DocText &text = d.docText;
     from = std::max(from, 0);
@@ -103,6 +128,13 @@ int32_t findByte(const Document &d, char c, int32_t from, int32_t limit) {
     const DocText &text = d.docText;
     const int64_t end = std::min<int64_t>(lengthOf(text), limit);
     const int64_t gap = gapOf(text);
+    // Mostly the range lies in front of the gap: one search.
+    if (from >= 0 && end <= gap) {
+        if (from >= end) return -1;
+        const char *bytes = text.beforeGap().data();
+        const void *hit = std::memchr(bytes + from, c, static_cast<std::size_t>(end - from));
+        return hit ? static_cast<int32_t>(static_cast<const char *>(hit) - bytes) : -1;
+    }
     const int64_t at = findByteIn(text.beforeGap(), 0, c, from, end);
     return static_cast<int32_t>(at >= 0 ? at : findByteIn(text.afterGap(), gap, c, from, end));
 }

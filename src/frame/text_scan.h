@@ -44,6 +44,12 @@ public:
             if ((*this)[pos + static_cast<int32_t>(k)] != static_cast<unsigned char>(pattern[k])) return false;
         return true;
     }
+    // First offset in [from, limit) holding a or b; limit when none does.
+    int32_t findEither(int32_t from, int32_t limit, unsigned char a, unsigned char b) const {
+        for (; from < limit; ++from)
+            if ((*this)[from] == a || (*this)[from] == b) return from;
+        return limit;
+    }
 
 private:
     const unsigned char *before_;
@@ -52,15 +58,64 @@ private:
     uint32_t length_;
 };
 
+// True when the name.size() bytes at at equal name: names are short, a loop
+// in line costs less than a call.
+inline bool sameBytes(const char *at, std::string_view name) {
+    for (std::size_t k = 0; k < name.size(); ++k)
+        if (at[k] != name[k]) return false;
+    return true;
+}
+
+// The bytes of a range that lies on one side of the gap, read as plainly
+// as an array: the fast form of TextReader for a scan that stays inside the
+// range it was made for (see withBytes).
+class PlainBytes {
+public:
+    explicit PlainBytes(const unsigned char *origin) : origin_(origin) {}
+    unsigned char operator[](int32_t i) const { return origin_[i]; }
+    bool bytesAt(int32_t pos, std::string_view pattern) const {
+        return sameBytes(reinterpret_cast<const char *>(origin_ + pos), pattern);
+    }
+    // First offset in [from, limit) holding a or b; limit when none does.
+    // Eight bytes at a time: a word holds one when its xor with that byte
+    // repeated has a zero byte.
+    int32_t findEither(int32_t from, int32_t limit, unsigned char a, unsigned char b) const {
+        constexpr uint64_t kOnes = 0x0101010101010101u;
+        constexpr uint64_t kHigh = 0x8080808080808080u;
+        const auto anyZero = [&](uint64_t x) { return ((x - kOnes) & ~x & kHigh) != 0; };
+        for (; int64_t(from) + 8 <= limit; from += 8) {
+            uint64_t word;
+            std::memcpy(&word, origin_ + from, sizeof word);
+            if (anyZero(word ^ (kOnes * a)) || anyZero(word ^ (kOnes * b))) break;
+        }
+        for (; from < limit; ++from)
+            if (origin_[from] == a || origin_[from] == b) return from;
+        return limit;
+    }
+
+private:
+    const unsigned char *origin_;  // origin_[i] is the text's byte i
+};
+
+// Calls scan(bytes) with a PlainBytes when every byte in [from, to] lies
+// inside the text on one side of the gap, otherwise with a TextReader:
+// a scan that reads nothing outside [from, to] sees the same bytes either way.
+template <class Scan>
+auto withBytes(const Document &d, int64_t from, int64_t to, Scan &&scan) {
+    const DocText &text = d.docText;
+    const int64_t gap = static_cast<int64_t>(text.beforeGap().size());
+    if (from >= 0 && to < gap)
+        return scan(PlainBytes(reinterpret_cast<const unsigned char *>(text.beforeGap().data())));
+    if (from >= gap && to < static_cast<int64_t>(text.size()))
+        return scan(PlainBytes(reinterpret_cast<const unsigned char *>(text.afterGap().data()) - gap));
+    return scan(TextReader(d));
+}
+
 // True when the bytes at pos equal pattern, all inside the text.
 inline bool bytesAt(const Document &d, int32_t pos, std::string_view pattern) {
     const std::string_view before = d.docText.beforeGap();
     if (pos >= 0 && static_cast<std::size_t>(pos) + pattern.size() <= before.size()) {
-        // Names are short: a loop in line costs less than a call.
-        const char *at = before.data() + pos;
-        for (std::size_t k = 0; k < pattern.size(); ++k)
-            if (at[k] != pattern[k]) return false;
-        return true;
+        return sameBytes(before.data() + pos, pattern);
     }
     return bytesAcrossGap(d, pos, pattern);
 }

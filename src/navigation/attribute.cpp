@@ -18,41 +18,59 @@ constexpr int32_t kMaxValueLength = 255;
 // White space, control bytes and masked bytes all read as "blank" here.
 bool blankLike(unsigned char c) { return static_cast<signed char>(c) <= 0x20; }
 
-// The value of attribute name inside the start tag [nameEnd, tagEnd), if it
-// has one; the position of a match is reached through its '='.
-bool attributeValue(const Document &d, std::string_view name, int32_t nameEnd, int32_t tagEnd, Span &value) {
-    const TextReader t(d);
+// The value of attribute name in the start tag that runs from nameEnd to
+// the first plain '>' below limit (to limit when there is none), read in one
+// pass: the tag's end is where the pass meets its '>'. The name must be
+// preceded by a byte that reads as blank; its '=' is the first one behind
+// it in the tag.
+template <class Bytes>
+bool scanAttribute(const Bytes &t, std::string_view name, int32_t nameEnd, int32_t limit, bool xmlRules, Span &value) {
     const int32_t n = static_cast<int32_t>(name.size());
-    int32_t at = tagEnd;
-    for (int32_t p = nameEnd; p < tagEnd; ++p) {
-        // The name's first byte rules most positions out at once: the search
-        // goes from one to the next. The byte in front must exist: a name at
-        // offset 0 has none.
-        if (n > 0 && (p = findByte(d, name[0], p, tagEnd)) < 0) break;
-        if (p >= 1 && blankLike(t[p - 1]) && (blankLike(t[p + n]) || t[p + n] == '=') && t.bytesAt(p, name)) {
-            at = findByte(d, '=', p, tagEnd);
-            if (at < 0) at = tagEnd;
-            break;
-        }
+    const unsigned char first = n > 0 ? static_cast<unsigned char>(name[0]) : 0;
+    int32_t p = nameEnd;
+    for (;; ++p) {
+        // The name's first byte rules most positions out: the scan goes from
+        // one to the next, or to the tag's end.
+        if (n > 0) p = t.findEither(p, limit, first, '>');
+        if (p >= limit || t[p] == '>') return false;  // no attribute of that name
+        // The byte in front must exist: a name at offset 0 has none.
+        if (p >= 1 && blankLike(t[p - 1]) && (blankLike(t[p + n]) || t[p + n] == '=') && t.bytesAt(p, name)) break;
     }
-    int32_t start = at + 1;
-    while (start < tagEnd && blankLike(t[start])) ++start;
+    // No '>' lies in front of p: the first one from p on ends the tag.
+    for (; p < limit && t[p] != '='; ++p)
+        if (t[p] == '>') return false;  // no '=' in the tag: no value in it
+    if (p >= limit) return false;
+    int32_t start = p + 1;
+    while (start < limit && blankLike(t[start])) ++start;
     // Only the double quote delimits a value by the flat rules; by XML's,
-    // the single quote too.
+    // the single quote too. A value must start inside the tag.
+    if (start >= limit || t[start] == '>') return false;
     unsigned char terminator = ' ';
-    if (t[start] == '"' || (d.mode.xmlRules && t[start] == '\'')) {
+    if (t[start] == '"' || (xmlRules && t[start] == '\'')) {
         terminator = t[start];
         ++start;
+        if (start >= limit || t[start] == '>') return false;
     }
-    if (start >= tagEnd) return false;
     int32_t end = start;
-    for (; end < tagEnd; ++end) {
+    for (; end < limit; ++end) {
         const unsigned char c = t[end];
         if (c <= 0x20 || c == terminator || c == '>') break;
     }
     value = {start, end};
     return true;
 }
+
+}  // namespace
+
+bool attributeValue(const Document &d, std::string_view name, const LevelEntry &entry, Span &value) {
+    const int32_t limit = entry.closeStart;
+    // The pass reads from the byte in front of nameEnd to n bytes behind limit.
+    return withBytes(d, std::max(entry.nameEnd - 1, 0), int64_t(limit) + int64_t(name.size()), [&](const auto &t) {
+        return scanAttribute(t, name, entry.nameEnd, limit, d.mode.xmlRules, value);
+    });
+}
+
+namespace {
 
 // The text of the first child element called name anywhere inside entry e
 // (the element itself included): the text behind the last markup in front of
@@ -163,19 +181,28 @@ bool attributeNameAt(const Document &d, const LevelEntry &e, std::size_t index, 
     return false;
 }
 
-bool findValue(Document &d, const char *name, ValueSpan &value) {
-    if (!hasDocument(d)) return reportError(d, ZQB_ERR_NO_DOCUMENT, "%s", kNoDocument);
-    if (nameTooLong(name)) return reportError(d, ZQB_ERR_TOO_LONG, "%s", kNameTooLong);
+namespace {
+
+// findValue once the document test and the name's length have passed.
+bool locateValue(Document &d, std::string_view name, ValueSpan &value) {
     const int current = currentLevel(d);
     if (current >= 0 && isStaleEntry(d, current)) return reportError(d, ZQB_ERR_STATE, "%s", kStaleGroup);
     if (current < 0 || !entryInText(d, d.levelTable[current])) return reportError(d, ZQB_ERR_NO_DOCUMENT, "%s", kNoDocument);
 
     const LevelEntry &e = d.levelTable[current];
     // The span is the whole raw text in either case, so a put replaces it.
-    value.inStartTag = attributeValue(d, name, e.nameEnd, startTagEnd(d, e), value.span);
+    value.inStartTag = attributeValue(d, name, e, value.span);
     if (!value.inStartTag && !childText(d, name, e, value.span))
-        return reportError(d, ZQB_ERR_NOT_FOUND, "Can't find attribute %s", name);
+        return reportError(d, ZQB_ERR_NOT_FOUND, "Can't find attribute %.*s", static_cast<int>(name.size()), name.data());
     return true;
+}
+
+}  // namespace
+
+bool findValue(Document &d, std::string_view name, ValueSpan &value) {
+    if (!hasDocument(d)) return reportError(d, ZQB_ERR_NO_DOCUMENT, "%s", kNoDocument);
+    if (name.size() > kMaxNameLength) return reportError(d, ZQB_ERR_TOO_LONG, "%s", kNameTooLong);
+    return locateValue(d, name, value);
 }
 
 void readValue(const Document &d, const ValueSpan &value, std::size_t most, std::string &out) {
@@ -194,8 +221,11 @@ void readValue(const Document &d, const ValueSpan &value, std::size_t most, std:
     }
     // As a parser reads it: every line end one LF, and in an attribute every
     // tab and line end a blank, before the references are decoded.
-    std::size_t write = 0;
-    for (std::size_t read = 0; read < length; ++read) {
+    // The bytes in front of the first tab or line end stay as they are.
+    std::size_t read = 0;
+    while (read < length && static_cast<unsigned char>(out[read]) > '\r') ++read;
+    std::size_t write = read;
+    for (; read < length; ++read) {
         char c = out[read];
         if (c == '\r') {
             if (read + 1 < length && out[read + 1] == '\n') ++read;
@@ -204,12 +234,15 @@ void readValue(const Document &d, const ValueSpan &value, std::size_t most, std:
         if (value.inStartTag && (c == '\n' || c == '\t')) c = ' ';
         out[write++] = c;
     }
-    out.resize(references ? decodeReferences(&out[0], write) : write);
+    if (references)
+        out.resize(decodeReferences(&out[0], write));
+    else if (write < length)
+        out.resize(write);
 }
 
 bool readAttribute(const Document &d, const LevelEntry &entry, std::string_view name, std::string &out) {
     ValueSpan value;
-    value.inStartTag = attributeValue(d, name, entry.nameEnd, startTagEnd(d, entry), value.span);
+    value.inStartTag = attributeValue(d, name, entry, value.span);
     if (value.inStartTag) readValue(d, value, static_cast<std::size_t>(-1), out);
     return value.inStartTag;
 }
@@ -228,19 +261,20 @@ bool readOwnText(Document &d, const LevelEntry &entry, std::string &out) {
     return true;
 }
 
-uint8_t getAttribute(Document &d, const char *name, char *buffer) {
+uint8_t getAttribute(Document &d, std::string_view name, char *buffer) {
     if (!hasDocument(d)) return reportError(d, ZQB_ERR_NO_DOCUMENT, "%s", kNoDocument);
-    if (nameTooLong(name)) return reportError(d, ZQB_ERR_TOO_LONG, "%s", kNameTooLong);
-    if (!buffer) return reportError(d, ZQB_ERR_ARGUMENT, "Null buffer for attribute %s", name);
+    if (name.size() > kMaxNameLength) return reportError(d, ZQB_ERR_TOO_LONG, "%s", kNameTooLong);
+    if (!buffer) return reportError(d, ZQB_ERR_ARGUMENT, "Null buffer for attribute %.*s", static_cast<int>(name.size()),
+                                      name.data());
     ValueSpan value;
-    if (!findValue(d, name, value)) return 0;
+    if (!locateValue(d, name, value)) return 0;
     // The flat calls' buffer holds 255 bytes and a NUL. The span is set once
     // nothing can fail any more.
     std::string &text = d.valueText;
     readValue(d, value, kMaxValueLength, text);
     d.valueStart = value.span.start;
     d.valueEnd = value.span.end;
-    text.copy(buffer, text.size());
+    std::memcpy(buffer, text.data(), text.size());
     buffer[text.size()] = '\0';
     return 1;
 }

@@ -1,8 +1,19 @@
 #include "navigation/group_cache.h"
 
+#include <string>
+
 #include "frame/state.h"
+#include "frame/text_scan.h"
 
 namespace zqb {
+
+namespace {
+
+bool sameName(const std::string &recorded, std::string_view name) {
+    return recorded.size() == name.size() && sameBytes(recorded.data(), name);
+}
+
+}  // namespace
 
 int32_t cachedResume(Document &d, int32_t level, std::string_view name) {
     const Document &s = d;
@@ -11,7 +22,7 @@ int32_t cachedResume(Document &d, int32_t level, std::string_view name) {
     // (see dropMatchesFrom); its start and ordinal must be as recorded.
     const LevelEntry &parent = s.levelTable[level];
     if (!(s.nextGroupCache.recorded & (1u << level)) || r.parent.openStart != parent.openStart ||
-        r.parent.nameEnd != parent.nameEnd || r.parent.childOrdinal != parent.childOrdinal || r.name != name ||
+        r.parent.nameEnd != parent.nameEnd || r.parent.childOrdinal != parent.childOrdinal || !sameName(r.name, name) ||
         r.children != d.childSearch())
         return -1;
     return r.resumeAt;
@@ -19,7 +30,9 @@ int32_t cachedResume(Document &d, int32_t level, std::string_view name) {
 
 void holdRecordName(Document &d, int32_t level, std::string_view name) {
     d.nextGroupCache.recorded &= ~(1u << level);
-    d.nextGroupCache.atLevel[level].name.reserve(name.size());
+    std::string &recorded = d.nextGroupCache.atLevel[level].name;
+    // Mostly the room is there: the name recorded last.
+    if (recorded.capacity() < name.size()) recorded.reserve(name.size());
 }
 
 void recordMatch(Document &d, int32_t level, std::string_view name, int32_t matchPos, int32_t resumeAt) {
@@ -27,7 +40,7 @@ void recordMatch(Document &d, int32_t level, std::string_view name, int32_t matc
     NextGroupCache::Record &r = s.nextGroupCache.atLevel[level];
     s.nextGroupCache.recorded |= 1u << level;
     // Mostly the name recorded last: nothing to copy then.
-    if (r.name != name) r.name.assign(name.data(), name.size());
+    if (!sameName(r.name, name)) r.name.assign(name.data(), name.size());
     r.parent = s.levelTable[level];
     r.matchPos = matchPos;
     r.resumeAt = resumeAt;

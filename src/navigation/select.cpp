@@ -15,14 +15,16 @@ namespace zqb {
 namespace {
 
 // The checks every selection makes before it looks at the text.
-bool selectionAllowed(Document &d, const char *name, int32_t level) {
+bool selectionAllowed(Document &d, std::string_view name, int32_t level) {
     if (!hasDocument(d)) return reportError(d, ZQB_ERR_NO_DOCUMENT, "%s", kNoDocument);
     if (level < 0 || level > kMaxLevel) return reportError(d, ZQB_ERR_ARGUMENT, "Too deep! Limit %d", kMaxLevel);
     // A deleted group refuses before its offsets are looked at.
     if (isStaleEntry(d, level)) return reportError(d, ZQB_ERR_STATE, "%s", kStaleGroup);
     const LevelEntry &parent = d.levelTable[level];
-    if (parent.nameEnd == 0 || parent.closeStart == 0) return reportError(d, ZQB_ERR_NO_DOCUMENT, "Higher group missing %s", name);
-    if (nameTooLong(name)) return reportError(d, ZQB_ERR_TOO_LONG, "%s", kNameTooLong);
+    if (parent.nameEnd == 0 || parent.closeStart == 0)
+        return reportError(d, ZQB_ERR_NO_DOCUMENT, "Higher group missing %.*s", static_cast<int>(name.size()),
+                           name.data());
+    if (name.size() > kMaxNameLength) return reportError(d, ZQB_ERR_TOO_LONG, "%s", kNameTooLong);
     if (!entryInText(d, parent)) return reportError(d, ZQB_ERR_NO_DOCUMENT, "%s", kNoDocument);
     return true;
 }
@@ -30,14 +32,33 @@ bool selectionAllowed(Document &d, const char *name, int32_t level) {
 }  // namespace
 
 bool startTagAt(const Document &d, int32_t pos, std::string_view name) {
-    if (byteAt(d, pos) != '<' || !bytesAt(d, pos + 1, name)) return false;
-    const unsigned char after = byteAt(d, pos + 1 + static_cast<int32_t>(name.size()));
+    const int32_t n = static_cast<int32_t>(name.size());
+    // Mostly the tag lies in front of the gap: its bytes are read in place.
+    const std::string_view before = d.docText.beforeGap();
+    unsigned char after;
+    if (pos >= 0 && int64_t(pos) + n + 2 <= int64_t(before.size())) {
+        const char *at = before.data() + pos;
+        if (at[0] != '<' || !sameBytes(at + 1, name)) return false;
+        after = static_cast<unsigned char>(at[n + 1]);
+    } else {
+        if (byteAt(d, pos) != '<' || !bytesAt(d, pos + 1, name)) return false;
+        after = byteAt(d, pos + 1 + n);
+    }
     return after == '>' || after <= 0x20;
 }
 
 int32_t endTagLength(const Document &d, int32_t pos, std::string_view name) {
+    const int32_t n = static_cast<int32_t>(name.size());
+    // Mostly the tag lies in front of the gap: its bytes are read in place.
+    const std::string_view before = d.docText.beforeGap();
+    if (pos >= 0 && int64_t(pos) + n + 3 <= int64_t(before.size())) {
+        const char *at = before.data() + pos;
+        if (at[0] != '<' || at[1] != '/' || !sameBytes(at + 2, name)) return 0;
+        // By XML's rules blanks may stand in front of the '>'.
+        if (at[n + 2] == '>' || !d.mode.xmlRules) return at[n + 2] == '>' ? n + 3 : 0;
+    }
     if (byteAt(d, pos + 1) != '/' || !bytesAt(d, pos + 2, name) || byteAt(d, pos) != '<') return 0;
-    int32_t end = pos + 2 + static_cast<int32_t>(name.size());
+    int32_t end = pos + 2 + n;
     // XML allows blanks in front of the '>'.
     if (d.mode.xmlRules)
         while (byteAt(d, end) == ' ' || byteAt(d, end) == '\t' || byteAt(d, end) == '\n' || byteAt(d, end) == '\r') ++end;
@@ -230,19 +251,19 @@ int32_t afterMatch(const Document &d, int32_t level, int32_t match) {
     return d.childSearch() ? afterElement(d, match, d.levelTable[level].closeStart) : match + 1;
 }
 
-uint8_t getFrstGroup(Document &d, const char *name, int32_t level) {
+uint8_t getFrstGroup(Document &d, std::string_view name, int32_t level) {
     if (!selectionAllowed(d, name, level)) return 0;
     const int32_t match = nextMatch(d, name, level, firstMatchFrom(d, level));
     if (match < 0 || !selectGroupAt(d, name, level, match, 1)) return reportGroupNotFound(d, "GROUP", name);
     return 1;
 }
 
-uint8_t getNextGroup(Document &d, const char *name, int32_t level) {
+uint8_t getNextGroup(Document &d, std::string_view name, int32_t level) {
     if (!selectionAllowed(d, name, level)) return 0;
     return findNextGroup(d, name, level);
 }
 
-uint8_t findNextGroup(Document &d, const char *name, int32_t level) {
+uint8_t findNextGroup(Document &d, std::string_view name, int32_t level) {
     const LevelEntry &parent = d.levelTable[level];
     // Matches are counted across descendants (by XML's rules among the
     // children); the target is the one after the ordinal the parent holds.
@@ -250,12 +271,12 @@ uint8_t findNextGroup(Document &d, const char *name, int32_t level) {
     int32_t match = -1;
     if (target >= 1) {
         int64_t count = 0;
-        int32_t from = firstMatchFrom(d, level);
         const int32_t resumeAt = cachedResume(d, level, name);
-        if (resumeAt >= 0) {
+        int32_t from = resumeAt;
+        if (resumeAt >= 0)
             count = parent.childOrdinal;
-            from = resumeAt;
-        }
+        else
+            from = firstMatchFrom(d, level);
         while ((match = nextMatch(d, name, level, from)) >= 0 && ++count < target) from = afterMatch(d, level, match);
     }
     if (match < 0 || !selectGroupAt(d, name, level, match, static_cast<int32_t>(target)))
@@ -263,7 +284,7 @@ uint8_t findNextGroup(Document &d, const char *name, int32_t level) {
     return 1;
 }
 
-uint8_t getLastGroup(Document &d, const char *name, int32_t level) {
+uint8_t getLastGroup(Document &d, std::string_view name, int32_t level) {
     if (!getFrstGroup(d, name, level)) return 0;
     // The failing search at the end leaves its message, though the call succeeds.
     while (findNextGroup(d, name, level)) {

@@ -10,11 +10,11 @@
 
 namespace zqb {
 
-uint8_t getFrstGroup(Document &d, const char *name, int32_t level);
-uint8_t getNextGroup(Document &d, const char *name, int32_t level);
+uint8_t getFrstGroup(Document &d, std::string_view name, int32_t level);
+uint8_t getNextGroup(Document &d, std::string_view name, int32_t level);
 // The next-sibling search without the argument checks of getNextGroup.
-uint8_t findNextGroup(Document &d, const char *name, int32_t level);
-uint8_t getLastGroup(Document &d, const char *name, int32_t level);
+uint8_t findNextGroup(Document &d, std::string_view name, int32_t level);
+uint8_t getLastGroup(Document &d, std::string_view name, int32_t level);
 // Drops the deepest selection below the root; the level number of the now
 // current group, 0 when nothing was dropped.
 int32_t deProfundis(Document &d);
@@ -29,10 +29,17 @@ struct ValueSpan {
     bool inStartTag = false;
 };
 
+// The value of attribute name in the entry's start tag (its bytes up to the
+// first plain '>' from its nameEnd on, below its closeStart): the name behind
+// a byte that reads as blank (a masked one too) and followed by one or by
+// '=', its value behind the next '=', quoted or up to a blank or '>'. False
+// when the tag holds no value of that name.
+bool attributeValue(const Document &d, std::string_view name, const LevelEntry &entry, Span &value);
+
 // Finds the value called name of the current element: the attribute of its
 // start tag, else the text of the first child element of that name. False
 // with the reason reported.
-bool findValue(Document &d, const char *name, ValueSpan &value);
+bool findValue(Document &d, std::string_view name, ValueSpan &value);
 // The value found, as the host reads it: unmasked, entities decoded (by
 // XML's rules line ends and attribute blanks normalized first, then the
 // character references decoded too) (a text
@@ -51,7 +58,7 @@ bool readAttribute(const Document &d, const LevelEntry &entry, std::string_view 
 bool readOwnText(Document &d, const LevelEntry &entry, std::string &out);
 // Reads a value of the current element into a 256-byte buffer, cut to 255
 // bytes; sets valueStart/valueEnd.
-uint8_t getAttribute(Document &d, const char *name, char *buffer);
+uint8_t getAttribute(Document &d, std::string_view name, char *buffer);
 // Decodes the five predefined entities of text[0, length) in place; the new length.
 std::size_t decodeEntities(char *text, std::size_t length);
 // The same with XML's character references too ("&#233;", "&#xE9;", given
