@@ -200,68 +200,90 @@ bool tableIsZero(const Document &d) {
 // "<a/>b/>"), the walk gives up and the one-pass rewrite does the work.
 class InPlaceExpansion {
 public:
+    struct Rewrite {
+        int32_t tagEnd;     // the '/' of its "/>"
+        int32_t nameStart;
+    };
+
     InPlaceExpansion(std::string_view text, std::size_t behind) : in_(text), behind_(behind) {}
 
     // The forward walk: calls rewrite(q, start, end) for each "/>" at q whose
     // name [start, end) is rewritten, in order; false at a name that would
-    // come from an inserted end tag.
-    template <class Rewrite>
-    bool forEachRewrite(Rewrite rewrite) {
-        int32_t lastRewrite = -1;
-        int32_t lastOpen = 0;     // nearest '<' in [1, openScanned)
-        int32_t openScanned = 1;
-        int32_t blankFrom = -1;   // name start whose end was sought
-        int32_t blankAt = -1;     // first blank at or after blankFrom, below blankScanned
-        int32_t blankScanned = 0;
-        for (std::size_t found = nextEmptyTagEnd(in_, 0, behind_); found != std::string_view::npos;
-             found = nextEmptyTagEnd(in_, found + 1, behind_)) {
-            const int32_t q = static_cast<int32_t>(found);
-            const std::size_t open =
-                findLast(in_, static_cast<std::size_t>(openScanned), static_cast<std::size_t>(std::max(openScanned, q)), '<');
-            if (open != std::string_view::npos) lastOpen = static_cast<int32_t>(open);
-            openScanned = std::max(openScanned, q);
-            if (lastRewrite > lastOpen) return false;
-            const int32_t start = lastOpen + 1;
-            if (start >= q) continue;
-            if (start != blankFrom) {
-                blankFrom = start;
-                if (blankAt < start) blankAt = -1;
-                blankScanned = std::max(blankScanned, start);
+    // come from an inserted end tag. The '<', "/>" and blank bytes come from
+    // the vector kernel a chunk at a time and are taken a set bit at a time.
+    template <class Visit>
+    bool forEachRewrite(Visit rewrite) {
+        const std::size_t n = in_.size();
+        if (n < 2 + behind_) return true;
+        const int64_t lastEnd = static_cast<int64_t>(n - 2 - behind_);  // the last q the scan takes
+        const TagEndBitsKernel kernel = tagEndBitsKernel();
+        int64_t lastRewrite = -1;
+        int64_t lastOpen = 0;  // nearest '<' so far, or 0 (a '<' at 0 gives the same name)
+        int64_t blankAt = -1;  // first blank behind lastOpen, once seen
+        uint64_t opens[kChunkWords + 1], ends[kChunkWords + 1], blanks[kChunkWords + 1];
+        for (std::size_t from = 0; static_cast<int64_t>(from) <= lastEnd; from += 64 * kChunkWords) {
+            // One byte more than the chunk, for a "/>" across its end.
+            const std::size_t length = std::min(n - from, 64 * kChunkWords + 1);
+            kernel(in_.data() + from, length, opens, ends, blanks);
+            const std::size_t words = (std::min(length, 64 * kChunkWords) + 63) / 64;
+            for (std::size_t w = 0; w < words; ++w) {
+                const int64_t base = static_cast<int64_t>(from + 64 * w);
+                uint64_t e = ends[w];
+                if (lastEnd - base < 63) e &= below(static_cast<unsigned>(lastEnd - base + 1));
+                unsigned taken = 0;  // bits below it were looked at
+                // Takes the '<' and blanks of [taken, to) into lastOpen and
+                // blankAt.
+                const auto advance = [&](unsigned to) {
+                    const uint64_t span = below(to) & ~below(taken);
+                    taken = to;
+                    const uint64_t o = opens[w] & span;
+                    if (o) {
+                        lastOpen = base + (63 - __builtin_clzll(o));
+                        blankAt = -1;
+                    } else if (blankAt >= 0) {
+                        return;
+                    }
+                    uint64_t b = blanks[w] & span;
+                    if (lastOpen >= base) b &= ~below(static_cast<unsigned>(lastOpen - base + 1));
+                    if (b) blankAt = base + __builtin_ctzll(b);
+                };
+                while (e) {
+                    const unsigned at = static_cast<unsigned>(__builtin_ctzll(e));
+                    e &= e - 1;
+                    advance(at);
+                    const int64_t q = base + at;
+                    if (lastRewrite > lastOpen) return false;
+                    const int64_t start = lastOpen + 1;
+                    if (start >= q) continue;
+                    const int64_t end = blankAt >= 0 ? blankAt : q;
+                    if (!rewritten(static_cast<int32_t>(start), static_cast<int32_t>(end))) continue;
+                    rewrite(static_cast<int32_t>(q), static_cast<int32_t>(start), static_cast<int32_t>(end));
+                    lastRewrite = q;
+                }
+                advance(64);
             }
-            for (; blankAt < 0 && blankScanned < q; ++blankScanned)
-                if (blankOrControl(in_[static_cast<std::size_t>(blankScanned)])) blankAt = blankScanned;
-            const int32_t end = blankAt >= 0 ? blankAt : q;
-            if (!rewritten(start, end)) continue;
-            rewrite(q, start, end);
-            lastRewrite = q;
         }
         return true;
     }
 
-    // The backward walk over the same rewrites, last first (tagEnds holds
-    // each rewritten "/>"'s position, in order): the text's bytes behind each
+    // The backward walk over the same rewrites, last first (rewrites holds
+    // each rewritten "/>"'s position and its name's start, in order): the text's bytes behind each
     // "/>" move up by the growth in front of them, and the end tag is written
     // in the "/>"'s place. block holds the text and growth more bytes. high, the ascending offsets of incoming bit-7 bytes, becomes the
     // record of the rewritten text; with keepTags, tags receives the offsets of each
     // rewritten tag's '<' (0 when none) and '>', ascending.
-    void rewriteBackward(char *block, int64_t growth, const std::deque<int32_t> &tagEnds,
+    void rewriteBackward(char *block, int64_t growth, const std::deque<Rewrite> &rewrites,
                          std::vector<int32_t> &high, bool keepTags, std::vector<int32_t> &tags) const {
-        if (keepTags) tags.reserve(2 * tagEnds.size());
+        if (keepTags) tags.reserve(2 * rewrites.size());
         std::vector<int32_t> out;
         out.reserve(high.empty() ? 0 : high.size() + high.size() / 4);
         std::size_t h = high.size();  // high[h..] are placed
         int32_t srcEnd = static_cast<int32_t>(in_.size());
-        int32_t open = -1;       // nearest '<' below the last q, when known
         int32_t nameStart = -1;  // start whose first blank was sought
         int32_t blankAt = -1;    // that blank, or -1 when none within a name's length
-        for (auto tagEnd = tagEnds.rbegin(); tagEnd != tagEnds.rend(); ++tagEnd) {
-            const int32_t q = *tagEnd;
-            if (open < 0 || q <= open) {
-                // Nearest '<' in [1, q), or 0.
-                const std::size_t hit = findLast(in_, 1, static_cast<std::size_t>(q), '<');
-                open = hit == std::string_view::npos ? 0 : static_cast<int32_t>(hit);
-            }
-            const int32_t start = open + 1;
+        for (auto r = rewrites.rbegin(); r != rewrites.rend(); ++r) {
+            const int32_t q = r->tagEnd;
+            const int32_t start = r->nameStart;
             if (start != nameStart) {
                 nameStart = start;
                 blankAt = -1;
@@ -303,6 +325,11 @@ public:
     }
 
 private:
+    static constexpr std::size_t kChunkWords = 64;
+
+    // The bits below bit `count` of a word (count up to 64).
+    static uint64_t below(unsigned count) { return count >= 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1; }
+
     bool rewritten(int32_t start, int32_t end) const {
         const int32_t size = end - start;
         return size > 0 && size <= kMaxTagName && in_[static_cast<std::size_t>(end - 1)] != '/';
@@ -329,11 +356,11 @@ bool expandInPlace(Document &s) {
     std::copy(std::begin(s.levelTable), std::end(s.levelTable), table);
     const bool shiftTable = !tableIsZero(s);
     int64_t growth = 0;
-    // Kept so the backward walk need not search for them again: four bytes a
-    // rewrite, in fixed-size chunks that never move.
-    std::deque<int32_t> tagEnds;
+    // Kept so the backward walk need not search for them again: eight bytes
+    // a rewrite, in fixed-size chunks that never move.
+    std::deque<InPlaceExpansion::Rewrite> rewrites;
     const bool possible = expansion.forEachRewrite([&](int32_t q, int32_t start, int32_t end) {
-        tagEnds.push_back(q);
+        rewrites.push_back({q, start});
         const int32_t size = end - start;
         if (shiftTable)
             shiftLevels(s, static_cast<int32_t>(start + growth), static_cast<int32_t>(q + growth), size + 2);
@@ -348,7 +375,7 @@ bool expandInPlace(Document &s) {
     }
     std::vector<int32_t> high = s.highBytes.offsets();
     std::vector<int32_t> tags;
-    expansion.rewriteBackward(block, growth, tagEnds, high, !s.mode.expandEmptyTags, tags);
+    expansion.rewriteBackward(block, growth, rewrites, high, !s.mode.expandEmptyTags, tags);
     const std::size_t length = text.size() + static_cast<std::size_t>(growth);
     docText.setFlatLength(length);
     s.highBytes.install(std::move(high), static_cast<int32_t>(length));
