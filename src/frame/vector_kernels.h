@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "frame/byte_kernels.h"
 
@@ -123,18 +125,15 @@ struct VectorKernels {
 
     static void maskQuoted(char *s, std::size_t n) {
         const Reg quote = V::splat('"');
-        // The quotes are counted first: with an odd count the last one has
-        // no partner, and nothing from it on is masked.
-        std::size_t count = 0;
-        std::size_t p = 0;
-        for (; p + kWidth <= n; p += kWidth)
-            count += static_cast<std::size_t>(__builtin_popcount(V::bits(V::eq(V::load(s + p), quote))));
-        for (; p < n; ++p) count += s[p] == '"';
-        const std::size_t limit = count % 2 ? findLastByte(s, n, '"') : n;
-
+        // Nothing behind the last quote is masked: it closes a pair or has no
+        // partner. So the pass stops there, and the parity of the quotes in
+        // front of each byte decides the rest.
+        const std::size_t limit = findLastByte(s, n, '"');
+        if (limit == n) return;
         const Reg high = V::splat(static_cast<char>(-128));
         unsigned inside = 0;  // all ones while between quotes
-        for (p = 0; p + kWidth <= limit; p += kWidth) {
+        std::size_t p = 0;
+        for (; p + kWidth <= limit; p += kWidth) {
             Reg v = V::load(s + p);
             const unsigned quotes = V::bits(V::eq(v, quote));
             if (!quotes && !inside) continue;
@@ -149,12 +148,34 @@ struct VectorKernels {
         scalar::maskQuotedTail(s, p, limit, inside != 0);
     }
 
-    // Sets bit 7 of the bytes [from, to), a register at a time.
+    // Sets bit 7 of the word of type W at `at`.
+    template <class W>
+    static void maskWord(char *at) {
+        W word;
+        std::memcpy(&word, at, sizeof word);
+        word |= static_cast<W>(0x8080808080808080ull);
+        std::memcpy(at, &word, sizeof word);
+    }
+
+    // Sets bit 7 of the bytes [from, to): a register at a time, the last one
+    // overlapping the ones before (setting a bit twice changes nothing); a
+    // run shorter than a register, as most element texts are, in words.
     static void maskRange(char *s, int64_t from, int64_t to) {
-        const Reg high = V::splat(static_cast<char>(-128));
-        for (; from + static_cast<int64_t>(kWidth) <= to; from += static_cast<int64_t>(kWidth))
-            V::store(s + from, V::either(V::load(s + from), high));
-        for (; from < to; ++from) s[from] = static_cast<char>(s[from] | 0x80);
+        const int64_t length = to - from;
+        char *const p = s + from;
+        const int64_t width = static_cast<int64_t>(kWidth);
+        if (length >= width) {
+            const Reg high = V::splat(static_cast<char>(-128));
+            for (int64_t i = 0; i + width <= length; i += width) V::store(p + i, V::either(V::load(p + i), high));
+            V::store(p + length - width, V::either(V::load(p + length - width), high));
+        } else if (length >= 8) {
+            for (int64_t i = 0; i + 8 <= length; i += 8) maskWord<uint64_t>(p + i);
+            maskWord<uint64_t>(p + length - 8);
+        } else if (length > 0) {
+            if (length & 4) maskWord<uint32_t>(p + (length & 3));
+            if (length & 2) maskWord<uint16_t>(p + (length & 1));
+            if (length & 1) *p = static_cast<char>(*p | 0x80);
+        }
     }
 
     // scalar::ElementTextScan::take with the element text masked by
