@@ -59,16 +59,16 @@ std::vector<zqb::KernelForm> forms() {
         reference.markupBits(s, n, wantBits.data());
         for (std::size_t w = 0; w < bits.size(); ++w)
             if (bits[w] != wantBits[w]) return fail("markup bits, word", w, w);
-        std::vector<uint64_t> tagBits[3], wantTagBits[3];
-        for (int k = 0; k < 3; ++k) {
+        std::vector<uint64_t> tagBits[2], wantTagBits[2];
+        for (int k = 0; k < 2; ++k) {
             tagBits[k].assign((n + 63) / 64, ~uint64_t(0));
             wantTagBits[k].assign((n + 63) / 64, 0);
         }
-        form.tagEndBits(s, n, tagBits[0].data(), tagBits[1].data(), tagBits[2].data());
-        reference.tagEndBits(s, n, wantTagBits[0].data(), wantTagBits[1].data(), wantTagBits[2].data());
-        for (int k = 0; k < 3; ++k)
+        form.tagEndBits(s, n, tagBits[0].data(), tagBits[1].data());
+        reference.tagEndBits(s, n, wantTagBits[0].data(), wantTagBits[1].data());
+        for (int k = 0; k < 2; ++k)
             for (std::size_t w = 0; w < tagBits[k].size(); ++w)
-                if (tagBits[k][w] != wantTagBits[k][w]) return fail(k == 0 ? "open bits, word" : k == 1 ? "tag end bits, word" : "blank bits, word", w, w);
+                if (tagBits[k][w] != wantTagBits[k][w]) return fail(k == 0 ? "open bits, word" : "tag end bits, word", w, w);
         for (const auto pass : {&zqb::KernelForm::maskQuoted, &zqb::KernelForm::maskElementText}) {
             std::vector<char> masked = exact, expected = exact;
             (form.*pass)(masked.data(), n);
@@ -125,22 +125,20 @@ TEST(ByteKernelsTest, ScalarReferencesFindWhatTheyName) {
     }
     const struct {
         const char *text;
-        uint64_t opens, ends, blanks;  // of '<', of "/>", of bytes 0x20 or less
-    } tagEnds[] = {{"", 0, 0, 0},         {"/", 0, 0, 0},          {"/>", 0, 1, 0},       {"</>", 1, 2, 0},
-                   {"<a b/>", 1, 16, 4},  {"//>\x1F", 0, 2, 8},    {"\xAF>/\xBE", 0, 0, 0}, {"\x01 !\xA0", 0, 0, 3},
-                   {"\t<\n/", 2, 0, 5}};
+        uint64_t opens, ends;  // of '<', of "/>"
+    } tagEnds[] = {{"", 0, 0},       {"/", 0, 0},      {"/>", 0, 1},         {"</>", 1, 2},
+                   {"<a b/>", 1, 16}, {"//>\x1F", 0, 2}, {"\xAF>/\xBE<", 16, 0}, {"\xBC/\xBE", 0, 0}};
     for (const auto &t : tagEnds) {
-        uint64_t opens = ~uint64_t(0), ends = ~uint64_t(0), blanks = ~uint64_t(0);
-        zqb::scalar::tagEndBits(t.text, std::strlen(t.text), &opens, &ends, &blanks);
-        if (!*t.text) opens = ends = blanks = 0;
+        uint64_t opens = ~uint64_t(0), ends = ~uint64_t(0);
+        zqb::scalar::tagEndBits(t.text, std::strlen(t.text), &opens, &ends);
+        if (!*t.text) opens = ends = 0;
         EXPECT_EQ(opens, t.opens) << t.text;
         EXPECT_EQ(ends, t.ends) << t.text;
-        EXPECT_EQ(blanks, t.blanks) << t.text;
     }
     // A "/>" across the 64th byte: the '/' in the first word, alone.
     const std::string across = std::string(63, 'a') + "/>";
-    uint64_t acrossBits[3][2];
-    zqb::scalar::tagEndBits(across.data(), across.size(), acrossBits[0], acrossBits[1], acrossBits[2]);
+    uint64_t acrossBits[2][2];
+    zqb::scalar::tagEndBits(across.data(), across.size(), acrossBits[0], acrossBits[1]);
     EXPECT_EQ(acrossBits[1][0], uint64_t(1) << 63);
     EXPECT_EQ(acrossBits[1][1], 0u);
     // The second word of 65 bytes holds the last byte's bit alone.

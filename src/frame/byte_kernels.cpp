@@ -31,13 +31,12 @@ void markupBits(const char *s, std::size_t n, uint64_t *bits) {
         if (s[p] == '<' || s[p] == '>' || s[p] == '"' || s[p] == '\'') bits[p / 64] |= uint64_t(1) << (p % 64);
 }
 
-void tagEndBits(const char *s, std::size_t n, uint64_t *opens, uint64_t *ends, uint64_t *blanks) {
-    for (std::size_t w = 0; w < (n + 63) / 64; ++w) opens[w] = ends[w] = blanks[w] = 0;
+void tagEndBits(const char *s, std::size_t n, uint64_t *opens, uint64_t *ends) {
+    for (std::size_t w = 0; w < (n + 63) / 64; ++w) opens[w] = ends[w] = 0;
     for (std::size_t p = 0; p < n; ++p) {
         const uint64_t bit = uint64_t(1) << (p % 64);
         if (s[p] == '<') opens[p / 64] |= bit;
         if (s[p] == '/' && p + 1 < n && s[p + 1] == '>') ends[p / 64] |= bit;
-        if (static_cast<unsigned char>(s[p]) <= 0x20) blanks[p / 64] |= bit;
     }
 }
 

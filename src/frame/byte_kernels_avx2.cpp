@@ -26,7 +26,6 @@ struct Avx2 {
     static Reg eq(Reg a, Reg b) { return _mm256_cmpeq_epi8(a, b); }
     static Reg both(Reg a, Reg b) { return _mm256_and_si256(a, b); }
     static Reg either(Reg a, Reg b) { return _mm256_or_si256(a, b); }
-    static Reg atMost(Reg a, Reg b) { return _mm256_cmpeq_epi8(_mm256_min_epu8(a, b), a); }
     static unsigned bits(Reg v) { return static_cast<unsigned>(_mm256_movemask_epi8(v)); }
     static Reg byteMask(unsigned bits) {
         const __m256i spread = _mm256_shuffle_epi8(

@@ -26,7 +26,6 @@ struct Sse2 {
     static Reg eq(Reg a, Reg b) { return _mm_cmpeq_epi8(a, b); }
     static Reg both(Reg a, Reg b) { return _mm_and_si128(a, b); }
     static Reg either(Reg a, Reg b) { return _mm_or_si128(a, b); }
-    static Reg atMost(Reg a, Reg b) { return _mm_cmpeq_epi8(_mm_min_epu8(a, b), a); }
     static unsigned bits(Reg v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); }
     static Reg byteMask(unsigned bits) {
         const __m128i select = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);

@@ -21,8 +21,7 @@ namespace ZQB_VECTOR_ISA {
 
 // V provides: Reg, kWidth, load(const char *), store(char *, Reg),
 // splat(char), eq(Reg, Reg), both(Reg, Reg) (and), either(Reg, Reg) (or),
-// atMost(Reg, Reg) (all ones where a byte of the first is at most the
-// second's, unsigned), bits(Reg) (bit i from byte i's top bit) and byteMask(unsigned) (byte i all
+// bits(Reg) (bit i from byte i's top bit) and byteMask(unsigned) (byte i all
 // ones where bit i is set).
 template <class V>
 struct VectorKernels {
@@ -88,28 +87,24 @@ struct VectorKernels {
         if (p < n) scalar::markupBits(s + p, n - p, bits + p / 64);
     }
 
-    static void tagEndBits(const char *s, std::size_t n, uint64_t *opens, uint64_t *ends, uint64_t *blanks) {
+    static void tagEndBits(const char *s, std::size_t n, uint64_t *opens, uint64_t *ends) {
         const Reg open = V::splat('<');
         const Reg slash = V::splat('/');
         const Reg close = V::splat('>');
-        const Reg blank = V::splat(' ');
         std::size_t p = 0;
         // Each word looks one byte past its end, for the '>' of a "/>" at
         // its last position.
         for (; p + 65 <= n; p += 64) {
-            uint64_t o = 0, e = 0, b = 0;
+            uint64_t o = 0, e = 0;
             for (std::size_t k = 0; k < 64; k += kWidth) {
                 const Reg v = V::load(s + p + k);
-                const Reg next = V::load(s + p + k + 1);
                 o |= static_cast<uint64_t>(V::bits(V::eq(v, open))) << k;
-                e |= static_cast<uint64_t>(V::bits(V::both(V::eq(v, slash), V::eq(next, close)))) << k;
-                b |= static_cast<uint64_t>(V::bits(V::atMost(v, blank))) << k;
+                e |= static_cast<uint64_t>(V::bits(V::both(V::eq(v, slash), V::eq(V::load(s + p + k + 1), close)))) << k;
             }
             opens[p / 64] = o;
             ends[p / 64] = e;
-            blanks[p / 64] = b;
         }
-        if (p < n) scalar::tagEndBits(s + p, n - p, opens + p / 64, ends + p / 64, blanks + p / 64);
+        if (p < n) scalar::tagEndBits(s + p, n - p, opens + p / 64, ends + p / 64);
     }
 
     // Prefix parity of the quote bits: bit i tells whether an odd number of
