@@ -164,22 +164,25 @@ public:
     // followed from bit to bit; what begins with "<!" or "<?" is left to the
     // searches below, and the bits are taken up again behind it.
     void run() {
+        // Locals, so that they stay in registers across the calls below.
+        char *const bytes = bytes_;
+        const std::size_t n = n_;
         enum { text, inTag, inQuote } state = text;
         char quote = 0;
         std::size_t quoteAt = 0;
         std::size_t w = 0;
-        uint64_t bits = n_ ? stops_.word(0) : 0;
+        uint64_t bits = n ? stops_.word(0) : 0;
         for (;;) {
             while (!bits) {
-                if (++w * 64 >= n_) return;
+                if (++w * 64 >= n) return;
                 bits = stops_.word(w);
             }
             const std::size_t at = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
             bits &= bits - 1;
-            const char c = bytes_[at];
+            const char c = bytes[at];
             if (state == inQuote) {
                 if (c != quote) continue;
-                mask(quoteAt + 1, at);
+                maskRange(bytes, quoteAt + 1, at);
                 state = inTag;
             } else if (state == inTag) {
                 if (c == '>') {
@@ -190,19 +193,19 @@ public:
                     state = inQuote;
                 }
             } else if (c == '>') {
-                mask(at, at + 1);
+                bytes[at] = static_cast<char>(c | kMaskBit);
             } else if (c == '<') {
-                const unsigned char first = at + 1 < n_ ? static_cast<unsigned char>(view_[at + 1]) : 0;
-                if (first == '!' || first == '?') {
+                const unsigned char first = at + 1 < n ? static_cast<unsigned char>(bytes[at + 1]) : 0;
+                if (startsTag(first)) {
+                    state = inTag;
+                } else if (first == '!' || first == '?') {
                     const std::size_t i = construct(at);
-                    if (i >= n_) return;
+                    if (i >= n) return;
                     w = i / 64;
                     bits = stops_.word(w) & (~uint64_t(0) << (i % 64));
-                } else if (startsTag(first)) {
-                    state = inTag;
                 } else {
                     // A '<' that begins nothing is text.
-                    mask(at, at + 1);
+                    bytes[at] = static_cast<char>(c | kMaskBit);
                 }
             }
         }
