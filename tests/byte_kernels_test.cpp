@@ -203,7 +203,7 @@ TEST(ByteKernelsTest, LongElementTextsAtEveryAlignment) {
     std::mt19937 rng(11);
     const char inside[] = {'a', ' ', '"', '\xE1', '/', '<', '\n'};
     for (std::size_t lead = 0; lead < 34; ++lead) {
-        for (std::size_t length = 0; length < 140; length += 1 + length / 16) {
+        for (std::size_t length = 0; length < 300; length += 1 + length / 16) {
             std::string bytes(lead, 'x');
             bytes += "<a>";
             for (std::size_t i = 0; i < length; ++i) bytes += inside[rng() % sizeof inside];

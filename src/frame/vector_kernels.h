@@ -173,38 +173,53 @@ struct VectorKernels {
         }
     }
 
-    // scalar::ElementTextScan::take with the element text masked by
-    // registers.
-    static void take(char *s, int64_t j, scalar::ElementTextScan &scan) {
-        if (j >= 1 && scan.lastClose >= 0) {
-            maskRange(s, scan.lastClose + 1 > scan.maskedTo ? scan.lastClose + 1 : scan.maskedTo, j);
-            scan.maskedTo = j;
-        }
-        scan.nextOpen = j + 5;
-    }
-
+    // 64 bytes a step: the '>' and "</" of the step as bits, the element
+    // texts that end in the step masked by bits too, with one store per
+    // register at the step's end (the bits of the bytes behind a taken "</"
+    // do not change when the bytes in front of it are masked); a text that
+    // began in an earlier step has its front masked at once.
     static void maskElementText(char *s, std::size_t n) {
         const Reg close = V::splat('>');
         const Reg open = V::splat('<');
         const Reg slash = V::splat('/');
+        const Reg high = V::splat(static_cast<char>(-128));
         scalar::ElementTextScan scan;
         std::size_t p = 0;
-        // Blocks whose every position lies below n - 4, with the byte behind
-        // the block readable for the '/' of a "</" at its last position.
-        for (; p + kWidth + 4 < n; p += kWidth) {
-            const Reg v0 = V::load(s + p);
-            const unsigned closes = V::bits(V::eq(v0, close));
-            unsigned opens = V::bits(V::both(V::eq(v0, open), V::eq(V::load(s + p + 1), slash)));
-            while (opens) {
-                const unsigned at = static_cast<unsigned>(__builtin_ctz(opens));
-                opens &= opens - 1;
-                const int64_t j = static_cast<int64_t>(p + at);
-                if (j < scan.nextOpen) continue;
-                const unsigned before = closes & ((1u << at) - 1);
-                if (before) scan.lastClose = static_cast<int64_t>(p) + 31 - __builtin_clz(before);
-                take(s, j, scan);
+        // Steps whose every position lies below n - 4, with the byte behind
+        // the step readable for the '/' of a "</" at its last position.
+        for (; p + 64 + 4 < n; p += 64) {
+            uint64_t closes = 0, opens = 0;
+            for (std::size_t k = 0; k < 64; k += kWidth) {
+                const Reg v = V::load(s + p + k);
+                closes |= static_cast<uint64_t>(V::bits(V::eq(v, close))) << k;
+                opens |= static_cast<uint64_t>(V::bits(V::both(V::eq(v, open), V::eq(V::load(s + p + k + 1), slash))))
+                         << k;
             }
-            if (closes) scan.lastClose = static_cast<int64_t>(p) + 31 - __builtin_clz(closes);
+            const int64_t base = static_cast<int64_t>(p);
+            uint64_t masked = 0;
+            while (opens) {
+                const unsigned at = static_cast<unsigned>(__builtin_ctzll(opens));
+                opens &= opens - 1;
+                const int64_t j = base + at;
+                if (j < scan.nextOpen) continue;
+                const uint64_t before = closes & ((uint64_t(1) << at) - 1);
+                if (before) scan.lastClose = base + 63 - __builtin_clzll(before);
+                if (j >= 1 && scan.lastClose >= 0) {
+                    int64_t from = scan.lastClose + 1 > scan.maskedTo ? scan.lastClose + 1 : scan.maskedTo;
+                    if (from < base) {
+                        maskRange(s, from, base);
+                        from = base;
+                    }
+                    if (from < j) masked |= ((uint64_t(1) << at) - 1) & ~((uint64_t(1) << (from - base)) - 1);
+                    scan.maskedTo = j;
+                }
+                scan.nextOpen = j + 5;
+            }
+            if (closes) scan.lastClose = base + 63 - __builtin_clzll(closes);
+            for (std::size_t k = 0; masked && k < 64; k += kWidth) {
+                const unsigned part = static_cast<unsigned>(masked >> k) & kLanes;
+                if (part) V::store(s + p + k, V::either(V::load(s + p + k), V::both(V::byteMask(part), high)));
+            }
         }
         scalar::maskElementTextFrom(s, p, n, scan);
     }
