@@ -67,6 +67,24 @@ std::size_t nextEmptyTagEnd(std::string_view text, std::size_t from, std::size_t
 
 std::size_t bytesBehind(const Document &d) { return d.mode.expandEmptyTags ? 1 : 0; }
 
+// Last position in [from, to) that holds '<', or -1: eight bytes at a time
+// from the top, each byte's test exact (no carry crosses a byte).
+int64_t lastOpenIn(std::string_view text, int64_t from, int64_t to) {
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    for (; to - 8 >= from; to -= 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + to - 8, sizeof word);
+        const uint64_t x = word ^ 0x3C3C3C3C3C3C3C3Cull;  // '<' bytes become zero
+        const uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+        if (zero) return to - 8 + (63 - __builtin_clzll(zero)) / 8;
+    }
+#endif
+    for (; to > from; --to)
+        if (text[static_cast<std::size_t>(to - 1)] == '<') return to - 1;
+    return -1;
+}
+
 // Moves len bytes from src up to dst (dst at or above src, the ranges may
 // overlap), as memmove does: a short move, as between two empty tags, in
 // pieces held in registers, each read before a write can reach it.
@@ -288,10 +306,6 @@ bool tableIsZero(const Document &d) {
 // "<a/>b/>"), the walk gives up and the one-pass rewrite does the work.
 class InPlaceExpansion {
 public:
-    struct Rewrite {
-        int32_t tagEnd;     // the '/' of its "/>"
-        int32_t nameStart;
-    };
 
     InPlaceExpansion(std::string_view text, std::size_t behind) : in_(text), behind_(behind) {}
 
@@ -358,16 +372,16 @@ public:
         return true;
     }
 
-    // The backward walk over the same rewrites, last first (rewrites holds
-    // each rewritten "/>"'s position and its name's start, in order): the text's bytes behind each
+    // The backward walk over the same rewrites, last first (tagEnds holds
+    // each rewritten "/>"'s position, in order): the text's bytes behind each
     // "/>" move up by the growth in front of them, and the end tag is written
     // in the "/>"'s place. block holds the text and growth more bytes. high, the ascending offsets of incoming bit-7 bytes, becomes the
     // record of the rewritten text; with keepTags, tags receives the offsets of each
     // rewritten tag's '<' (0 when none) and '>', ascending.
-    void rewriteBackward(char *block, int64_t growth, const BlockLog<Rewrite> &rewrites,
+    void rewriteBackward(char *block, int64_t growth, const BlockLog<int32_t> &tagEnds,
                          std::vector<int32_t> &high, bool keepTags, std::vector<int32_t> &tags) const {
         // Filled from the back: the last rewrite's offsets come first.
-        if (keepTags) tags.resize(2 * rewrites.size());
+        if (keepTags) tags.resize(2 * tagEnds.size());
         std::size_t tagsLeft = tags.size();
         std::vector<int32_t> out;
         out.reserve(high.empty() ? 0 : high.size() + high.size() / 4);
@@ -375,9 +389,14 @@ public:
         int32_t srcEnd = static_cast<int32_t>(in_.size());
         int32_t nameStart = -1;  // start whose first blank was sought
         int32_t blankAt = -1;    // that blank, or -1 when none within a name's length
-        rewrites.forEachBackward([&](const Rewrite &r) {
-            const int32_t q = r.tagEnd;
-            const int32_t start = r.nameStart;
+        int32_t open = -1;       // nearest '<' below the last q, when known
+        tagEnds.forEachBackward([&](int32_t q) {
+            if (open < 0 || q <= open) {
+                // Nearest '<' in [1, q), or 0; each byte is looked at once
+                // over the walk, as the next search ends at this '<'.
+                open = static_cast<int32_t>(std::max<int64_t>(lastOpenIn(in_, 1, q), 0));
+            }
+            const int32_t start = open + 1;
             if (start != nameStart) {
                 nameStart = start;
                 blankAt = -1;
@@ -465,11 +484,11 @@ bool expandInPlace(Document &s) {
     std::copy(std::begin(s.levelTable), std::end(s.levelTable), table);
     const bool shiftTable = !tableIsZero(s);
     int64_t growth = 0;
-    // Kept so the backward walk need not search for them again: eight bytes
+    // Kept so the backward walk need not search for them again: four bytes
     // a rewrite, in fixed-size chunks that never move.
-    BlockLog<InPlaceExpansion::Rewrite> rewrites;
+    BlockLog<int32_t> tagEnds;
     const bool possible = expansion.forEachRewrite([&](int32_t q, int32_t start, int32_t end) {
-        rewrites.push({q, start});
+        tagEnds.push(q);
         const int32_t size = end - start;
         if (shiftTable)
             shiftLevels(s, static_cast<int32_t>(start + growth), static_cast<int32_t>(q + growth), size + 2);
@@ -484,7 +503,7 @@ bool expandInPlace(Document &s) {
     }
     std::vector<int32_t> high = s.highBytes.offsets();
     std::vector<int32_t> tags;
-    expansion.rewriteBackward(block, growth, rewrites, high, !s.mode.expandEmptyTags, tags);
+    expansion.rewriteBackward(block, growth, tagEnds, high, !s.mode.expandEmptyTags, tags);
     const std::size_t length = text.size() + static_cast<std::size_t>(growth);
     docText.setFlatLength(length);
     s.highBytes.install(std::move(high), static_cast<int32_t>(length));
