@@ -19,7 +19,8 @@ namespace {
 // and a masked one that must never count.
 const std::vector<std::string> kMarkers = {"<g", "</g", "<", "</", "/g", "<x", "</x", "<<g", "<//g", "\xBCg", "<\xAFg",
                                            "\"", "\"\"", "\"g\"", "\xA2", "\"<\"/>\"", ">", "></", "</</", ">x</g>",
-                                           "\xBE</", "'", "x'\xA7>"};
+                                           "\xBE</", "'", "x'\xA7>", "/>", "//>", "\xAF>", "/\xBE", "<a/>",
+                                           "\x1F", "!", "\xA0", "\t\n"};
 
 std::vector<zqb::KernelForm> forms() {
     const zqb::KernelForm *all = nullptr;
@@ -58,6 +59,16 @@ std::vector<zqb::KernelForm> forms() {
         reference.markupBits(s, n, wantBits.data());
         for (std::size_t w = 0; w < bits.size(); ++w)
             if (bits[w] != wantBits[w]) return fail("markup bits, word", w, w);
+        std::vector<uint64_t> tagBits[2], wantTagBits[2];
+        for (int k = 0; k < 2; ++k) {
+            tagBits[k].assign((n + 63) / 64, ~uint64_t(0));
+            wantTagBits[k].assign((n + 63) / 64, 0);
+        }
+        form.tagEndBits(s, n, tagBits[0].data(), tagBits[1].data());
+        reference.tagEndBits(s, n, wantTagBits[0].data(), wantTagBits[1].data());
+        for (int k = 0; k < 2; ++k)
+            for (std::size_t w = 0; w < tagBits[k].size(); ++w)
+                if (tagBits[k][w] != wantTagBits[k][w]) return fail(k == 0 ? "open bits, word" : "tag end bits, word", w, w);
         for (const auto pass : {&zqb::KernelForm::maskQuoted, &zqb::KernelForm::maskElementText}) {
             std::vector<char> masked = exact, expected = exact;
             (form.*pass)(masked.data(), n);
@@ -112,6 +123,24 @@ TEST(ByteKernelsTest, ScalarReferencesFindWhatTheyName) {
         zqb::scalar::markupBits(m.text, std::strlen(m.text), &bits);
         EXPECT_EQ(std::strlen(m.text) ? bits : 0, m.bits) << m.text;
     }
+    const struct {
+        const char *text;
+        uint64_t opens, ends;  // of '<', of "/>"
+    } tagEnds[] = {{"", 0, 0},       {"/", 0, 0},      {"/>", 0, 1},         {"</>", 1, 2},
+                   {"<a b/>", 1, 16}, {"//>\x1F", 0, 2}, {"\xAF>/\xBE<", 16, 0}, {"\xBC/\xBE", 0, 0}};
+    for (const auto &t : tagEnds) {
+        uint64_t opens = ~uint64_t(0), ends = ~uint64_t(0);
+        zqb::scalar::tagEndBits(t.text, std::strlen(t.text), &opens, &ends);
+        if (!*t.text) opens = ends = 0;
+        EXPECT_EQ(opens, t.opens) << t.text;
+        EXPECT_EQ(ends, t.ends) << t.text;
+    }
+    // A "/>" across the 64th byte: the '/' in the first word, alone.
+    const std::string across = std::string(63, 'a') + "/>";
+    uint64_t acrossBits[2][2];
+    zqb::scalar::tagEndBits(across.data(), across.size(), acrossBits[0], acrossBits[1]);
+    EXPECT_EQ(acrossBits[1][0], uint64_t(1) << 63);
+    EXPECT_EQ(acrossBits[1][1], 0u);
     // The second word of 65 bytes holds the last byte's bit alone.
     const std::string long65 = std::string(64, 'a') + "<";
     uint64_t words[2] = {~uint64_t(0), ~uint64_t(0)};
@@ -174,7 +203,7 @@ TEST(ByteKernelsTest, LongElementTextsAtEveryAlignment) {
     std::mt19937 rng(11);
     const char inside[] = {'a', ' ', '"', '\xE1', '/', '<', '\n'};
     for (std::size_t lead = 0; lead < 34; ++lead) {
-        for (std::size_t length = 0; length < 140; length += 1 + length / 16) {
+        for (std::size_t length = 0; length < 300; length += 1 + length / 16) {
             std::string bytes(lead, 'x');
             bytes += "<a>";
             for (std::size_t i = 0; i < length; ++i) bytes += inside[rng() % sizeof inside];

@@ -70,6 +70,22 @@ TEST_F(ExactTextTest, EmptyTagsAcrossOutputChunks) {
     EXPECT_TRUE(textOf(doc.get()) == input);
 }
 
+// Runs of every length between empty tags and names of every length about
+// the bounds of the pieces the rewrite and the write-back move and read.
+TEST_F(ExactTextTest, EmptyTagsWithRunsAndNamesOfEveryLength) {
+    for (std::size_t run = 0; run <= 70; ++run) {
+        std::string input = "<cfg>";
+        for (std::size_t name = 1; name <= 20; ++name)
+            input += "<" + std::string(name, 'a' + name % 26) + (name % 2 ? "" : " v=\"1\"") + "/>" +
+                     std::string(run, name % 3 ? 'x' : ' ');
+        for (std::size_t name = 254; name <= 256; ++name) input += "<" + std::string(name, 'n') + "/>" + std::string(run, 't');
+        input += "<\xC3\xA9t\xC3\xA9 a='\xE1'/></cfg>";
+        const Doc doc = newDoc();
+        ASSERT_EQ(zqb_doc_load_text(doc.get(), input.data(), input.size(), "cfg"), ZQB_OK) << zqb_doc_error(doc.get());
+        EXPECT_EQ(textOf(doc.get()), input) << run;
+    }
+}
+
 // The flat rules, on request: empty tags expanded, text-mode line ends.
 TEST_F(ExactTextTest, TheFlatFlagGivesTheFlatRules) {
     const std::string input = "<cfg>\r\n  <a/>\r\n</cfg>\r\n\r\n  \r\n";

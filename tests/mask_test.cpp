@@ -297,6 +297,54 @@ TEST_F(MaskTest, MatchesStepByStepPassesOnGeneratedTexts) {
     }
 }
 
+// The rewrite walks its text in chunks of 4096 bytes and words of 64, moves
+// the runs between tags in pieces of 4, 8, 16 and 64 bytes and reads names 8
+// bytes at a time: tags at every offset about those bounds, runs and names of
+// every length about them, a '<' chunks before its "/>", a "/>" across a
+// chunk's end, names with non-ASCII bytes, in place and copied.
+TEST_F(MaskTest, RewritesAboutTheWalksBoundsMatchTheStepByStepPasses) {
+    std::vector<std::string> texts;
+    for (std::size_t lead = 4030; lead < 4100; ++lead) {
+        texts.push_back(std::string(lead, 'x') + "<a/>y<b c=\"1\"/>z/>\n");
+        texts.push_back("<r><s " + std::string(lead, 'x') + "/>" + std::string(lead % 7, 'y') + "<t/>");
+    }
+    texts.push_back("<r><" + std::string(9000, 'n') + "/>x");
+    texts.push_back("<r><n" + std::string(9000, ' ') + "/>x<m\xC3\xA9/>");
+    texts.push_back("<r><n" + std::string(9000, ' ') + "/>x/>y");
+    for (std::size_t run = 0; run <= 70; ++run) {
+        std::string text = "<r>";
+        for (std::size_t name = 1; name <= 20; ++name)
+            text += "<" + std::string(name, 'a' + name % 26) + (name % 2 ? "" : " v=\"1\"") + "/>" +
+                    std::string(run, name % 3 ? 'x' : '\xE1');
+        for (std::size_t name = 253; name <= 257; ++name) text += "<" + std::string(name, 'n') + "/>" + std::string(run, 't');
+        text += "<\xC3\xA9t\xC3\xA9/>\n</r>\n";
+        texts.push_back(text);
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::string &text = texts[i];
+        SCOPED_TRACE(i);
+        oracle::MaskModel model;
+        model.text = text;
+        for (char c : text) model.high.push_back(static_cast<unsigned char>(c) >= 0x80);
+        ASSERT_TRUE(oracle::maskText(model, 1 << 24));
+        for (const bool room : {false, true}) {
+            zqb::clearState(zqb::flatDocument());
+            zqb::Document &s = zqb::flatDocument();
+            s.docText.assign(zqb::TextBlock(text, room ? 2 * text.size() : 0));
+            std::vector<int32_t> incoming;
+            for (std::size_t k = 0; k < text.size(); ++k)
+                if (static_cast<unsigned char>(text[k]) >= 0x80) incoming.push_back(static_cast<int32_t>(k));
+            s.highBytes.install(std::move(incoming), static_cast<int32_t>(text.size()));
+            zqb::maskText(zqb::flatDocument());
+            ASSERT_EQ(st().docText.str(), model.text) << (room ? "in place" : "copied");
+            std::vector<int32_t> high;
+            for (std::size_t k = 0; k < model.high.size(); ++k)
+                if (model.high[k]) high.push_back(static_cast<int32_t>(k));
+            ASSERT_EQ(st().highBytes.offsets(), high) << (room ? "in place" : "copied");
+        }
+    }
+}
+
 // The markup walk by XML's rules, which takes the stops from bits the vector
 // kernel sets a chunk at a time, equals the walk one byte at a time: on the
 // generated texts, on texts of the markup pieces of XML's rules, and with

@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -33,6 +33,29 @@ constexpr int32_t kMaxTagName = 255;
 
 bool blankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
+// First position in [from, limit) that holds a byte of 0x20 or less, or
+// limit: eight bytes at a time where the text has them. In a word, the
+// lowest byte flagged by the borrow trick is exact (bytes of 0x80 and above
+// are never flagged); higher ones may be false.
+int64_t firstBlank(std::string_view text, int64_t from, int64_t limit) {
+    const int64_t n = static_cast<int64_t>(text.size());
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    for (; from + 8 <= n && from < limit; from += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + from, sizeof word);
+        const uint64_t flagged = (word - 0x2121212121212121ull) & ~word & 0x8080808080808080ull;
+        if (flagged) {
+            // Little-endian order of the bytes in the word.
+            const int64_t at = from + __builtin_ctzll(flagged) / 8;
+            return at < limit ? at : limit;
+        }
+    }
+#endif
+    for (; from < limit; ++from)
+        if (blankOrControl(text[static_cast<std::size_t>(from)])) return from;
+    return limit;
+}
+
 // The next position at or after from that holds the '/' of a "/>" with at
 // least `behind` bytes behind it (the scan looks no further), or npos. The
 // flat rules want one; a document that keeps its bytes takes a "/>" at the
@@ -43,6 +66,89 @@ std::size_t nextEmptyTagEnd(std::string_view text, std::size_t from, std::size_t
 }
 
 std::size_t bytesBehind(const Document &d) { return d.mode.expandEmptyTags ? 1 : 0; }
+
+// Last position in [from, to) that holds '<', or -1: eight bytes at a time
+// from the top, each byte's test exact (no carry crosses a byte).
+int64_t lastOpenIn(std::string_view text, int64_t from, int64_t to) {
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    for (; to - 8 >= from; to -= 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + to - 8, sizeof word);
+        const uint64_t x = word ^ 0x3C3C3C3C3C3C3C3Cull;  // '<' bytes become zero
+        const uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+        if (zero) return to - 8 + (63 - __builtin_clzll(zero)) / 8;
+    }
+#endif
+    for (; to > from; --to)
+        if (text[static_cast<std::size_t>(to - 1)] == '<') return to - 1;
+    return -1;
+}
+
+// Moves len bytes from src up to dst (dst at or above src, the ranges may
+// overlap), as memmove does: a short move, as between two empty tags, in
+// pieces held in registers, each read before a write can reach it.
+void moveUp(char *dst, const char *src, std::size_t len) {
+    const auto load = [](const char *at, auto &piece) { std::memcpy(&piece, at, sizeof piece); };
+    const auto store = [](char *at, const auto &piece) { std::memcpy(at, &piece, sizeof piece); };
+    if (len >= 64) {
+        std::memmove(dst, src, len);
+    } else if (len >= 16) {
+        struct Piece {
+            uint64_t a, b;
+        } head, piece;
+        load(src, head);
+        for (std::size_t i = len - 16; i > 0; i = i > 16 ? i - 16 : 0) {
+            load(src + i, piece);
+            store(dst + i, piece);
+        }
+        store(dst, head);
+    } else if (len >= 8) {
+        uint64_t first, last;
+        load(src, first);
+        load(src + len - 8, last);
+        store(dst + len - 8, last);
+        store(dst, first);
+    } else if (len >= 4) {
+        uint32_t first, last;
+        load(src, first);
+        load(src + len - 4, last);
+        store(dst + len - 4, last);
+        store(dst, first);
+    } else {
+        for (std::size_t i = len; i-- > 0;) dst[i] = src[i];
+    }
+}
+
+// The rewrites the forward walk found, in blocks that never move, so that
+// keeping them costs no copy and no more room than they take.
+template <class Entry>
+class BlockLog {
+public:
+    void push(const Entry &e) {
+        if (last_ == kBlock || blocks_.empty()) {
+            std::unique_ptr<Entry[]> block(new Entry[kBlock]);
+            blocks_.push_back(std::move(block));
+            last_ = 0;
+        }
+        blocks_.back()[last_++] = e;
+    }
+    std::size_t size() const { return blocks_.empty() ? 0 : (blocks_.size() - 1) * kBlock + last_; }
+
+    // Calls visit(entry) for every entry, the last first.
+    template <class Visit>
+    void forEachBackward(Visit visit) const {
+        for (std::size_t b = blocks_.size(); b-- > 0;) {
+            const Entry *block = blocks_[b].get();
+            for (std::size_t i = b + 1 == blocks_.size() ? last_ : kBlock; i-- > 0;) visit(block[i]);
+        }
+    }
+
+private:
+    static constexpr std::size_t kBlock = 4096;
+    std::vector<std::unique_ptr<Entry[]>> blocks_;
+    std::size_t last_ = 0;
+};
 
 class TagExpander {
 public:
@@ -200,40 +306,68 @@ bool tableIsZero(const Document &d) {
 // "<a/>b/>"), the walk gives up and the one-pass rewrite does the work.
 class InPlaceExpansion {
 public:
+
     InPlaceExpansion(std::string_view text, std::size_t behind) : in_(text), behind_(behind) {}
 
     // The forward walk: calls rewrite(q, start, end) for each "/>" at q whose
     // name [start, end) is rewritten, in order; false at a name that would
-    // come from an inserted end tag.
-    template <class Rewrite>
-    bool forEachRewrite(Rewrite rewrite) {
-        int32_t lastRewrite = -1;
-        int32_t lastOpen = 0;     // nearest '<' in [1, openScanned)
-        int32_t openScanned = 1;
-        int32_t blankFrom = -1;   // name start whose end was sought
-        int32_t blankAt = -1;     // first blank at or after blankFrom, below blankScanned
-        int32_t blankScanned = 0;
-        for (std::size_t found = nextEmptyTagEnd(in_, 0, behind_); found != std::string_view::npos;
-             found = nextEmptyTagEnd(in_, found + 1, behind_)) {
-            const int32_t q = static_cast<int32_t>(found);
-            const std::size_t open =
-                findLast(in_, static_cast<std::size_t>(openScanned), static_cast<std::size_t>(std::max(openScanned, q)), '<');
-            if (open != std::string_view::npos) lastOpen = static_cast<int32_t>(open);
-            openScanned = std::max(openScanned, q);
-            if (lastRewrite > lastOpen) return false;
-            const int32_t start = lastOpen + 1;
-            if (start >= q) continue;
-            if (start != blankFrom) {
-                blankFrom = start;
-                if (blankAt < start) blankAt = -1;
-                blankScanned = std::max(blankScanned, start);
+    // come from an inserted end tag. The "/>" and '<' come from the vector
+    // kernel's bits a chunk at a time; the nearest '<' is sought back to the
+    // last "/>" only, and a name's end no further than its longest, so every
+    // byte is looked at a bounded number of times.
+    template <class Visit>
+    bool forEachRewrite(Visit rewrite) {
+        const std::size_t n = in_.size();
+        if (n < 2 + behind_) return true;
+        const int64_t lastEnd = static_cast<int64_t>(n - 2 - behind_);  // the last q the scan takes
+        const TagEndBitsKernel kernel = tagEndBitsKernel();
+        int64_t lastRewrite = -1;
+        int64_t lastOpen = 0;      // nearest '<' in [1, openScanned), or 0
+        int64_t openScanned = 1;
+        int64_t nameStart = -1;    // the name whose end was sought
+        int64_t blankAt = -1;      // its first blank, once found
+        int64_t blankScanned = 0;  // [nameStart, blankScanned) holds no blank
+        uint64_t opens[kChunkWords + 1], ends[kChunkWords + 1];
+        for (std::size_t from = 0; static_cast<int64_t>(from) <= lastEnd; from += 64 * kChunkWords) {
+            // One byte more than the chunk, for a "/>" across its end.
+            const std::size_t length = std::min(n - from, 64 * kChunkWords + 1);
+            kernel(in_.data() + from, length, opens, ends);
+            const std::size_t words = (std::min(length, 64 * kChunkWords) + 63) / 64;
+            const int64_t chunk = static_cast<int64_t>(from);
+            for (std::size_t w = 0; w < words; ++w) {
+                uint64_t e = ends[w];
+                if (!e) continue;
+                const int64_t base = chunk + static_cast<int64_t>(64 * w);
+                if (lastEnd - base < 63) e &= below(static_cast<unsigned>(std::max<int64_t>(lastEnd - base + 1, 0)));
+                while (e) {
+                    const unsigned at = static_cast<unsigned>(__builtin_ctzll(e));
+                    e &= e - 1;
+                    const int64_t q = base + at;
+                    if (q > openScanned) {
+                        lastOpen = std::max(lastOpen, nearestOpen(opens, w, at, chunk, openScanned));
+                        openScanned = q;
+                    }
+                    if (lastRewrite > lastOpen) return false;
+                    const int64_t start = lastOpen + 1;
+                    if (start >= q) continue;
+                    if (start != nameStart) {
+                        nameStart = start;
+                        blankAt = -1;
+                        blankScanned = start;
+                    }
+                    const int64_t limit = std::min(q, start + kMaxTagName + 1);
+                    if (blankAt < 0 && blankScanned < limit) {
+                        const int64_t blank = firstBlank(in_, blankScanned, limit);
+                        if (blank < limit) blankAt = blank;
+                        blankScanned = limit;
+                    }
+                    // Past the longest name without a blank: too long either way.
+                    const int64_t end = blankAt >= 0 ? blankAt : limit;
+                    if (!rewritten(static_cast<int32_t>(start), static_cast<int32_t>(end))) continue;
+                    rewrite(static_cast<int32_t>(q), static_cast<int32_t>(start), static_cast<int32_t>(end));
+                    lastRewrite = q;
+                }
             }
-            for (; blankAt < 0 && blankScanned < q; ++blankScanned)
-                if (blankOrControl(in_[static_cast<std::size_t>(blankScanned)])) blankAt = blankScanned;
-            const int32_t end = blankAt >= 0 ? blankAt : q;
-            if (!rewritten(start, end)) continue;
-            rewrite(q, start, end);
-            lastRewrite = q;
         }
         return true;
     }
@@ -244,22 +378,23 @@ public:
     // in the "/>"'s place. block holds the text and growth more bytes. high, the ascending offsets of incoming bit-7 bytes, becomes the
     // record of the rewritten text; with keepTags, tags receives the offsets of each
     // rewritten tag's '<' (0 when none) and '>', ascending.
-    void rewriteBackward(char *block, int64_t growth, const std::deque<int32_t> &tagEnds,
+    void rewriteBackward(char *block, int64_t growth, const BlockLog<int32_t> &tagEnds,
                          std::vector<int32_t> &high, bool keepTags, std::vector<int32_t> &tags) const {
-        if (keepTags) tags.reserve(2 * tagEnds.size());
+        // Filled from the back: the last rewrite's offsets come first.
+        if (keepTags) tags.resize(2 * tagEnds.size());
+        std::size_t tagsLeft = tags.size();
         std::vector<int32_t> out;
         out.reserve(high.empty() ? 0 : high.size() + high.size() / 4);
         std::size_t h = high.size();  // high[h..] are placed
         int32_t srcEnd = static_cast<int32_t>(in_.size());
-        int32_t open = -1;       // nearest '<' below the last q, when known
         int32_t nameStart = -1;  // start whose first blank was sought
         int32_t blankAt = -1;    // that blank, or -1 when none within a name's length
-        for (auto tagEnd = tagEnds.rbegin(); tagEnd != tagEnds.rend(); ++tagEnd) {
-            const int32_t q = *tagEnd;
+        int32_t open = -1;       // nearest '<' below the last q, when known
+        tagEnds.forEachBackward([&](int32_t q) {
             if (open < 0 || q <= open) {
-                // Nearest '<' in [1, q), or 0.
-                const std::size_t hit = findLast(in_, 1, static_cast<std::size_t>(q), '<');
-                open = hit == std::string_view::npos ? 0 : static_cast<int32_t>(hit);
+                // Nearest '<' in [1, q), or 0; each byte is looked at once
+                // over the walk, as the next search ends at this '<'.
+                open = static_cast<int32_t>(std::max<int64_t>(lastOpenIn(in_, 1, q), 0));
             }
             const int32_t start = open + 1;
             if (start != nameStart) {
@@ -268,41 +403,61 @@ public:
                 // A name is rewritten only when it is at most 255 bytes long:
                 // the blank is sought no further than that.
                 const int32_t limit = std::min(q, start + kMaxTagName + 1);
-                for (int32_t p = start; p < limit; ++p)
-                    if (blankOrControl(in_[static_cast<std::size_t>(p)])) {
-                        blankAt = p;
-                        break;
-                    }
+                const int64_t blank = firstBlank(in_, start, limit);
+                if (blank < limit) blankAt = static_cast<int32_t>(blank);
             }
             const int32_t end = blankAt >= 0 && blankAt < q ? blankAt : q;
             const int32_t size = end - start;
-            std::memmove(block + q + 2 + growth, block + q + 2, static_cast<std::size_t>(srcEnd - q - 2));
+            moveUp(block + q + 2 + growth, block + q + 2, static_cast<std::size_t>(srcEnd - q - 2));
             for (; h > 0 && high[h - 1] >= q + 2; --h) out.push_back(static_cast<int32_t>(high[h - 1] + growth));
             growth -= size + 2;
             char *tag = block + q + growth;
             if (keepTags) {
-                tags.push_back(static_cast<int32_t>(q + growth));
-                tags.push_back(static_cast<int32_t>(start - 1 + growth));
+                tags[--tagsLeft] = static_cast<int32_t>(q + growth);
+                tags[--tagsLeft] = static_cast<int32_t>(start - 1 + growth);
             }
             tag[0] = '>';
             tag[1] = '<';
             tag[2] = '/';
-            std::memcpy(tag + 3, block + start, static_cast<std::size_t>(size));
+            moveUp(tag + 3, block + start, static_cast<std::size_t>(size));
             tag[size + 3] = '>';
             // The name's bytes keep their incoming bit 7 in the end tag too.
-            const auto placed = high.begin() + static_cast<std::ptrdiff_t>(h);
-            const auto nameFirst = std::lower_bound(high.begin(), placed, start);
-            for (auto k = std::lower_bound(nameFirst, placed, end); k != nameFirst; --k)
-                out.push_back(static_cast<int32_t>(*(k - 1) + q + growth + 3 - start));
+            if (h > 0) {
+                const auto placed = high.begin() + static_cast<std::ptrdiff_t>(h);
+                const auto nameFirst = std::lower_bound(high.begin(), placed, start);
+                for (auto k = std::lower_bound(nameFirst, placed, end); k != nameFirst; --k)
+                    out.push_back(static_cast<int32_t>(*(k - 1) + q + growth + 3 - start));
+            }
             srcEnd = q;
-        }
+        });
         for (; h > 0; --h) out.push_back(high[h - 1]);
         std::reverse(out.begin(), out.end());
         high.swap(out);
-        std::reverse(tags.begin(), tags.end());
     }
 
 private:
+    static constexpr std::size_t kChunkWords = 64;
+
+    // The bits below bit `count` of a word (count up to 64).
+    static uint64_t below(unsigned count) { return count >= 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1; }
+
+    // The last '<' in [scanned, q), q standing at bit `at` of the chunk's
+    // word w (the chunk starting at chunk), or -1: from the bits back to the
+    // chunk's start, then in the text.
+    int64_t nearestOpen(const uint64_t *opens, std::size_t w, unsigned at, int64_t chunk, int64_t scanned) const {
+        uint64_t bits = opens[w] & below(at);
+        for (std::size_t v = w;; bits = opens[--v]) {
+            const int64_t base = chunk + static_cast<int64_t>(64 * v);
+            if (base < scanned) bits &= ~below(static_cast<unsigned>(std::min<int64_t>(scanned - base, 64)));
+            if (bits) return base + (63 - __builtin_clzll(bits));
+            if (base <= scanned) return -1;
+            if (v == 0) break;
+        }
+        const std::size_t hit =
+            findLast(in_, static_cast<std::size_t>(scanned), static_cast<std::size_t>(chunk), '<');
+        return hit == std::string_view::npos ? -1 : static_cast<int64_t>(hit);
+    }
+
     bool rewritten(int32_t start, int32_t end) const {
         const int32_t size = end - start;
         return size > 0 && size <= kMaxTagName && in_[static_cast<std::size_t>(end - 1)] != '/';
@@ -329,11 +484,11 @@ bool expandInPlace(Document &s) {
     std::copy(std::begin(s.levelTable), std::end(s.levelTable), table);
     const bool shiftTable = !tableIsZero(s);
     int64_t growth = 0;
-    // Kept so the backward walk need not search for them again: four bytes a
-    // rewrite, in fixed-size chunks that never move.
-    std::deque<int32_t> tagEnds;
+    // Kept so the backward walk need not search for them again: four bytes
+    // a rewrite, in fixed-size chunks that never move.
+    BlockLog<int32_t> tagEnds;
     const bool possible = expansion.forEachRewrite([&](int32_t q, int32_t start, int32_t end) {
-        tagEnds.push_back(q);
+        tagEnds.push(q);
         const int32_t size = end - start;
         if (shiftTable)
             shiftLevels(s, static_cast<int32_t>(start + growth), static_cast<int32_t>(q + growth), size + 2);

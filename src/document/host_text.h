@@ -26,8 +26,43 @@ inline int32_t untouchedTailAt(const unsigned char *raw, int32_t open, int32_t p
     const int32_t start = open + 1;
     if (start >= pos) return 0;
     int32_t end = start;
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Eight bytes at a time: the lowest byte of 0x20 or less that the borrow
+    // flags is exact (bytes of 0x80 and above are never flagged).
+    for (; end + 8 <= pos; end += 8) {
+        uint64_t word;
+        std::memcpy(&word, raw + end, sizeof word);
+        const uint64_t flagged = (word - 0x2121212121212121ull) & ~word & 0x8080808080808080ull;
+        if (flagged) return end + __builtin_ctzll(flagged) / 8 - start + 4;
+    }
+#endif
     while (end < pos && raw[end] > 0x20) ++end;
     return end - start + 4;
+}
+
+// Moves count bytes from src down to dst (dst at or below src, the ranges
+// may overlap), front to back: a short run between two tags in pieces held
+// in registers, each read before a write can reach it.
+inline void moveDown(char *dst, const char *src, std::size_t count) {
+    if (count >= 64) {
+        std::memmove(dst, src, count);
+    } else if (count >= 16) {
+        uint64_t last[2], piece[2];
+        std::memcpy(last, src + count - 16, 16);
+        for (std::size_t i = 0; i + 16 < count; i += 16) {
+            std::memcpy(piece, src + i, 16);
+            std::memcpy(dst + i, piece, 16);
+        }
+        std::memcpy(dst + count - 16, last, 16);
+    } else if (count >= 8) {
+        uint64_t first, last;
+        std::memcpy(&first, src, 8);
+        std::memcpy(&last, src + count - 8, 8);
+        std::memcpy(dst, &first, 8);
+        std::memcpy(dst + count - 8, &last, 8);
+    } else {
+        for (std::size_t i = 0; i < count; ++i) dst[i] = src[i];
+    }
 }
 
 // Calls sink(bytes, count) with the host's text, front to back, in pieces
@@ -70,7 +105,7 @@ void writeHostText(const Document &d, Sink &&sink) {
         std::size_t write = 0, read = 0;
         for (std::size_t t = 0; t < tags.size(); t += 2) {
             const std::size_t at = static_cast<std::size_t>(tags[t] - from);
-            std::memmove(out.data() + write, out.data() + read, at - read);
+            moveDown(out.data() + write, out.data() + read, at - read);
             write += at - read;
             out[write++] = '/';
             out[write++] = '>';

@@ -64,9 +64,14 @@ void maskComments(FlatText text) {
     // kind is found, none will be.
     bool commentsClose = true;
     bool sectionsClose = true;
-    // '!' is rare outside comments and sections, so it leads the search.
-    for (std::size_t bang = findByte(view, 1, '!'); bang != std::string_view::npos;
-         bang = findByte(view, bang + 1, '!')) {
+    // '!' is rare outside comments and sections, so it leads the search, and
+    // the library's search takes it from the first byte on.
+    const auto nextBang = [&](std::size_t from) -> std::size_t {
+        if (from >= view.size()) return std::string_view::npos;
+        const void *hit = std::memchr(view.data() + from, '!', view.size() - from);
+        return hit ? static_cast<std::size_t>(static_cast<const char *>(hit) - view.data()) : std::string_view::npos;
+    };
+    for (std::size_t bang = nextBang(1); bang != std::string_view::npos; bang = nextBang(bang + 1)) {
         const std::size_t i = bang - 1;
         if (static_cast<int32_t>(i) >= n - 7) return;
         std::size_t close;
@@ -121,6 +126,12 @@ public:
         return w * 64 + static_cast<std::size_t>(__builtin_ctzll(word));
     }
 
+    // The bits of word w (w * 64 below n).
+    uint64_t word(std::size_t w) {
+        if (w - first_ >= count_) fill(w);
+        return words_[w - first_];
+    }
+
 private:
     static constexpr std::size_t kWords = 64;
 
@@ -149,18 +160,53 @@ class XmlMarkup {
 public:
     XmlMarkup(char *bytes, std::size_t n) : bytes_(bytes), view_(bytes, n), n_(n), stops_(bytes, n) {}
 
+    // The stops taken a set bit at a time: a tag and its quoted values are
+    // followed from bit to bit; what begins with "<!" or "<?" is left to the
+    // searches below, and the bits are taken up again behind it.
     void run() {
-        std::size_t i = 0;
-        while (i < n_) {
-            const std::size_t at = stops_.next(i);
-            if (at >= n_) return;
-            if (bytes_[at] == '>') {
-                mask(at, at + 1);
-                i = at + 1;
-            } else if (bytes_[at] == '<') {
-                i = construct(at);
-            } else {
-                i = at + 1;
+        // Locals, so that they stay in registers across the calls below.
+        char *const bytes = bytes_;
+        const std::size_t n = n_;
+        enum { text, inTag, inQuote } state = text;
+        char quote = 0;
+        std::size_t quoteAt = 0;
+        std::size_t w = 0;
+        uint64_t bits = n ? stops_.word(0) : 0;
+        for (;;) {
+            while (!bits) {
+                if (++w * 64 >= n) return;
+                bits = stops_.word(w);
+            }
+            const std::size_t at = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+            bits &= bits - 1;
+            const char c = bytes[at];
+            if (state == inQuote) {
+                if (c != quote) continue;
+                maskRange(bytes, quoteAt + 1, at);
+                state = inTag;
+            } else if (state == inTag) {
+                if (c == '>') {
+                    state = text;
+                } else if (c != '<') {
+                    quote = c;
+                    quoteAt = at;
+                    state = inQuote;
+                }
+            } else if (c == '>') {
+                bytes[at] = static_cast<char>(c | kMaskBit);
+            } else if (c == '<') {
+                const unsigned char first = at + 1 < n ? static_cast<unsigned char>(bytes[at + 1]) : 0;
+                if (startsTag(first)) {
+                    state = inTag;
+                } else if (first == '!' || first == '?') {
+                    const std::size_t i = construct(at);
+                    if (i >= n) return;
+                    w = i / 64;
+                    bits = stops_.word(w) & (~uint64_t(0) << (i % 64));
+                } else {
+                    // A '<' that begins nothing is text.
+                    bytes[at] = static_cast<char>(c | kMaskBit);
+                }
             }
         }
     }
@@ -175,21 +221,19 @@ private:
     bool at(std::size_t i, std::string_view s) const { return view_.compare(i, s.size(), s) == 0; }
     void mask(std::size_t from, std::size_t to) { maskRange(bytes_, from, to); }
 
-    // The markup that starts with the '<' at i, masked as it must be; where
-    // the walk goes on behind it.
+    // The byte behind a '<' that opens a start or an end tag.
+    static bool startsTag(unsigned char first) {
+        return first == '/' || first == ':' || first == '_' || first >= 0x80 ||
+               static_cast<unsigned>((first | 0x20) - 'a') < 26u;
+    }
+
+    // The markup that starts with the "<!" or "<?" at i, masked as it must
+    // be; where the walk goes on behind it.
     std::size_t construct(std::size_t i) {
-        const unsigned char first = i + 1 < n_ ? static_cast<unsigned char>(view_[i + 1]) : 0;
-        if (first == '!') {
-            if (at(i, "<!--")) return hidden(i, 4, "-->", commentsClose_);
-            if (at(i, "<![CDATA[")) return hidden(i, 9, "]]>", sectionsClose_);
-            return declaration(i);
-        }
-        if (first == '?') return hidden(i, 2, "?>", instructionsClose_);
-        if (first == '/' || first == ':' || first == '_' || first >= 0x80 || static_cast<unsigned>((first | 0x20) - 'a') < 26u)
-            return tag(i);
-        // A '<' that begins nothing is text.
-        mask(i, i + 1);
-        return i + 1;
+        if (view_[i + 1] == '?') return hidden(i, 2, "?>", instructionsClose_);
+        if (at(i, "<!--")) return hidden(i, 4, "-->", commentsClose_);
+        if (at(i, "<![CDATA[")) return hidden(i, 9, "]]>", sectionsClose_);
+        return declaration(i);
     }
 
     // From the opening at i through the first close behind it; unclosed, it
@@ -233,20 +277,6 @@ private:
         }
         declarationsClose_ = false;
         return i + 1;
-    }
-
-    // A start or end tag: the values between quotes masked; behind its '>'.
-    std::size_t tag(std::size_t i) {
-        for (std::size_t p = stops_.next(i + 1); p < n_; p = stops_.next(p + 1)) {
-            const char c = bytes_[p];
-            if (c == '>') return p + 1;
-            if (c == '<') continue;
-            const std::size_t close = next(c, p + 1);
-            if (close >= n_) return n_;
-            mask(p + 1, close);
-            p = close;
-        }
-        return n_;
     }
 
     char *const bytes_;

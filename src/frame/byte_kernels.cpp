@@ -31,6 +31,15 @@ void markupBits(const char *s, std::size_t n, uint64_t *bits) {
         if (s[p] == '<' || s[p] == '>' || s[p] == '"' || s[p] == '\'') bits[p / 64] |= uint64_t(1) << (p % 64);
 }
 
+void tagEndBits(const char *s, std::size_t n, uint64_t *opens, uint64_t *ends) {
+    for (std::size_t w = 0; w < (n + 63) / 64; ++w) opens[w] = ends[w] = 0;
+    for (std::size_t p = 0; p < n; ++p) {
+        const uint64_t bit = uint64_t(1) << (p % 64);
+        if (s[p] == '<') opens[p / 64] |= bit;
+        if (s[p] == '/' && p + 1 < n && s[p + 1] == '>') ends[p / 64] |= bit;
+    }
+}
+
 void maskQuoted(char *s, std::size_t n) {
     for (std::size_t j = 0; j + 1 < n; ++j) {
         if (s[j] != '"') continue;
@@ -107,7 +116,7 @@ struct Chosen {
     Chosen() {
         forms[count++] = {"scalar",           scalar::findTagCandidate, scalar::findBytePair,
                           scalar::findLastByte, scalar::maskQuoted,       scalar::maskElementText,
-                          scalar::markupBits};
+                          scalar::markupBits,   scalar::tagEndBits};
         if (runsSse2() && (forms[count] = sse2::form()).name) ++count;
         if (runsAvx2() && (forms[count] = avx2::form()).name) ++count;
         fastest = forms[count - 1];
@@ -131,6 +140,8 @@ std::size_t findBytePair(const char *s, std::size_t n, char a, char b) { return 
 std::size_t findLastByte(const char *s, std::size_t n, char c) { return chosen().fastest.lastByte(s, n, c); }
 
 MarkupBitsKernel markupBitsKernel() { return chosen().fastest.markupBits; }
+
+TagEndBitsKernel tagEndBitsKernel() { return chosen().fastest.tagEndBits; }
 
 void maskQuoted(char *s, std::size_t n) { chosen().fastest.maskQuoted(s, n); }
 

@@ -24,6 +24,11 @@ using LastByteKernel = std::size_t (*)(const char *s, std::size_t n, char c);
 // every i in [0, n): (n + 63) / 64 words written, the bits from n on clear.
 using MarkupBitsKernel = void (*)(const char *s, std::size_t n, uint64_t *bits);
 
+// For every i in [0, n), bit i % 64 of word i / 64 set: in opens where s[i]
+// is '<', in ends where s[i] is '/' and s[i + 1] (i + 1 < n) is '>'.
+// (n + 63) / 64 words written to each, the bits from n on clear.
+using TagEndBitsKernel = void (*)(const char *s, std::size_t n, uint64_t *opens, uint64_t *ends);
+
 // Sets bit 7 of every byte between two double quotes, the quotes paired left
 // to right; a last quote without a partner masks nothing behind it. Bytes
 // with bit 7 set are no quotes.
@@ -43,6 +48,7 @@ void maskElementText(char *s, std::size_t n);
 // The fastest form of the markup bits, for a pass that asks for them chunk
 // by chunk and so pays for no choice on each call.
 MarkupBitsKernel markupBitsKernel();
+TagEndBitsKernel tagEndBitsKernel();
 
 // Every form the build holds and the CPU runs, the scalar reference first,
 // each with its name; for the tests that compare them.
@@ -54,6 +60,7 @@ struct KernelForm {
     MaskQuotedKernel maskQuoted;
     MaskElementTextKernel maskElementText;
     MarkupBitsKernel markupBits;
+    TagEndBitsKernel tagEndBits;
 };
 std::size_t kernelForms(const KernelForm *&forms);
 
@@ -62,6 +69,7 @@ std::size_t findTagCandidate(const char *s, std::size_t n, char c);
 std::size_t findBytePair(const char *s, std::size_t n, char a, char b);
 std::size_t findLastByte(const char *s, std::size_t n, char c);
 void markupBits(const char *s, std::size_t n, uint64_t *bits);
+void tagEndBits(const char *s, std::size_t n, uint64_t *opens, uint64_t *ends);
 void maskQuoted(char *s, std::size_t n);
 void maskElementText(char *s, std::size_t n);
 void maskQuotedTail(char *s, std::size_t from, std::size_t n, bool inside);

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "frame/byte_kernels.h"
 
@@ -85,6 +87,26 @@ struct VectorKernels {
         if (p < n) scalar::markupBits(s + p, n - p, bits + p / 64);
     }
 
+    static void tagEndBits(const char *s, std::size_t n, uint64_t *opens, uint64_t *ends) {
+        const Reg open = V::splat('<');
+        const Reg slash = V::splat('/');
+        const Reg close = V::splat('>');
+        std::size_t p = 0;
+        // Each word looks one byte past its end, for the '>' of a "/>" at
+        // its last position.
+        for (; p + 65 <= n; p += 64) {
+            uint64_t o = 0, e = 0;
+            for (std::size_t k = 0; k < 64; k += kWidth) {
+                const Reg v = V::load(s + p + k);
+                o |= static_cast<uint64_t>(V::bits(V::eq(v, open))) << k;
+                e |= static_cast<uint64_t>(V::bits(V::both(V::eq(v, slash), V::eq(V::load(s + p + k + 1), close)))) << k;
+            }
+            opens[p / 64] = o;
+            ends[p / 64] = e;
+        }
+        if (p < n) scalar::tagEndBits(s + p, n - p, opens + p / 64, ends + p / 64);
+    }
+
     // Prefix parity of the quote bits: bit i tells whether an odd number of
     // quotes stands at or before byte i.
     static unsigned prefixParity(unsigned bits) {
@@ -98,18 +120,15 @@ struct VectorKernels {
 
     static void maskQuoted(char *s, std::size_t n) {
         const Reg quote = V::splat('"');
-        // The quotes are counted first: with an odd count the last one has
-        // no partner, and nothing from it on is masked.
-        std::size_t count = 0;
-        std::size_t p = 0;
-        for (; p + kWidth <= n; p += kWidth)
-            count += static_cast<std::size_t>(__builtin_popcount(V::bits(V::eq(V::load(s + p), quote))));
-        for (; p < n; ++p) count += s[p] == '"';
-        const std::size_t limit = count % 2 ? findLastByte(s, n, '"') : n;
-
+        // Nothing behind the last quote is masked: it closes a pair or has no
+        // partner. So the pass stops there, and the parity of the quotes in
+        // front of each byte decides the rest.
+        const std::size_t limit = findLastByte(s, n, '"');
+        if (limit == n) return;
         const Reg high = V::splat(static_cast<char>(-128));
         unsigned inside = 0;  // all ones while between quotes
-        for (p = 0; p + kWidth <= limit; p += kWidth) {
+        std::size_t p = 0;
+        for (; p + kWidth <= limit; p += kWidth) {
             Reg v = V::load(s + p);
             const unsigned quotes = V::bits(V::eq(v, quote));
             if (!quotes && !inside) continue;
@@ -124,52 +143,90 @@ struct VectorKernels {
         scalar::maskQuotedTail(s, p, limit, inside != 0);
     }
 
-    // Sets bit 7 of the bytes [from, to), a register at a time.
+    // Sets bit 7 of the word of type W at `at`.
+    template <class W>
+    static void maskWord(char *at) {
+        W word;
+        std::memcpy(&word, at, sizeof word);
+        word |= static_cast<W>(0x8080808080808080ull);
+        std::memcpy(at, &word, sizeof word);
+    }
+
+    // Sets bit 7 of the bytes [from, to): a register at a time, the last one
+    // overlapping the ones before (setting a bit twice changes nothing); a
+    // run shorter than a register, as most element texts are, in words.
     static void maskRange(char *s, int64_t from, int64_t to) {
-        const Reg high = V::splat(static_cast<char>(-128));
-        for (; from + static_cast<int64_t>(kWidth) <= to; from += static_cast<int64_t>(kWidth))
-            V::store(s + from, V::either(V::load(s + from), high));
-        for (; from < to; ++from) s[from] = static_cast<char>(s[from] | 0x80);
-    }
-
-    // scalar::ElementTextScan::take with the element text masked by
-    // registers.
-    static void take(char *s, int64_t j, scalar::ElementTextScan &scan) {
-        if (j >= 1 && scan.lastClose >= 0) {
-            maskRange(s, scan.lastClose + 1 > scan.maskedTo ? scan.lastClose + 1 : scan.maskedTo, j);
-            scan.maskedTo = j;
+        const int64_t length = to - from;
+        char *const p = s + from;
+        const int64_t width = static_cast<int64_t>(kWidth);
+        if (length >= width) {
+            const Reg high = V::splat(static_cast<char>(-128));
+            for (int64_t i = 0; i + width <= length; i += width) V::store(p + i, V::either(V::load(p + i), high));
+            V::store(p + length - width, V::either(V::load(p + length - width), high));
+        } else if (length >= 8) {
+            for (int64_t i = 0; i + 8 <= length; i += 8) maskWord<uint64_t>(p + i);
+            maskWord<uint64_t>(p + length - 8);
+        } else if (length > 0) {
+            if (length & 4) maskWord<uint32_t>(p + (length & 3));
+            if (length & 2) maskWord<uint16_t>(p + (length & 1));
+            if (length & 1) *p = static_cast<char>(*p | 0x80);
         }
-        scan.nextOpen = j + 5;
     }
 
+    // 64 bytes a step: the '>' and "</" of the step as bits, the element
+    // texts that end in the step masked by bits too, with one store per
+    // register at the step's end (the bits of the bytes behind a taken "</"
+    // do not change when the bytes in front of it are masked); a text that
+    // began in an earlier step has its front masked at once.
     static void maskElementText(char *s, std::size_t n) {
         const Reg close = V::splat('>');
         const Reg open = V::splat('<');
         const Reg slash = V::splat('/');
+        const Reg high = V::splat(static_cast<char>(-128));
         scalar::ElementTextScan scan;
         std::size_t p = 0;
-        // Blocks whose every position lies below n - 4, with the byte behind
-        // the block readable for the '/' of a "</" at its last position.
-        for (; p + kWidth + 4 < n; p += kWidth) {
-            const Reg v0 = V::load(s + p);
-            const unsigned closes = V::bits(V::eq(v0, close));
-            unsigned opens = V::bits(V::both(V::eq(v0, open), V::eq(V::load(s + p + 1), slash)));
-            while (opens) {
-                const unsigned at = static_cast<unsigned>(__builtin_ctz(opens));
-                opens &= opens - 1;
-                const int64_t j = static_cast<int64_t>(p + at);
-                if (j < scan.nextOpen) continue;
-                const unsigned before = closes & ((1u << at) - 1);
-                if (before) scan.lastClose = static_cast<int64_t>(p) + 31 - __builtin_clz(before);
-                take(s, j, scan);
+        // Steps whose every position lies below n - 4, with the byte behind
+        // the step readable for the '/' of a "</" at its last position.
+        for (; p + 64 + 4 < n; p += 64) {
+            uint64_t closes = 0, opens = 0;
+            for (std::size_t k = 0; k < 64; k += kWidth) {
+                const Reg v = V::load(s + p + k);
+                closes |= static_cast<uint64_t>(V::bits(V::eq(v, close))) << k;
+                opens |= static_cast<uint64_t>(V::bits(V::both(V::eq(v, open), V::eq(V::load(s + p + k + 1), slash))))
+                         << k;
             }
-            if (closes) scan.lastClose = static_cast<int64_t>(p) + 31 - __builtin_clz(closes);
+            const int64_t base = static_cast<int64_t>(p);
+            uint64_t masked = 0;
+            while (opens) {
+                const unsigned at = static_cast<unsigned>(__builtin_ctzll(opens));
+                opens &= opens - 1;
+                const int64_t j = base + at;
+                if (j < scan.nextOpen) continue;
+                const uint64_t before = closes & ((uint64_t(1) << at) - 1);
+                if (before) scan.lastClose = base + 63 - __builtin_clzll(before);
+                if (j >= 1 && scan.lastClose >= 0) {
+                    int64_t from = scan.lastClose + 1 > scan.maskedTo ? scan.lastClose + 1 : scan.maskedTo;
+                    if (from < base) {
+                        maskRange(s, from, base);
+                        from = base;
+                    }
+                    if (from < j) masked |= ((uint64_t(1) << at) - 1) & ~((uint64_t(1) << (from - base)) - 1);
+                    scan.maskedTo = j;
+                }
+                scan.nextOpen = j + 5;
+            }
+            if (closes) scan.lastClose = base + 63 - __builtin_clzll(closes);
+            for (std::size_t k = 0; masked && k < 64; k += kWidth) {
+                const unsigned part = static_cast<unsigned>(masked >> k) & kLanes;
+                if (part) V::store(s + p + k, V::either(V::load(s + p + k), V::both(V::byteMask(part), high)));
+            }
         }
         scalar::maskElementTextFrom(s, p, n, scan);
     }
 
     static KernelForm form(const char *name) {
-        return {name, findTagCandidate, findBytePair, findLastByte, maskQuoted, maskElementText, markupBits};
+        return {name,       findTagCandidate, findBytePair, findLastByte, maskQuoted, maskElementText,
+                markupBits, tagEndBits};
     }
 };
 
