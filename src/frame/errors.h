@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>  // __MINGW_PRINTF_FORMAT on Windows
 #include <cstdint>
 
 #include "frame/state.h"
@@ -23,8 +24,12 @@ constexpr std::size_t kMaxPathLength = 255;
 
 // Formats the message into d's errorText, keeps status as its code and
 // returns 0, for `return reportError(...)`.
+// On Windows the format is checked against the C99 printf that mingw-w64's
+// stdio gives C++ code (%zu included), not against the system's older one.
 uint8_t reportError(Document &d, zqb_status status, const char *format, ...)
-#if defined(__GNUC__)
+#if defined(__MINGW32__) && defined(__MINGW_PRINTF_FORMAT)
+    __attribute__((format(__MINGW_PRINTF_FORMAT, 3, 4)))
+#elif defined(__GNUC__)
     __attribute__((format(printf, 3, 4)))
 #endif
     ;
