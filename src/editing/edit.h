@@ -12,10 +12,16 @@
 namespace zqb {
 
 // kind is "Grp" or "Att". For a group inserted, *groupStart (when given)
-// receives the offset of its '<', and groupContent (bytes as they are to
-// stand in the text) goes between its tags.
+// receives the offset of its '<', and groupContent (encoded ASCII, written
+// masked) goes between its tags.
 uint8_t insertItem(Document &d, const char *name, const char *kind, int32_t *groupStart = nullptr,
                    std::string_view groupContent = {});
+
+// The group insertion of insertItem once its checks have passed: name (n
+// bytes) is a name the document's rules accept, level the current element's
+// and depth.
+void insertCheckedGroup(Document &d, const char *name, std::size_t n, int level, int32_t *groupStart,
+                        std::string_view content);
 
 // The longest encoded value the flat calls write.
 constexpr std::size_t kMaxFlatValue = kTextBufferSize - 1;
@@ -37,6 +43,11 @@ uint8_t putItemValue(Document &d, const char *name, std::string_view value, cons
 // True when the encoded value may be written: no control byte but the tab,
 // no byte from 0x80 up.
 bool valueWritable(std::string_view encoded);
+
+// True when value is its own encoding in a text (by either rules) and may be
+// written: printable ASCII or tabs, none of the five bytes that take an
+// entity. Such a value is also XML text.
+bool plainTextValue(std::string_view value);
 
 // Appends a group with its value (encoded in at most most bytes) and selects
 // it; with stepBack the element that was current before is current again

@@ -135,8 +135,11 @@ void rememberLayout(Document &d, int level, const GroupLayout &layout, int32_t g
     memo.textChanges = d.textChanges;
 }
 
-// content (masked bytes) goes between the new group's tags.
-void insertGroup(Document &d, const char *name, int level, int32_t *groupStart, std::string_view content) {
+}  // namespace
+
+// content (written masked) goes between the new group's tags.
+void insertCheckedGroup(Document &d, const char *name, std::size_t n, int level, int32_t *groupStart,
+                        std::string_view content) {
     GroupLayout layout;
     groupLayout(d, level, layout);
     const int32_t at = layout.at;
@@ -144,7 +147,6 @@ void insertGroup(Document &d, const char *name, int level, int32_t *groupStart, 
 
     // Built on the stack where it fits: a flat value has at most 255 bytes,
     // one of the new interface any length.
-    const std::size_t n = std::strlen(name);
     const std::size_t most =
         2 * (n + lineEnd.size()) + layout.indent.size() + layout.closingIndent.size() + content.size() + 8;
     char stack[2 * (kMaxNameLength + 2 * kLevelCount) + kTextBufferSize + 16];
@@ -175,7 +177,8 @@ void insertGroup(Document &d, const char *name, int level, int32_t *groupStart, 
     put("<", 1);
     putName();
     put(">", 1);
-    put(content.data(), content.size());
+    for (std::size_t k = 0; k < content.size(); ++k) line[length + k] = static_cast<char>(content[k] | 0x80);
+    length += content.size();
     put("</", 2);
     putName();
     put(">", 1);
@@ -195,6 +198,8 @@ void insertGroup(Document &d, const char *name, int level, int32_t *groupStart, 
     if (groupStart) *groupStart = at + static_cast<int32_t>(tagAt);
     if (d.mode.xmlRules) rememberLayout(d, level, layout, at + static_cast<int32_t>(groupEnd));
 }
+
+namespace {
 
 // The attribute goes just before the '>' of the start tag; an element name
 // ending right there keeps its nameEnd. By XML's rules with the spacing in front of the tag's last attribute when
@@ -249,7 +254,7 @@ uint8_t insertItem(Document &d, const char *name, const char *kind, int32_t *gro
     if (level < 0 && (level = insertionLevel(d)) < 0) return 0;
 
     if (group)
-        insertGroup(d, name, level, groupStart, groupContent);
+        insertCheckedGroup(d, name, std::strlen(name), level, groupStart, groupContent);
     else
         insertAttribute(d, name, level);
     return 1;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "editing/current_element.h"
 #include "editing/edit.h"
 #include "frame/document.h"
 #include "frame/errors.h"
@@ -25,17 +26,40 @@ int32_t ordinalAt(Document &d, const char *name, int level, int32_t matchPos) {
     return ordinal;
 }
 
-// A name of letters, digits, '_', '-', '.' and ':' only: its new group's
-// start tag holds nothing but the name, so the value lookup in it finds the
-// empty text right behind the start tag.
-bool plainName(const char *name) {
-    if (!*name) return false;
-    for (const char *p = name; *p; ++p) {
+// The length of a name of letters, digits, '_', '-', '.' and ':' only, 0
+// for any other name: its new group's start tag holds nothing but the name,
+// so the value lookup in it finds the empty text right behind the start tag.
+std::size_t plainNameLength(const char *name) {
+    const char *p = name;
+    for (; *p; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
         const bool letterOrDigit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (!letterOrDigit && c != '_' && c != '-' && c != '.' && c != ':') return false;
+        if (!letterOrDigit && c != '_' && c != '-' && c != '.' && c != ':') return 0;
     }
-    return true;
+    return static_cast<std::size_t>(p - name);
+}
+
+// A plain name that XML's rules take too: it begins with a letter, '_' or ':'.
+bool startsXmlName(const char *name) {
+    const unsigned char c = static_cast<unsigned char>(*name);
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+}
+
+// Selects the group just inserted with its value (encoded, length bytes)
+// at groupStart, as the sibling searches that end at it would, and the
+// value span the lookup in it would give.
+uint8_t selectNewGroup(Document &d, const char *name, std::size_t n, int parent, int32_t groupStart,
+                       std::size_t length, bool stepBack) {
+    const int32_t valueAt = groupStart + static_cast<int32_t>(n) + 2;
+    const int32_t close = valueAt + static_cast<int32_t>(length);
+    // The end tag just written: "</", the name, '>'.
+    selectGroupSpan(d, name, parent, groupStart, close, close + static_cast<int32_t>(n) + 3,
+                    stepBack ? 0 : ordinalAt(d, name, parent, groupStart), close);
+    // What the sibling searches that end at the new group would leave.
+    if (d.mode.successMessages) reportGroupNotFound(d, "any more groups", std::string_view(name, n));
+    d.valueStart = d.valueEnd = valueAt;
+    if (stepBack) deProfundis(d);
+    return 1;
 }
 
 }  // namespace
@@ -45,6 +69,19 @@ uint8_t newGroupPutValue(Document &d, const char *name, std::string_view value, 
     if (populated == 0 || populated == kLevelCount) return reportError(d, ZQB_ERR_ARGUMENT, "Too deep! Limit %d", kMaxLevel);
     if (!hasDocument(d)) return reportError(d, ZQB_ERR_NO_DOCUMENT, "%s", kNoDocument);
     const int parent = populated - 1;
+
+    // A plain name with a value that is its own encoding, into a sound
+    // current element: every check of the insertion and of the write passes,
+    // so the group goes in with its value at once.
+    const std::size_t n = plainNameLength(name);
+    if (n != 0 && n <= kMaxNameLength && value.size() <= most && plainTextValue(value) &&
+        (!d.mode.xmlRules || startsXmlName(name)) && d.staleEntry < 0 && parent >= 1 && d.depth == parent &&
+        describesElement(d, d.levelTable[parent])) {
+        int32_t groupStart = 0;
+        insertCheckedGroup(d, name, n, parent, &groupStart, value);
+        return selectNewGroup(d, name, n, parent, groupStart, value.size(), stepBack);
+    }
+
     // By XML's rules a value that will be refused is refused before the
     // group goes in: a failed call changes nothing.
     if (d.mode.xmlRules) {
@@ -59,22 +96,10 @@ uint8_t newGroupPutValue(Document &d, const char *name, std::string_view value, 
     // the insertion and the write one after the other give.
     std::string &encoded = d.encodedValue;
     const ValueSpelling spelling = d.mode.xmlRules ? ValueSpelling::text : ValueSpelling::flat;
-    if (encodeEntities(value, most, encoded, spelling) && valueWritable(encoded) && plainName(name) &&
-        d.staleEntry < 0) {
-        for (char &c : encoded) c = static_cast<char>(c | 0x80);
+    if (n != 0 && encodeEntities(value, most, encoded, spelling) && valueWritable(encoded) && d.staleEntry < 0) {
         int32_t groupStart = 0;
         if (!insertItem(d, name, "Grp", &groupStart, encoded)) return 0;
-        const int32_t n = static_cast<int32_t>(std::strlen(name));
-        const int32_t valueAt = groupStart + n + 2;
-        const int32_t close = valueAt + static_cast<int32_t>(encoded.size());
-        // The end tag just written: "</", the name, '>'.
-        selectGroupSpan(d, name, parent, groupStart, close, close + n + 3,
-                        stepBack ? 0 : ordinalAt(d, name, parent, groupStart), close);
-        // What the sibling searches that end at the new group would leave.
-        if (d.mode.successMessages) reportGroupNotFound(d, "any more groups", std::string_view(name, n));
-        d.valueStart = d.valueEnd = valueAt;
-        if (stepBack) deProfundis(d);
-        return 1;
+        return selectNewGroup(d, name, n, parent, groupStart, encoded.size(), stepBack);
     }
 
     int32_t groupStart = 0;
