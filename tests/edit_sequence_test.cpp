@@ -131,9 +131,17 @@ struct FullState {
     Snapshot shot;
     std::vector<int32_t> highBytes;
     std::string error;
+    int32_t levelsInUse;
+    uint32_t anyDepthLevels;
 
-    static FullState take() { return {Snapshot::take(), zqb::flatDocument().highBytes.offsets(), zqb::flatDocument().errorText.text()}; }
-    bool operator==(const FullState &o) const { return shot == o.shot && highBytes == o.highBytes && error == o.error; }
+    static FullState take() {
+        zqb::Document &d = zqb::flatDocument();
+        return {Snapshot::take(), d.highBytes.offsets(), d.errorText.text(), d.levelsInUse, d.anyDepthLevels};
+    }
+    bool operator==(const FullState &o) const {
+        return shot == o.shot && highBytes == o.highBytes && error == o.error && levelsInUse == o.levelsInUse &&
+               anyDepthLevels == o.anyDepthLevels;
+    }
 };
 
 // The passes over the level table stop at levelsInUse: every entry behind it
@@ -544,6 +552,9 @@ TEST_F(EditSequenceTest, GroupValueBuildsMatchTheCallsByParts) {
                     ASSERT_EQ(a.highBytes.offsets(), b.highBytes.offsets()) << where();
                     ASSERT_TRUE(std::equal(std::begin(a.levelTable), std::end(a.levelTable), std::begin(b.levelTable))) << where();
                     ASSERT_EQ(a.depth, b.depth) << where();
+                    ASSERT_EQ(a.levelsInUse, b.levelsInUse) << where();
+                    ASSERT_EQ(a.anyDepthLevels, b.anyDepthLevels) << where();
+                    ASSERT_EQ(a.errorCode, b.errorCode) << where();
                     ASSERT_EQ(a.valueStart, b.valueStart) << where();
                     ASSERT_EQ(a.valueEnd, b.valueEnd) << where();
                 }

@@ -1,6 +1,7 @@
 // Inserting an empty group on its own line, or an attribute with an empty
 // value, into the current element.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -119,6 +120,19 @@ void groupLayout(const Document &d, int level, GroupLayout &layout) {
     layout.indent = layout.ownIndent;
 }
 
+// Copies bytes to out with bit 7 set, eight at a time.
+void putMasked(char *out, std::string_view bytes) {
+    constexpr uint64_t kHigh = 0x8080808080808080u;
+    std::size_t k = 0;
+    for (; k + 8 <= bytes.size(); k += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + k, 8);
+        word |= kHigh;
+        std::memcpy(out + k, &word, 8);
+    }
+    for (; k < bytes.size(); ++k) out[k] = static_cast<char>(bytes[k] | 0x80);
+}
+
 // Notes the layout of the group just inserted on a line of its own, which
 // ends at groupEnd, for the next insertion into the same element.
 void rememberLayout(Document &d, int level, const GroupLayout &layout, int32_t groupEnd) {
@@ -163,10 +177,13 @@ void insertCheckedGroup(Document &d, const char *name, std::size_t n, int level,
     };
     // A name's own non-ASCII bytes (by XML's rules) keep their bit 7 on
     // output: the record lists them.
+    unsigned char anyHigh = 0;
+    for (std::size_t k = 0; k < n; ++k) anyHigh |= static_cast<unsigned char>(name[k]);
     std::vector<int32_t> high;
     const auto putName = [&] {
-        for (std::size_t k = 0; k < n; ++k)
-            if (name[k] & 0x80) high.push_back(static_cast<int32_t>(length + k));
+        if (anyHigh & 0x80)
+            for (std::size_t k = 0; k < n; ++k)
+                if (name[k] & 0x80) high.push_back(static_cast<int32_t>(length + k));
         put(name, n);
     };
     if (layout.lines) {
@@ -177,7 +194,7 @@ void insertCheckedGroup(Document &d, const char *name, std::size_t n, int level,
     put("<", 1);
     putName();
     put(">", 1);
-    for (std::size_t k = 0; k < content.size(); ++k) line[length + k] = static_cast<char>(content[k] | 0x80);
+    putMasked(line + length, content);
     length += content.size();
     put("</", 2);
     putName();

@@ -1,6 +1,7 @@
 // Appending a group with its value and selecting it. The group just appended
 // is the last start tag of its name inside the current element, so it is
 // where repeated next-sibling searches from the first match would end.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -52,13 +53,24 @@ uint8_t selectNewGroup(Document &d, const char *name, std::size_t n, int parent,
                        std::size_t length, bool stepBack) {
     const int32_t valueAt = groupStart + static_cast<int32_t>(n) + 2;
     const int32_t close = valueAt + static_cast<int32_t>(length);
-    // The end tag just written: "</", the name, '>'.
-    selectGroupSpan(d, name, parent, groupStart, close, close + static_cast<int32_t>(n) + 3,
-                    stepBack ? 0 : ordinalAt(d, name, parent, groupStart), close);
+    if (stepBack) {
+        // Selected and dropped again at once (with ordinal 0, so no match is
+        // recorded): the entries below the current element empty, its
+        // ordinal 0, the level below marked as a selection of its kind.
+        for (int e = parent + 1; e < d.levelsInUse; ++e) d.levelTable[e] = LevelEntry();
+        d.levelsInUse = std::max(d.levelsInUse, parent + 2);
+        d.levelTable[parent].childOrdinal = 0;
+        const uint32_t bit = 1u << (parent + 1);
+        d.anyDepthLevels = (d.anyDepthLevels & (bit - 1)) | (d.childSearch() ? 0 : bit);
+        d.depth = parent;
+    } else {
+        // The end tag just written: "</", the name, '>'.
+        selectGroupSpan(d, name, parent, groupStart, close, close + static_cast<int32_t>(n) + 3,
+                        ordinalAt(d, name, parent, groupStart), close);
+    }
     // What the sibling searches that end at the new group would leave.
     if (d.mode.successMessages) reportGroupNotFound(d, "any more groups", std::string_view(name, n));
     d.valueStart = d.valueEnd = valueAt;
-    if (stepBack) deProfundis(d);
     return 1;
 }
 
