@@ -62,12 +62,31 @@ std::string leadingBlanks(const Document &d, int32_t pos) {
 // of its own, behind the text, which stays as it was.
 void groupLayout(const Document &d, int level, GroupLayout &layout) {
     const LevelEntry &e = d.levelTable[level];
-    // With no '>' in front, the group goes in behind the text's first byte.
-    layout.at = std::max(findLastByte(d, '>', 0, e.closeStart + 1), 0) + 1;
+    // Right behind the group inserted last into the same element, with no
+    // change of the text since: between that group's end tag and the
+    // element's end tag stand only the bytes that followed its insertion
+    // point, which hold no plain '>' and no text, so the new group goes
+    // where that one ended, with its line end and indentation.
+    const Document::GroupLayoutMemo &memo = d.groupLayoutMemo;
+    const bool behindLast =
+        memo.textChanges == d.textChanges && memo.parentOpen == e.openStart && memo.parentClose == e.closeStart;
+    if (behindLast) {
+        layout.at = memo.nextAt;
+        layout.lineEnd = memo.lineEnd;
+    } else {
+        // With no '>' in front, the group goes in behind the text's first byte.
+        layout.at = std::max(findLastByte(d, '>', 0, e.closeStart + 1), 0) + 1;
+    }
     if (!d.mode.xmlRules) {
-        layout.lineEnd = lineEndAt(d, layout.at);
+        if (!behindLast) layout.lineEnd = lineEndAt(d, layout.at);
         layout.indent = kHouseBlanks.substr(0, 2 * static_cast<std::size_t>(level));
         layout.closingIndent = kHouseBlanks.substr(0, 2 * static_cast<std::size_t>(level - 1));
+        return;
+    }
+    if (behindLast) {
+        layout.indent = memo.indent;
+        layout.closingIndent = memo.closingIndent;
+        layout.remembered = true;
         return;
     }
     for (int32_t p = layout.at; p < e.closeStart; ++p) {
@@ -78,14 +97,6 @@ void groupLayout(const Document &d, int level, GroupLayout &layout) {
             layout.lines = false;
             return;
         }
-    }
-    const Document::GroupLayoutMemo &memo = d.groupLayoutMemo;
-    if (memo.textChanges == d.textChanges && memo.parentOpen == e.openStart && memo.nextAt == layout.at) {
-        layout.lineEnd = memo.lineEnd;
-        layout.indent = memo.indent;
-        layout.closingIndent = memo.closingIndent;
-        layout.remembered = true;
-        return;
     }
     layout.lineEnd = lineEndAt(d, layout.at);
     const int32_t startEnd = startTagEnd(d, e);
@@ -139,12 +150,14 @@ void rememberLayout(Document &d, int level, const GroupLayout &layout, int32_t g
     Document::GroupLayoutMemo &memo = d.groupLayoutMemo;
     memo.textChanges = ~uint64_t(0);
     if (!layout.lines) return;
-    if (!layout.remembered) {
-        memo.lineEnd = layout.lineEnd;
+    // By the flat rules the indentation follows from the level alone.
+    if (!layout.remembered) memo.lineEnd = layout.lineEnd;
+    if (!layout.remembered && d.mode.xmlRules) {
         memo.indent.assign(layout.indent.data(), layout.indent.size());
         memo.closingIndent.assign(layout.closingIndent.data(), layout.closingIndent.size());
     }
     memo.parentOpen = d.levelTable[level].openStart;
+    memo.parentClose = d.levelTable[level].closeStart;
     memo.nextAt = groupEnd;
     memo.textChanges = d.textChanges;
 }
@@ -213,7 +226,7 @@ void insertCheckedGroup(Document &d, const char *name, std::size_t n, int level,
                emptyTag.empty() ? nullptr : &emptyTag);
     shiftLevels(d, at, at, static_cast<int32_t>(length));
     if (groupStart) *groupStart = at + static_cast<int32_t>(tagAt);
-    if (d.mode.xmlRules) rememberLayout(d, level, layout, at + static_cast<int32_t>(groupEnd));
+    rememberLayout(d, level, layout, at + static_cast<int32_t>(groupEnd));
 }
 
 namespace {
