@@ -54,6 +54,20 @@ bool plainTextValue(std::string_view value);
 // afterwards.
 uint8_t newGroupPutValue(Document &d, const char *name, std::string_view value, bool stepBack, std::size_t most);
 
+// A group of a plain name with a plain text value (plainTextValue) into a
+// sound current element: every check of the insertion and of the write
+// passes. parent is the current element's level, nameLength the name's.
+struct PlainGroupValue {
+    int parent = 0;
+    std::size_t nameLength = 0;
+};
+bool plainGroupValue(Document &d, const char *name, std::string_view value, std::size_t most, PlainGroupValue &plain);
+
+// newGroupPutValue for what plainGroupValue found, the document unchanged
+// since: one splice, after which nothing fails.
+uint8_t insertPlainGroupValue(Document &d, const char *name, std::string_view value, bool stepBack,
+                              const PlainGroupValue &plain);
+
 uint8_t newComment(Document &d, std::string_view text);
 
 uint8_t delGroup(Document &d, const char *name);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -153,8 +154,14 @@ void rememberLayout(Document &d, int level, const GroupLayout &layout, int32_t g
     // By the flat rules the indentation follows from the level alone.
     if (!layout.remembered) memo.lineEnd = layout.lineEnd;
     if (!layout.remembered && d.mode.xmlRules) {
-        memo.indent.assign(layout.indent.data(), layout.indent.size());
-        memo.closingIndent.assign(layout.closingIndent.data(), layout.closingIndent.size());
+        // Nothing may fail once the text has changed: without the memory
+        // the next insertion reads the layout from the text.
+        try {
+            memo.indent.assign(layout.indent.data(), layout.indent.size());
+            memo.closingIndent.assign(layout.closingIndent.data(), layout.closingIndent.size());
+        } catch (const std::bad_alloc &) {
+            return;
+        }
     }
     memo.parentOpen = d.levelTable[level].openStart;
     memo.parentClose = d.levelTable[level].closeStart;

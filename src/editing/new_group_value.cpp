@@ -76,23 +76,37 @@ uint8_t selectNewGroup(Document &d, const char *name, std::size_t n, int parent,
 
 }  // namespace
 
+bool plainGroupValue(Document &d, const char *name, std::string_view value, std::size_t most, PlainGroupValue &plain) {
+    const int populated = currentLevel(d) + 1;
+    if (populated == 0 || populated == kLevelCount || !hasDocument(d)) return false;
+    const int parent = populated - 1;
+    const std::size_t n = plainNameLength(name);
+    if (n == 0 || n > kMaxNameLength || value.size() > most || !plainTextValue(value) ||
+        (d.mode.xmlRules && !startsXmlName(name)) || d.staleEntry >= 0 || parent < 1 || d.depth != parent ||
+        !describesElement(d, d.levelTable[parent]))
+        return false;
+    plain.parent = parent;
+    plain.nameLength = n;
+    return true;
+}
+
+uint8_t insertPlainGroupValue(Document &d, const char *name, std::string_view value, bool stepBack,
+                              const PlainGroupValue &plain) {
+    int32_t groupStart = 0;
+    insertCheckedGroup(d, name, plain.nameLength, plain.parent, &groupStart, value);
+    return selectNewGroup(d, name, plain.nameLength, plain.parent, groupStart, value.size(), stepBack);
+}
+
 uint8_t newGroupPutValue(Document &d, const char *name, std::string_view value, bool stepBack, std::size_t most) {
+    // The group goes in with its value at once.
+    PlainGroupValue plain;
+    if (plainGroupValue(d, name, value, most, plain)) return insertPlainGroupValue(d, name, value, stepBack, plain);
+
     const int populated = currentLevel(d) + 1;
     if (populated == 0 || populated == kLevelCount) return reportError(d, ZQB_ERR_ARGUMENT, "Too deep! Limit %d", kMaxLevel);
     if (!hasDocument(d)) return reportError(d, ZQB_ERR_NO_DOCUMENT, "%s", kNoDocument);
     const int parent = populated - 1;
-
-    // A plain name with a value that is its own encoding, into a sound
-    // current element: every check of the insertion and of the write passes,
-    // so the group goes in with its value at once.
     const std::size_t n = plainNameLength(name);
-    if (n != 0 && n <= kMaxNameLength && value.size() <= most && plainTextValue(value) &&
-        (!d.mode.xmlRules || startsXmlName(name)) && d.staleEntry < 0 && parent >= 1 && d.depth == parent &&
-        describesElement(d, d.levelTable[parent])) {
-        int32_t groupStart = 0;
-        insertCheckedGroup(d, name, n, parent, &groupStart, value);
-        return selectNewGroup(d, name, n, parent, groupStart, value.size(), stepBack);
-    }
 
     // By XML's rules a value that will be refused is refused before the
     // group goes in: a failed call changes nothing.
