@@ -412,12 +412,20 @@ namespace {
 // Names and values around every bound the group value calls check: the
 // 255/256-byte value limit (plain and through an entity), every byte that
 // takes an entity or is refused, at either end and inside, names that are
-// no XML names or no plain names, the 256/257-byte name limit.
-const std::string kBuildNames[] = {"item", "a", "x-1.b", "ns:n", "_u", "a b", "1x", "\xC3\xA9t\xC3\xA9", "n\tm",
-                                   "bad<", "b>", "", std::string(256, 'n'), std::string(257, 'n')};
+// no XML names or no plain names, the 256/257-byte name limit, lengths on
+// either side of the 4- and 8-byte steps of the copies.
+const std::string kBuildNames[] = {"item", "a", "x-1.b", "ns:n", "_u", "abc", "abcdefg", "abcdefgh", "abcdefghi",
+                                   "a b", "1x", "\xC3\xA9t\xC3\xA9", "n\tm", "bad<", "b>", "", std::string(255, 'n'),
+                                   std::string(256, 'n'), std::string(257, 'n')};
 const std::string kBuildValues[] = {"",
                                     "v",
                                     "value-12345",
+                                    "1234567",
+                                    "12345678",
+                                    "123456789",
+                                    std::string(15, 'p'),
+                                    std::string(16, 'p'),
+                                    std::string(17, 'p'),
                                     std::string(255, 'w'),
                                     std::string(256, 'w'),
                                     std::string(251, 'w') + "&",

@@ -18,9 +18,9 @@ uint8_t insertItem(Document &d, const char *name, const char *kind, int32_t *gro
                    std::string_view groupContent = {});
 
 // The group insertion of insertItem once its checks have passed: name (n
-// bytes) is a name the document's rules accept, level the current element's
-// and depth.
-void insertCheckedGroup(Document &d, const char *name, std::size_t n, int level, int32_t *groupStart,
+// bytes, all ASCII when the caller knows it) is a name the document's rules
+// accept, level the current element's and depth.
+void insertCheckedGroup(Document &d, const char *name, std::size_t n, bool asciiName, int level, int32_t *groupStart,
                         std::string_view content);
 
 // The longest encoded value the flat calls write.

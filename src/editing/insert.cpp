@@ -132,17 +132,41 @@ void groupLayout(const Document &d, int level, GroupLayout &layout) {
     layout.indent = layout.ownIndent;
 }
 
-// Copies bytes to out with bit 7 set, eight at a time.
+// Copies n bytes, short runs without a library call: pieces of a group's
+// text are a few bytes long.
+void copyBytes(char *out, const char *in, std::size_t n) {
+    if (n >= 8) {
+        std::memcpy(out, in, n);
+    } else if (n >= 4) {
+        // Two words that overlap in the middle.
+        uint32_t head, tail;
+        std::memcpy(&head, in, 4);
+        std::memcpy(&tail, in + n - 4, 4);
+        std::memcpy(out, &head, 4);
+        std::memcpy(out + n - 4, &tail, 4);
+    } else {
+        for (std::size_t k = 0; k < n; ++k) out[k] = in[k];
+    }
+}
+
+// Copies bytes to out with bit 7 set, eight at a time; the last word may
+// overlap the one before it.
 void putMasked(char *out, std::string_view bytes) {
     constexpr uint64_t kHigh = 0x8080808080808080u;
-    std::size_t k = 0;
-    for (; k + 8 <= bytes.size(); k += 8) {
-        uint64_t word;
+    const std::size_t n = bytes.size();
+    if (n < 8) {
+        for (std::size_t k = 0; k < n; ++k) out[k] = static_cast<char>(bytes[k] | 0x80);
+        return;
+    }
+    uint64_t word;
+    for (std::size_t k = 0; k + 8 <= n; k += 8) {
         std::memcpy(&word, bytes.data() + k, 8);
         word |= kHigh;
         std::memcpy(out + k, &word, 8);
     }
-    for (; k < bytes.size(); ++k) out[k] = static_cast<char>(bytes[k] | 0x80);
+    std::memcpy(&word, bytes.data() + n - 8, 8);
+    word |= kHigh;
+    std::memcpy(out + n - 8, &word, 8);
 }
 
 // Notes the layout of the group just inserted on a line of its own, which
@@ -172,7 +196,7 @@ void rememberLayout(Document &d, int level, const GroupLayout &layout, int32_t g
 }  // namespace
 
 // content (written masked) goes between the new group's tags.
-void insertCheckedGroup(Document &d, const char *name, std::size_t n, int level, int32_t *groupStart,
+void insertCheckedGroup(Document &d, const char *name, std::size_t n, bool asciiName, int level, int32_t *groupStart,
                         std::string_view content) {
     GroupLayout layout;
     groupLayout(d, level, layout);
@@ -192,13 +216,14 @@ void insertCheckedGroup(Document &d, const char *name, std::size_t n, int level,
     }
     std::size_t length = 0;
     const auto put = [&](const char *bytes, std::size_t count) {
-        if (count) std::memcpy(line + length, bytes, count);
+        copyBytes(line + length, bytes, count);
         length += count;
     };
     // A name's own non-ASCII bytes (by XML's rules) keep their bit 7 on
     // output: the record lists them.
     unsigned char anyHigh = 0;
-    for (std::size_t k = 0; k < n; ++k) anyHigh |= static_cast<unsigned char>(name[k]);
+    if (!asciiName)
+        for (std::size_t k = 0; k < n; ++k) anyHigh |= static_cast<unsigned char>(name[k]);
     std::vector<int32_t> high;
     const auto putName = [&] {
         if (anyHigh & 0x80)
@@ -291,7 +316,7 @@ uint8_t insertItem(Document &d, const char *name, const char *kind, int32_t *gro
     if (level < 0 && (level = insertionLevel(d)) < 0) return 0;
 
     if (group)
-        insertCheckedGroup(d, name, std::strlen(name), level, groupStart, groupContent);
+        insertCheckedGroup(d, name, std::strlen(name), false, level, groupStart, groupContent);
     else
         insertAttribute(d, name, level);
     return 1;

@@ -30,13 +30,20 @@ int32_t ordinalAt(Document &d, const char *name, int level, int32_t matchPos) {
 // The length of a name of letters, digits, '_', '-', '.' and ':' only, 0
 // for any other name: its new group's start tag holds nothing but the name,
 // so the value lookup in it finds the empty text right behind the start tag.
+struct PlainNameBytes {
+    bool plain[256] = {};
+    constexpr PlainNameBytes() {
+        for (int c = 0; c < 256; ++c)
+            plain[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                       c == '-' || c == '.' || c == ':';
+    }
+};
+constexpr PlainNameBytes kPlainNameBytes;
+
 std::size_t plainNameLength(const char *name) {
     const char *p = name;
-    for (; *p; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        const bool letterOrDigit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (!letterOrDigit && c != '_' && c != '-' && c != '.' && c != ':') return 0;
-    }
+    for (; *p; ++p)
+        if (!kPlainNameBytes.plain[static_cast<unsigned char>(*p)]) return 0;
     return static_cast<std::size_t>(p - name);
 }
 
@@ -93,7 +100,7 @@ bool plainGroupValue(Document &d, const char *name, std::string_view value, std:
 uint8_t insertPlainGroupValue(Document &d, const char *name, std::string_view value, bool stepBack,
                               const PlainGroupValue &plain) {
     int32_t groupStart = 0;
-    insertCheckedGroup(d, name, plain.nameLength, plain.parent, &groupStart, value);
+    insertCheckedGroup(d, name, plain.nameLength, true, plain.parent, &groupStart, value);
     return selectNewGroup(d, name, plain.nameLength, plain.parent, groupStart, value.size(), stepBack);
 }
 
