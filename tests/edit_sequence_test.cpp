@@ -515,10 +515,7 @@ TEST_F(EditSequenceTest, GroupValueBuildsMatchTheCallsByParts) {
             }
         }
     }
-    // Not ZQB_DOC_FLAT_RULES: there a group inserted empty keeps its record
-    // as an empty tag, so emptying its value later gives "<name/>" back,
-    // while one inserted with its value gives "<name></name>".
-    for (const unsigned flags : {0u, unsigned(ZQB_DOC_FLAT)}) {
+    for (const unsigned flags : {0u, unsigned(ZQB_DOC_FLAT_RULES), unsigned(ZQB_DOC_FLAT)}) {
         for (const char *text : kBuildTexts) {
             for (uint32_t seed = 1; seed <= 6; ++seed) {
                 zqb_doc *docs[2] = {zqb_doc_new(flags), zqb_doc_new(flags)};
@@ -553,10 +550,11 @@ TEST_F(EditSequenceTest, GroupValueBuildsMatchTheCallsByParts) {
                     };
                     ASSERT_EQ(status[0], status[1]) << where();
                     ASSERT_STREQ(zqb_doc_error(docs[0]), zqb_doc_error(docs[1])) << where();
-                    const char *t[2];
-                    size_t n[2];
-                    for (int k = 0; k < 2; ++k) ASSERT_EQ(zqb_doc_text(docs[k], &t[k], &n[k]), ZQB_OK);
-                    ASSERT_EQ(std::string(t[0], n[0]), std::string(t[1], n[1])) << where();
+                    // The text as it stands, masks included. (Where empty tags are kept,
+                    // a group inserted empty keeps its record as one, so emptying its
+                    // value later gives "<name/>" back, while one inserted with its
+                    // value gives "<name></name>": the texts returned may differ so.)
+                    ASSERT_EQ(a.docText.str(), b.docText.str()) << where();
                     ASSERT_EQ(a.highBytes.offsets(), b.highBytes.offsets()) << where();
                     ASSERT_TRUE(std::equal(std::begin(a.levelTable), std::end(a.levelTable), std::begin(b.levelTable))) << where();
                     ASSERT_EQ(a.depth, b.depth) << where();
