@@ -180,10 +180,10 @@ struct Document {
     int32_t staleEntry = -1;
 
     NextGroupCache nextGroupCache;
-    // What the last group insertion took for its layout: the
-    // next one into the same element, with no other change of the text
-    // between, goes right behind it, where the group's own line is the last
-    // child's, with the same line end and indentation.
+    // What the last group insertion took for its layout: the next one into
+    // the same element, with no other change of the text between, goes
+    // right behind it, where the group's own line is the last child's, with
+    // the same line end and indentation.
     struct GroupLayoutMemo {
         uint64_t textChanges = ~uint64_t(0);  // textChanges right after it
         int32_t parentOpen = -1;              // the element's start tag
