@@ -11,7 +11,10 @@
 //   plain oracle of tests/oracle/flat_text_oracle.h, is the flat one;
 // - any bytes as a document by either rules, then random edits on it: every
 //   call keeps the document sound (the text NUL-terminated, each returned
-//   text in range) and a save writes the text returned.
+//   text in range) and a save writes the text returned; a twin takes the
+//   same calls but makes each group with its value by parts (the group, the
+//   sibling search, the value: tests/oracle/new_group_value_oracle.h), and
+//   both keep the same text, selection and value span.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -20,8 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "api/api_call.h"
 #include "fuzz_support.h"
 #include "oracle/flat_text_oracle.h"
+#include "oracle/new_group_value_oracle.h"
 #include "zqb.h"
 
 using namespace zqbfuzz;
@@ -149,8 +154,8 @@ class Edits {
 public:
     // exact: the document that keeps every byte; flat: the same made with
     // ZQB_DOC_FLAT, edited alike and compared, or null.
-    Edits(FuzzedDataProvider &in, zqb_doc *exact, zqb_doc *flat, Grammar *names)
-        : in_(in), exact_(exact), flat_(flat), names_(names) {}
+    Edits(FuzzedDataProvider &in, zqb_doc *exact, zqb_doc *flat, Grammar *names, zqb_doc *parts = nullptr)
+        : in_(in), exact_(exact), flat_(flat), names_(names), parts_(parts) {}
 
     void step();
 
@@ -206,11 +211,23 @@ private:
         return in_.ConsumeIntegralInRange(0, zqb_select_level(exact_) + 1);
     }
 
-    // Both documents take the call; both must give the same status.
+    // Both documents take the call; both must give the same status. The
+    // twin made by parts takes it too, or partsCall where one is given.
     template <class Call>
     void both(const char *what, Call call) {
+        both(what, call, call);
+    }
+    template <class Call, class PartsCall>
+    void both(const char *what, Call call, PartsCall partsCall) {
         const zqb_status e = call(exact_);
         require(e >= ZQB_OK && e <= ZQB_ERR_INTERNAL && e != ZQB_ERR_INTERNAL, what);
+        if (parts_) {
+            const zqb_status p = partsCall(parts_);
+            if (e != p)
+                require(false, (std::string(what) + ": status " + std::to_string(e) + ", by parts " + std::to_string(p) +
+                                " (" + zqb_doc_error(exact_) + " / " + zqb_doc_error(parts_) + ")")
+                                   .c_str());
+        }
         if (!flat_) return;
         const zqb_status f = call(flat_);
         if (e != f)
@@ -224,6 +241,7 @@ private:
     zqb_doc *exact_;
     zqb_doc *flat_;
     Grammar *names_;
+    zqb_doc *parts_;
 };
 
 void Edits::step() {
@@ -235,11 +253,17 @@ void Edits::step() {
         case 3: {
             const int e = zqb_select_up(exact_);
             if (flat_) requireEqual(zqb_select_up(flat_), e, "select_up");
+            if (parts_) requireEqual(zqb_select_up(parts_), e, "select_up by parts");
             break;
         }
         case 4: {
             zqb_status e, f;
             const std::string ve = value(exact_, n.c_str(), e);
+            if (parts_) {
+                const std::string vp = value(parts_, n.c_str(), f);
+                requireEqual(e, f, "get status by parts");
+                requireEqual(ve, vp, "value read by parts");
+            }
             if (!flat_) break;
             const std::string vf = value(flat_, n.c_str(), f);
             requireEqual(e, f, "get status");
@@ -250,7 +274,14 @@ void Edits::step() {
         case 6: both("insert_group", [&](zqb_doc *d) { return zqb_insert_group(d, n.c_str()); }); break;
         case 7: {
             const int select = in_.ConsumeBool();
-            both("insert_group_value", [&](zqb_doc *d) { return zqb_insert_group_value(d, n.c_str(), v.data(), v.size(), select); });
+            both(
+                "insert_group_value", [&](zqb_doc *d) { return zqb_insert_group_value(d, n.c_str(), v.data(), v.size(), select); },
+                [&](zqb_doc *d) {
+                    return zqb::onDocument(d, [&](zqb::Document &x) -> uint8_t {
+                        return zqb::documentLoaded(x) && zqb::nameArgument(x, n.c_str()) &&
+                               oracle::groupValueByParts(x, n.c_str(), v, !select, SIZE_MAX);
+                    });
+                });
             break;
         }
         case 8: both("insert_attribute", [&](zqb_doc *d) { return zqb_insert_attribute(d, n.c_str()); }); break;
@@ -268,6 +299,18 @@ void Edits::step() {
     if (flat_) {
         requireEqual(zqb_select_level(exact_), zqb_select_level(flat_), "level");
         requireEqual(zqb_doc_changed(exact_), zqb_doc_changed(flat_), "changed");
+    }
+    if (parts_) {
+        const zqb::Document &a = exact_->document, &b = parts_->document;
+        // The text as it stands, masks included: a group made empty keeps
+        // its record as an empty tag, which may change the text returned.
+        requireEqual(a.docText.str(), b.docText.str(), "text by parts");
+        requireEqual(a.depth, b.depth, "depth by parts");
+        requireEqual(a.valueStart, b.valueStart, "value start by parts");
+        requireEqual(a.valueEnd, b.valueEnd, "value end by parts");
+        require(a.highBytes.offsets() == b.highBytes.offsets(), "bytes with bit 7 by parts");
+        for (int e = 0; e < zqb::kLevelCount; ++e)
+            require(a.levelTable[e] == b.levelTable[e], ("entry " + std::to_string(e) + " by parts").c_str());
     }
 }
 
@@ -327,13 +370,17 @@ void editsAgreeWithTheFlatRules(FuzzedDataProvider &in) {
 }
 
 void editsKeepAnyDocumentSound(FuzzedDataProvider &in) {
-    zqb_doc *doc = zqb_doc_new(in.ConsumeBool() ? ZQB_DOC_FLAT_RULES : 0);
+    const unsigned flags = in.ConsumeBool() ? ZQB_DOC_FLAT_RULES : 0;
+    zqb_doc *doc = zqb_doc_new(flags);
+    zqb_doc *parts = zqb_doc_new(flags);
     const std::string source = in.ConsumeRandomLengthString(3000);
     if (zqb_doc_load_text(doc, source.data(), source.size(), nullptr) == ZQB_OK) {
-        Edits edits(in, doc, nullptr, nullptr);
+        require(zqb_doc_load_text(parts, source.data(), source.size(), nullptr) == ZQB_OK, "the twin loads");
+        Edits edits(in, doc, nullptr, nullptr, parts);
         for (int call = 0; call < 60 && in.remaining_bytes() > 0; ++call) edits.step();
         requireSaveWritesText(doc, textOf(doc, "text"), "save keeping every byte");
     }
+    zqb_doc_free(parts);
     zqb_doc_free(doc);
 }
 

@@ -131,9 +131,17 @@ struct FullState {
     Snapshot shot;
     std::vector<int32_t> highBytes;
     std::string error;
+    int32_t levelsInUse;
+    uint32_t anyDepthLevels;
 
-    static FullState take() { return {Snapshot::take(), zqb::flatDocument().highBytes.offsets(), zqb::flatDocument().errorText.text()}; }
-    bool operator==(const FullState &o) const { return shot == o.shot && highBytes == o.highBytes && error == o.error; }
+    static FullState take() {
+        zqb::Document &d = zqb::flatDocument();
+        return {Snapshot::take(), d.highBytes.offsets(), d.errorText.text(), d.levelsInUse, d.anyDepthLevels};
+    }
+    bool operator==(const FullState &o) const {
+        return shot == o.shot && highBytes == o.highBytes && error == o.error && levelsInUse == o.levelsInUse &&
+               anyDepthLevels == o.anyDepthLevels;
+    }
 };
 
 // The passes over the level table stop at levelsInUse: every entry behind it
@@ -397,4 +405,167 @@ TEST_F(EditSequenceTest, ConfigurationReadEditSaveRead) {
     EXPECT_STREQ(value, "on");
     ASSERT_EQ(ZQB_writeFile(""), 1);
     EXPECT_EQ(fileText(readBytes(file)), expected);
+}
+
+namespace {
+
+// Names and values around every bound the group value calls check: the
+// 255/256-byte value limit (plain and through an entity), every byte that
+// takes an entity or is refused, at either end and inside, names that are
+// no XML names or no plain names, the 256/257-byte name limit, lengths on
+// either side of the 4- and 8-byte steps of the copies.
+const std::string kBuildNames[] = {"item", "a", "x-1.b", "ns:n", "_u", "abc", "abcdefg", "abcdefgh", "abcdefghi",
+                                   "a b", "1x", "\xC3\xA9t\xC3\xA9", "n\tm", "bad<", "b>", "", std::string(255, 'n'),
+                                   std::string(256, 'n'), std::string(257, 'n')};
+const std::string kBuildValues[] = {"",
+                                    "v",
+                                    "value-12345",
+                                    "1234567",
+                                    "12345678",
+                                    "123456789",
+                                    std::string(15, 'p'),
+                                    std::string(16, 'p'),
+                                    std::string(17, 'p'),
+                                    std::string(255, 'w'),
+                                    std::string(256, 'w'),
+                                    std::string(251, 'w') + "&",
+                                    std::string(252, 'w') + "&",
+                                    "<" + std::string(250, 'w'),
+                                    std::string(42, '"'),
+                                    std::string(43, '"'),
+                                    "a\tb",
+                                    "\t",
+                                    "\x7F",
+                                    "x\x1F",
+                                    "\x80y",
+                                    "caf\xC3\xA9",
+                                    "\xC3",
+                                    "a\rb",
+                                    "a\nb",
+                                    "\"'",
+                                    "&amp;",
+                                    "x<",
+                                    ">x",
+                                    "  lead",
+                                    "trail  ",
+                                    std::string(600, 'l') + "<"};
+
+struct BuildStep {
+    int kind;  // 0-6 a group value call, 7 a selection, 8 up, 9 another edit
+    const std::string *name;
+    const std::string *value;
+    bool stepBack;
+};
+
+BuildStep buildStep(std::mt19937 &rng) {
+    const auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    const int kind = below(10);
+    // Mostly the plain name, as a build calls it; the others now and then.
+    const std::string *name = below(3) ? &kBuildNames[0] : &kBuildNames[size_t(below(int(std::size(kBuildNames))))];
+    const std::string *value = &kBuildValues[size_t(below(int(std::size(kBuildValues))))];
+    return {kind, name, value, below(4) != 0};
+}
+
+const char *const kBuildTexts[] = {
+    "<config></config>",
+    "<config>\n  <item>1</item>\n</config>\n",
+    "<config>\r\n\t<item/>\r\n</config>\r\n",
+    "<config><a>text</a></config>",
+    "<config>\n  <a x=\"1\">\n    <item>v</item>\n  </a>\n  <!-- note -->\n</config>\n",
+    "<config>mixed <a/> text</config>",
+};
+
+}  // namespace
+
+// Values written with their group in one splice, and the groups laid out
+// from what the last insertion found, give what the calls by parts give:
+// the group inserted, selected by the sibling search, its value written.
+// Flat exports against their literal form, and each kind of document of the
+// new interface against the engine's routines one after the other.
+TEST_F(EditSequenceTest, GroupValueBuildsMatchTheCallsByParts) {
+    for (const char *text : kBuildTexts) {
+        for (uint32_t seed = 1; seed <= 6; ++seed) {
+            std::vector<FullState> states;
+            for (const bool literal : {false, true}) {
+                zqb::resetFlatState();
+                ASSERT_TRUE(load(std::string(kDeclaration) + "<!-- made -->\n" + text, "config")) << lastError();
+                std::mt19937 rng(seed);
+                for (size_t step = 0; step < 150; ++step) {
+                    const BuildStep s = buildStep(rng);
+                    const char *name = s.name->c_str(), *value = s.value->c_str();
+                    if (s.kind < 7) {
+                        if (literal)
+                            s.stepBack ? oracle::pokeNewGrpPutVal(name, value) : oracle::newGrpPutVal(name, value);
+                        else
+                            s.stepBack ? ZQB_pokeNewGrpPutVal(name, value) : ZQB_newGrpPutVal(name, value);
+                    } else if (s.kind == 7) {
+                        ZQB_getFrstGroup(s.stepBack ? "a" : "item", std::max(zqb::currentLevel(zqb::flatDocument()), 1));
+                    } else if (s.kind == 8) {
+                        ZQB_deProfundis();
+                    } else {
+                        ZQB_putGroup("item", value);
+                    }
+                    if (!literal) {
+                        states.push_back(FullState::take());
+                    } else if (!(FullState::take() == states[step])) {
+                        FAIL() << text << " seed " << seed << " step " << step << " name " << *s.name << " value "
+                               << *s.value << "\n" << states[step].error << "\n" << FullState::take().error;
+                    }
+                }
+            }
+        }
+    }
+    for (const unsigned flags : {0u, unsigned(ZQB_DOC_FLAT_RULES), unsigned(ZQB_DOC_FLAT)}) {
+        for (const char *text : kBuildTexts) {
+            for (uint32_t seed = 1; seed <= 6; ++seed) {
+                zqb_doc *docs[2] = {zqb_doc_new(flags), zqb_doc_new(flags)};
+                for (zqb_doc *doc : docs) ASSERT_EQ(zqb_doc_load_text(doc, text, std::strlen(text), "config"), ZQB_OK);
+                std::mt19937 rng(seed);
+                for (int step = 0; step < 150; ++step) {
+                    const BuildStep s = buildStep(rng);
+                    zqb_status status[2];
+                    for (int k = 0; k < 2; ++k) {
+                        zqb_doc *doc = docs[k];
+                        const std::string &value = *s.value;
+                        if (s.kind < 7 && k == 0) {
+                            status[k] = zqb_insert_group_value(doc, s.name->c_str(), value.data(), value.size(), !s.stepBack);
+                        } else if (s.kind < 7) {
+                            const char *name = s.name->c_str();
+                            status[k] = zqb::onDocument(doc, [&](zqb::Document &d) -> uint8_t {
+                                return zqb::documentLoaded(d) && zqb::nameArgument(d, name) &&
+                                       oracle::groupValueByParts(d, name, value, s.stepBack, SIZE_MAX);
+                            });
+                        } else if (s.kind == 7) {
+                            status[k] = zqb_select_first(doc, s.stepBack ? "a" : "item", std::max(zqb_select_level(doc), 1));
+                        } else if (s.kind == 8) {
+                            status[k] = zqb_select_up(doc) >= 0 ? ZQB_OK : ZQB_ERR_NOT_FOUND;
+                        } else {
+                            status[k] = zqb_put(doc, "item", value.data(), value.size());
+                        }
+                    }
+                    const zqb::Document &a = docs[0]->document, &b = docs[1]->document;
+                    const auto where = [&] {
+                        return "flags " + std::to_string(flags) + " " + text + " seed " + std::to_string(seed) + " step " +
+                               std::to_string(step) + " name " + *s.name + " value " + *s.value;
+                    };
+                    ASSERT_EQ(status[0], status[1]) << where();
+                    ASSERT_STREQ(zqb_doc_error(docs[0]), zqb_doc_error(docs[1])) << where();
+                    // The text as it stands, masks included. (Where empty tags are kept,
+                    // a group inserted empty keeps its record as one, so emptying its
+                    // value later gives "<name/>" back, while one inserted with its
+                    // value gives "<name></name>": the texts returned may differ so.)
+                    ASSERT_EQ(a.docText.str(), b.docText.str()) << where();
+                    ASSERT_EQ(a.highBytes.offsets(), b.highBytes.offsets()) << where();
+                    ASSERT_TRUE(std::equal(std::begin(a.levelTable), std::end(a.levelTable), std::begin(b.levelTable))) << where();
+                    ASSERT_EQ(a.depth, b.depth) << where();
+                    ASSERT_EQ(a.levelsInUse, b.levelsInUse) << where();
+                    ASSERT_EQ(a.anyDepthLevels, b.anyDepthLevels) << where();
+                    ASSERT_EQ(a.errorCode, b.errorCode) << where();
+                    ASSERT_EQ(a.valueStart, b.valueStart) << where();
+                    ASSERT_EQ(a.valueEnd, b.valueEnd) << where();
+                }
+                for (zqb_doc *doc : docs) zqb_doc_free(doc);
+            }
+        }
+    }
 }

@@ -4,6 +4,7 @@
 #include "flat/flat_state.h"
 #include "edit_fixture.h"
 #include "editing/edit.h"
+#include "frame/xml_chars.h"
 
 using namespace zqbtest;
 
@@ -50,6 +51,29 @@ TEST_F(PutValueTest, EncodeEntitiesWritesEveryCharacterOnce) {
     EXPECT_FALSE(zqb::encodeEntities(std::string(43, '"'), zqb::kMaxFlatValue, out));
     EXPECT_TRUE(zqb::encodeEntities(std::string(100000, '"'), SIZE_MAX, out));
     EXPECT_EQ(out.size(), 600000u);
+}
+
+// The one-pass test of a value that is its own encoding, against its
+// definition: both text spellings leave it as it is, it may be written, and
+// it is XML text. Every byte value, at the start, inside and at the end of
+// values of 1 to 300 bytes.
+TEST_F(PutValueTest, PlainTextValueIsTheValueThatEncodesToItself) {
+    const auto reference = [](const std::string &v) {
+        std::string flat, text;
+        return zqb::encodeEntities(v, SIZE_MAX, flat, zqb::ValueSpelling::flat) && flat == v &&
+               zqb::encodeEntities(v, SIZE_MAX, text, zqb::ValueSpelling::text) && text == v && zqb::valueWritable(v) &&
+               zqb::firstNonXmlChar(v) == std::string::npos;
+    };
+    EXPECT_TRUE(zqb::plainTextValue(""));
+    for (const size_t length : {1, 2, 15, 16, 17, 255, 256, 300}) {
+        for (int b = 0; b < 256; ++b) {
+            for (const size_t at : {size_t(0), length / 2, length - 1}) {
+                std::string v(length, 'a');
+                v[at] = char(b);
+                ASSERT_EQ(zqb::plainTextValue(v), reference(v)) << "byte " << b << " at " << at << " of " << length;
+            }
+        }
+    }
 }
 
 TEST_F(PutValueTest, QuotedAttributeValueIsReplacedBetweenItsQuotes) {

@@ -62,7 +62,7 @@ TEST(DocTextTest, EditsAndReadsMatchAPlainString) {
             const std::size_t size = model.size();
             const std::size_t a = pickOffset(rng, size);
             const std::size_t b = a + pickOffset(rng, size - a);
-            switch (rng() % 6) {
+            switch (rng() % 7) {
                 case 0:
                 case 1: {  // small edits near each other, as a host makes them
                     const std::string bytes = randomBytes(rng, rng() % 12);
@@ -89,6 +89,16 @@ TEST(DocTextTest, EditsAndReadsMatchAPlainString) {
                     std::string out(b - a, '\0');
                     text.copyOut(a, b, &out[0]);
                     ASSERT_EQ(out, model.substr(a, b - a));
+                    break;
+                }
+                case 5: {  // where the last edit ended (at the gap): up to its room, and one byte past it
+                    const std::size_t at = text.beforeGap().size();
+                    const std::size_t room =
+                        static_cast<std::size_t>(text.afterGap().data() - (text.beforeGap().data() + at));
+                    const std::size_t lengths[] = {rng() % 12, room, room > 0 ? room - 1 : 0, room + 1};
+                    const std::string bytes = randomBytes(rng, lengths[rng() % 4]);
+                    text.replace(at, at, bytes);
+                    model.insert(at, bytes);
                     break;
                 }
                 default: {

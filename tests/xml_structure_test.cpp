@@ -3,6 +3,7 @@
 // parent's children, not its deeper descendants. The flat rules on request.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -251,7 +252,8 @@ TEST_F(XmlStructureTest, LexingAsXmlDefinesIt) {
 // takes the layout that insertion found (its line end and indentation)
 // instead of reading it from the text again: every text equals the one made
 // with that memory dropped before each call, whatever the layout around,
-// with selections, values, comments and other edits between the insertions.
+// with selections, values, comments and other edits between the insertions,
+// by either rules.
 TEST_F(XmlStructureTest, RepeatedInsertionsLayOutAsSingleOnes) {
     const char *const texts[] = {
         "<r>\n  <a/>\n</r>\n",
@@ -265,9 +267,13 @@ TEST_F(XmlStructureTest, RepeatedInsertionsLayOutAsSingleOnes) {
     };
     std::mt19937 rng(1226);
     int remembered = 0;
+    for (const unsigned flags : {0u, unsigned(ZQB_DOC_FLAT_RULES), unsigned(ZQB_DOC_FLAT)})
     for (const char *text : texts) {
+        // The flat rules find no root in some of them ("<r/>").
+        Doc probe(zqb_doc_new(flags), zqb_doc_free);
+        if (flags && zqb_doc_load_text(probe.get(), text, std::strlen(text), nullptr) != ZQB_OK) continue;
         for (int round = 0; round < 40; ++round) {
-            Doc kept = loaded(text), dropped = loaded(text);
+            Doc kept = loaded(text, flags), dropped = loaded(text, flags);
             for (int step = 0; step < 30; ++step) {
                 const unsigned op = rng() % 10;
                 const char *name = rng() % 3 ? "n" : "m";
@@ -289,12 +295,12 @@ TEST_F(XmlStructureTest, RepeatedInsertionsLayOutAsSingleOnes) {
                     else
                         zqb_set_attribute(doc, "k", value.data(), value.size());
                 }
-                ASSERT_EQ(textOf(kept.get()), textOf(dropped.get())) << "from " << text << ", step " << step;
+                ASSERT_EQ(textOf(kept.get()), textOf(dropped.get())) << "flags " << flags << " from " << text << ", step " << step;
             }
         }
     }
     // The memory was there to be used, over and over.
-    EXPECT_GT(remembered, 1000);
+    EXPECT_GT(remembered, 3000);
 }
 
 }  // namespace

@@ -43,6 +43,16 @@ zqb_status ZQB_CALL zqb_insert_group(zqb_doc *doc, const char *name) {
 
 zqb_status ZQB_CALL zqb_insert_group_value(zqb_doc *doc, const char *name, const char *value, size_t length,
                                            int select) {
+    // A plain group value left unselected changes the document in its last
+    // step that can fail (the splice): there is nothing to take back, so no
+    // snapshot. Every check of the call passes for it.
+    std::string_view plainText;
+    zqb::PlainGroupValue plain;
+    if (!select && doc && name && zqb::textView(value, length, plainText) &&
+        zqb::plainGroupValue(doc->document, name, plainText, kAnyLength, plain))
+        return zqb::onDocument<zqb::CallKind::reading>(doc, [&](Document &d) -> uint8_t {
+            return zqb::insertPlainGroupValue(d, name, plainText, true, plain);
+        });
     return editWithValue(doc, name, value, length, [&](Document &d, std::string_view text) {
         return zqb::newGroupPutValue(d, name, text, !select, kAnyLength);
     });

@@ -1,7 +1,9 @@
 // Inserting an empty group on its own line, or an attribute with an empty
 // value, into the current element.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -61,12 +63,31 @@ std::string leadingBlanks(const Document &d, int32_t pos) {
 // of its own, behind the text, which stays as it was.
 void groupLayout(const Document &d, int level, GroupLayout &layout) {
     const LevelEntry &e = d.levelTable[level];
-    // With no '>' in front, the group goes in behind the text's first byte.
-    layout.at = std::max(findLastByte(d, '>', 0, e.closeStart + 1), 0) + 1;
+    // Right behind the group inserted last into the same element, with no
+    // change of the text since: between that group's end tag and the
+    // element's end tag stand only the bytes that followed its insertion
+    // point, which hold no plain '>' and no text, so the new group goes
+    // where that one ended, with its line end and indentation.
+    const Document::GroupLayoutMemo &memo = d.groupLayoutMemo;
+    const bool behindLast =
+        memo.textChanges == d.textChanges && memo.parentOpen == e.openStart && memo.parentClose == e.closeStart;
+    if (behindLast) {
+        layout.at = memo.nextAt;
+        layout.lineEnd = memo.lineEnd;
+    } else {
+        // With no '>' in front, the group goes in behind the text's first byte.
+        layout.at = std::max(findLastByte(d, '>', 0, e.closeStart + 1), 0) + 1;
+    }
     if (!d.mode.xmlRules) {
-        layout.lineEnd = lineEndAt(d, layout.at);
+        if (!behindLast) layout.lineEnd = lineEndAt(d, layout.at);
         layout.indent = kHouseBlanks.substr(0, 2 * static_cast<std::size_t>(level));
         layout.closingIndent = kHouseBlanks.substr(0, 2 * static_cast<std::size_t>(level - 1));
+        return;
+    }
+    if (behindLast) {
+        layout.indent = memo.indent;
+        layout.closingIndent = memo.closingIndent;
+        layout.remembered = true;
         return;
     }
     for (int32_t p = layout.at; p < e.closeStart; ++p) {
@@ -77,14 +98,6 @@ void groupLayout(const Document &d, int level, GroupLayout &layout) {
             layout.lines = false;
             return;
         }
-    }
-    const Document::GroupLayoutMemo &memo = d.groupLayoutMemo;
-    if (memo.textChanges == d.textChanges && memo.parentOpen == e.openStart && memo.nextAt == layout.at) {
-        layout.lineEnd = memo.lineEnd;
-        layout.indent = memo.indent;
-        layout.closingIndent = memo.closingIndent;
-        layout.remembered = true;
-        return;
     }
     layout.lineEnd = lineEndAt(d, layout.at);
     const int32_t startEnd = startTagEnd(d, e);
@@ -119,24 +132,72 @@ void groupLayout(const Document &d, int level, GroupLayout &layout) {
     layout.indent = layout.ownIndent;
 }
 
+// Copies n bytes, short runs without a library call: pieces of a group's
+// text are a few bytes long.
+void copyBytes(char *out, const char *in, std::size_t n) {
+    if (n >= 8) {
+        std::memcpy(out, in, n);
+    } else if (n >= 4) {
+        // Two words that overlap in the middle.
+        uint32_t head, tail;
+        std::memcpy(&head, in, 4);
+        std::memcpy(&tail, in + n - 4, 4);
+        std::memcpy(out, &head, 4);
+        std::memcpy(out + n - 4, &tail, 4);
+    } else {
+        for (std::size_t k = 0; k < n; ++k) out[k] = in[k];
+    }
+}
+
+// Copies bytes to out with bit 7 set, eight at a time; the last word may
+// overlap the one before it.
+void putMasked(char *out, std::string_view bytes) {
+    constexpr uint64_t kHigh = 0x8080808080808080u;
+    const std::size_t n = bytes.size();
+    if (n < 8) {
+        for (std::size_t k = 0; k < n; ++k) out[k] = static_cast<char>(bytes[k] | 0x80);
+        return;
+    }
+    uint64_t word;
+    for (std::size_t k = 0; k + 8 <= n; k += 8) {
+        std::memcpy(&word, bytes.data() + k, 8);
+        word |= kHigh;
+        std::memcpy(out + k, &word, 8);
+    }
+    std::memcpy(&word, bytes.data() + n - 8, 8);
+    word |= kHigh;
+    std::memcpy(out + n - 8, &word, 8);
+}
+
 // Notes the layout of the group just inserted on a line of its own, which
 // ends at groupEnd, for the next insertion into the same element.
 void rememberLayout(Document &d, int level, const GroupLayout &layout, int32_t groupEnd) {
     Document::GroupLayoutMemo &memo = d.groupLayoutMemo;
     memo.textChanges = ~uint64_t(0);
     if (!layout.lines) return;
-    if (!layout.remembered) {
-        memo.lineEnd = layout.lineEnd;
-        memo.indent.assign(layout.indent.data(), layout.indent.size());
-        memo.closingIndent.assign(layout.closingIndent.data(), layout.closingIndent.size());
+    // By the flat rules the indentation follows from the level alone.
+    if (!layout.remembered) memo.lineEnd = layout.lineEnd;
+    if (!layout.remembered && d.mode.xmlRules) {
+        // Nothing may fail once the text has changed: without the memory
+        // the next insertion reads the layout from the text.
+        try {
+            memo.indent.assign(layout.indent.data(), layout.indent.size());
+            memo.closingIndent.assign(layout.closingIndent.data(), layout.closingIndent.size());
+        } catch (const std::bad_alloc &) {
+            return;
+        }
     }
     memo.parentOpen = d.levelTable[level].openStart;
+    memo.parentClose = d.levelTable[level].closeStart;
     memo.nextAt = groupEnd;
     memo.textChanges = d.textChanges;
 }
 
-// content (masked bytes) goes between the new group's tags.
-void insertGroup(Document &d, const char *name, int level, int32_t *groupStart, std::string_view content) {
+}  // namespace
+
+// content (written masked) goes between the new group's tags.
+void insertCheckedGroup(Document &d, const char *name, std::size_t n, bool asciiName, int level, int32_t *groupStart,
+                        std::string_view content) {
     GroupLayout layout;
     groupLayout(d, level, layout);
     const int32_t at = layout.at;
@@ -144,7 +205,6 @@ void insertGroup(Document &d, const char *name, int level, int32_t *groupStart, 
 
     // Built on the stack where it fits: a flat value has at most 255 bytes,
     // one of the new interface any length.
-    const std::size_t n = std::strlen(name);
     const std::size_t most =
         2 * (n + lineEnd.size()) + layout.indent.size() + layout.closingIndent.size() + content.size() + 8;
     char stack[2 * (kMaxNameLength + 2 * kLevelCount) + kTextBufferSize + 16];
@@ -156,15 +216,19 @@ void insertGroup(Document &d, const char *name, int level, int32_t *groupStart, 
     }
     std::size_t length = 0;
     const auto put = [&](const char *bytes, std::size_t count) {
-        if (count) std::memcpy(line + length, bytes, count);
+        copyBytes(line + length, bytes, count);
         length += count;
     };
     // A name's own non-ASCII bytes (by XML's rules) keep their bit 7 on
     // output: the record lists them.
+    unsigned char anyHigh = 0;
+    if (!asciiName)
+        for (std::size_t k = 0; k < n; ++k) anyHigh |= static_cast<unsigned char>(name[k]);
     std::vector<int32_t> high;
     const auto putName = [&] {
-        for (std::size_t k = 0; k < n; ++k)
-            if (name[k] & 0x80) high.push_back(static_cast<int32_t>(length + k));
+        if (anyHigh & 0x80)
+            for (std::size_t k = 0; k < n; ++k)
+                if (name[k] & 0x80) high.push_back(static_cast<int32_t>(length + k));
         put(name, n);
     };
     if (layout.lines) {
@@ -175,7 +239,8 @@ void insertGroup(Document &d, const char *name, int level, int32_t *groupStart, 
     put("<", 1);
     putName();
     put(">", 1);
-    put(content.data(), content.size());
+    putMasked(line + length, content);
+    length += content.size();
     put("</", 2);
     putName();
     put(">", 1);
@@ -193,8 +258,10 @@ void insertGroup(Document &d, const char *name, int level, int32_t *groupStart, 
                emptyTag.empty() ? nullptr : &emptyTag);
     shiftLevels(d, at, at, static_cast<int32_t>(length));
     if (groupStart) *groupStart = at + static_cast<int32_t>(tagAt);
-    if (d.mode.xmlRules) rememberLayout(d, level, layout, at + static_cast<int32_t>(groupEnd));
+    rememberLayout(d, level, layout, at + static_cast<int32_t>(groupEnd));
 }
+
+namespace {
 
 // The attribute goes just before the '>' of the start tag; an element name
 // ending right there keeps its nameEnd. By XML's rules with the spacing in front of the tag's last attribute when
@@ -249,7 +316,7 @@ uint8_t insertItem(Document &d, const char *name, const char *kind, int32_t *gro
     if (level < 0 && (level = insertionLevel(d)) < 0) return 0;
 
     if (group)
-        insertGroup(d, name, level, groupStart, groupContent);
+        insertCheckedGroup(d, name, std::strlen(name), false, level, groupStart, groupContent);
     else
         insertAttribute(d, name, level);
     return 1;

@@ -54,6 +54,26 @@ bool unquotedAttributeValue(const Document &d, const LevelEntry &element, int32_
 
 }  // namespace
 
+namespace {
+
+struct PlainBytes {
+    bool plain[256] = {};
+    constexpr PlainBytes() {
+        for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '<' && c != '>' && c != '&' && c != '"' && c != '\'';
+        plain[static_cast<unsigned char>('\t')] = true;
+    }
+};
+constexpr PlainBytes kPlainBytes;
+
+}  // namespace
+
+bool plainTextValue(std::string_view value) {
+    // One table look-up a byte, no branch: values are short.
+    bool plain = true;
+    for (const char c : value) plain &= kPlainBytes.plain[static_cast<unsigned char>(c)];
+    return plain;
+}
+
 bool valueWritable(std::string_view encoded) {
     for (const char c : encoded)
         if (unwritableByte(c)) return false;

@@ -48,6 +48,12 @@ zqb_flag ZQB_CALL ZQB_newGrpPutVal(const char *name, const char *value) {
 
 zqb_flag ZQB_CALL ZQB_pokeNewGrpPutVal(const char *name, const char *value) {
     Document &d = zqb::flatDocument();
+    // A plain group value changes the document in its last step that can
+    // fail (the splice): there is nothing to take back, so no snapshot.
+    zqb::PlainGroupValue plain;
+    const std::string_view text = textArg(value);
+    if (zqb::plainGroupValue(d, textArg(name), text, zqb::kMaxFlatValue, plain))
+        return zqb::guardedReading(d, [&] { return zqb::insertPlainGroupValue(d, textArg(name), text, true, plain); });
     return zqb::guardedFlag(d, [&] { return zqb::newGroupPutValue(d, textArg(name), textArg(value), true, zqb::kMaxFlatValue); });
 }
 

@@ -107,7 +107,7 @@ void spliceText(Document &s, int32_t cut, int32_t cutEnd, std::string_view bytes
     requireTextLength(int64_t(s.docText.size()) - (cutEnd - cut) + int64_t(bytes.size()));
     // The records grow first: once the text has changed, nothing throws. An
     // empty record's length is set when it is filled.
-    s.highBytes.reserve(highInBytes ? highInBytes->size() : 0);
+    if (highInBytes) s.highBytes.reserve(highInBytes->size());
     if (emptyTagsInBytes) {
         if (s.emptyTags.empty()) s.emptyTags.install({}, static_cast<int32_t>(s.docText.size()));
         s.emptyTags.reserve(emptyTagsInBytes->size());
@@ -149,15 +149,15 @@ void writeInPlace(Document &s, int32_t pos, std::string_view bytes) {
 void shiftLevels(Document &d, int32_t openMin, int32_t closeMin, int32_t delta, bool populatedOnly) {
     // An entry whose offsets are all zero stays as it is when no bound is at
     // or below zero, or when only populated entries move: then the entries
-    // from levelsInUse on (all zero) are passed over, and only the entries
-    // that move are written. Otherwise zero fields move too.
+    // from levelsInUse on (all zero) are passed over. Otherwise zero fields
+    // move too. (A zero field below positive bounds moves by nothing, so the
+    // entries in use are shifted without a test of their own.)
     const bool zeroStays = openMin > 0 && closeMin > 0;
     const int end = zeroStays || populatedOnly ? d.levelsInUse : kLevelCount;
     if (end == kLevelCount) d.levelsInUse = kLevelCount;
     LevelEntry *table = d.levelTable;
     for (int at = 0; at < end; ++at) {
         LevelEntry &e = table[at];
-        if (zeroStays && (e.openStart | e.nameEnd | e.closeStart | e.closeEnd) == 0) continue;
         const int32_t move = populatedOnly && !e.populated() ? 0 : delta;
         e.openStart += e.openStart >= openMin ? move : 0;
         e.nameEnd += e.nameEnd >= openMin ? move : 0;

@@ -180,13 +180,14 @@ struct Document {
     int32_t staleEntry = -1;
 
     NextGroupCache nextGroupCache;
-    // What the last group insertion by XML's rules took for its layout: the
-    // next one into the same element, with no other change of the text
-    // between, goes right behind it, where the group's own line is the last
-    // child's, with the same line end and indentation.
+    // What the last group insertion took for its layout: the next one into
+    // the same element, with no other change of the text between, goes
+    // right behind it, where the group's own line is the last child's, with
+    // the same line end and indentation.
     struct GroupLayoutMemo {
         uint64_t textChanges = ~uint64_t(0);  // textChanges right after it
         int32_t parentOpen = -1;              // the element's start tag
+        int32_t parentClose = -1;             // and its end tag (by the flat rules a selection may take another)
         int32_t nextAt = -1;                  // behind the new group's end tag
         std::string_view lineEnd;             // a literal
         std::string indent, closingIndent;

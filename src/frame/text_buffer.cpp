@@ -53,7 +53,7 @@ void DocText::widenGap(std::size_t room) {
     gapEnd_ = gapStart_ + gap;
 }
 
-void DocText::replace(std::size_t cut, std::size_t cutEnd, std::string_view bytes) {
+void DocText::replaceAnywhere(std::size_t cut, std::size_t cutEnd, std::string_view bytes) {
     const std::size_t removed = cutEnd - cut;
     if (bytes.size() > gapLength() + removed) widenGap(bytes.size() - removed);
     // The gap moves to the nearer end of the cut, so the removed bytes are

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -29,7 +30,16 @@ public:
     // Replaces the text [cut, cutEnd) by bytes (not a view of this text).
     // The gap ends up behind the new bytes. Throws std::bad_alloc with the
     // text unchanged when the block cannot grow.
-    void replace(std::size_t cut, std::size_t cutEnd, std::string_view bytes);
+    void replace(std::size_t cut, std::size_t cutEnd, std::string_view bytes) {
+        // Bytes that go in at the gap and fit it, as a run of insertions
+        // one behind the other makes them: copied in place.
+        if (cut == gapStart_ && cutEnd == cut && bytes.size() <= gapLength() && !bytes.empty()) {
+            std::memcpy(&block_[gapStart_], bytes.data(), bytes.size());
+            gapStart_ += bytes.size();
+            return;
+        }
+        replaceAnywhere(cut, cutEnd, bytes);
+    }
 
     // Writes bytes over as many bytes at pos, wherever the gap is.
     void overwrite(std::size_t pos, std::string_view bytes);
@@ -58,6 +68,7 @@ public:
 
 private:
     std::size_t gapLength() const { return gapEnd_ - gapStart_; }
+    void replaceAnywhere(std::size_t cut, std::size_t cutEnd, std::string_view bytes);
     void moveGap(std::size_t to);
     void widenGap(std::size_t room);
 

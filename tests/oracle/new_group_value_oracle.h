@@ -5,10 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
+#include "editing/edit.h"
 #include "flat/flat_state.h"
+#include "frame/document.h"
 #include "frame/errors.h"
 #include "frame/state.h"
+#include "frame/xml_chars.h"
 #include "navigation/select.h"
 #include "zqbdll.h"
 
@@ -38,6 +42,38 @@ inline uint8_t pokeNewGrpPutVal(const char *name, const char *value) {
     s.levelTable[n - 1] = zqb::LevelEntry();
     s.levelTable[n - 2].childOrdinal = 0;
     --s.depth;
+    return 1;
+}
+
+// The same on any document, by its own rules, in the engine's routines: the
+// group inserted empty, selected by the repeated sibling search, its value
+// written by the value call, the selection dropped again for stepBack. By
+// XML's rules a value that holds no XML text is refused before anything
+// changes.
+inline uint8_t groupValueByParts(zqb::Document &d, const char *name, std::string_view value, bool stepBack,
+                                 std::size_t most) {
+    int n = 0;
+    while (n < zqb::kLevelCount && d.levelTable[n].populated()) ++n;
+    if (n == 0 || n == zqb::kLevelCount) return zqb::reportError(d, ZQB_ERR_ARGUMENT, "Too deep! Limit %d", zqb::kMaxLevel);
+    if (!zqb::hasDocument(d)) return zqb::reportError(d, ZQB_ERR_NO_DOCUMENT, "%s", zqb::kNoDocument);
+    if (d.mode.xmlRules) {
+        const std::size_t wrong = zqb::firstNonXmlChar(value);
+        if (wrong != std::string_view::npos)
+            return zqb::reportError(d, ZQB_ERR_ARGUMENT,
+                                    "Grp %s value: byte %zu (0x%02X) is not part of an XML character in UTF-8", name,
+                                    wrong, static_cast<unsigned>(static_cast<unsigned char>(value[wrong])));
+    }
+    if (!zqb::insertItem(d, name, "Grp")) return 0;
+    while (zqb::findNextGroup(d, name, n - 1)) {
+    }
+    if (!zqb::putItemValue(d, name, value, "Grp", most)) return 0;
+    if (stepBack) {
+        int m = 0;
+        while (m < zqb::kLevelCount && d.levelTable[m].populated()) ++m;
+        d.levelTable[m - 1] = zqb::LevelEntry();
+        d.levelTable[m - 2].childOrdinal = 0;
+        --d.depth;
+    }
     return 1;
 }
 
