@@ -395,23 +395,21 @@ int main(int argc, char **argv) {
     const auto ratio = [](const Figures &a, const Figures &b) { return a.any && b.any ? a.median / b.median : 1e9; };
     const std::string w1 = "load + save, " + big, w2 = "load + edit middle id + save, " + big,
                       w3 = "load + read every item's id, " + big;
-    target("W1 zqbdll / pugixml", ratio(library[w1], pugi[w1]), 0.3);
-    target("W1 zqbdll / floor", ratio(library[w1], floorOf[w1]), 2.0);
-    target("W2 zqbdll / pugixml", ratio(library[w2], pugi[w2]), 0.3);
-    target("W2 zqbdll / floor", ratio(library[w2], floorOf[w2]), 2.0);
-    target("W3 zqbdll / pugixml", ratio(library[w3], pugi[w3]), 0.45);
+    target("W1 zqbdll / floor", ratio(library[w1], floorOf[w1]), 1.3);
+    target("W2 zqbdll / floor", ratio(library[w2], floorOf[w2]), 1.3);
+    target("W3 zqbdll / pugixml", ratio(library[w3], pugi[w3]), 0.40);
     const std::string w4 = "build " + std::to_string(buildSizes.back()) + " items + save";
     target("W4 zqbdll / pugixml at " + std::to_string(buildSizes.back()) + " items", ratio(library[w4], pugi[w4]),
-           1.2);
+           0.9);
     const std::string w5 = "load + save mostly empty tags, " + std::to_string(emptyTagMB) + " MB";
-    target("W5 zqbdll / pugixml", ratio(library[w5], pugi[w5]), 0.5);
+    target("W5 zqbdll / pugixml", ratio(library[w5], pugi[w5]), 0.45);
     // The new interface costs at most 5 % more than the flat calls.
-    target("W1 zqb (new interface) / zqbdll", ratio(newInterface[w1], library[w1]), 1.05);
-    target("W2 zqb (new interface) / zqbdll", ratio(newInterface[w2], library[w2]), 1.05);
-    target("W5 zqb (new interface) / zqbdll", ratio(newInterface[w5], library[w5]), 1.05);
+    for (const auto &[name, label] : std::vector<std::pair<std::string, std::string>>{
+             {"W1", w1}, {"W2", w2}, {"W3", w3}, {"W4", w4}, {"W5", w5}})
+        target(name + " zqb (new interface) / zqbdll", ratio(newInterface[label], library[label]), 1.05);
     for (Case &c : cases)
         if (c.label == w1 || c.label == w3)
-            target(c.workload + " zqbdll peak RSS / file size", figures(c.runs[kLibrary]).rss / c.fileMB, 1.1);
+            target(c.workload + " zqbdll peak RSS / file size", figures(c.runs[kLibrary]).rss / c.fileMB, 1.07);
 
     // Linear cost: each step up in size costs about the size ratio (here
     // within 30% above it).
