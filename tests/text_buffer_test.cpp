@@ -1,5 +1,6 @@
 // The document text with its gap against a plain string: every edit, read
 // and search gives what it gives on a std::string, wherever the gap stands.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -280,6 +281,49 @@ TEST_F(TextScanTest, UnmaskedCopyAcrossTheGap) {
     std::string middle(5, '\0');
     zqb::copyUnmasked(zqb::flatDocument(), 5, 10, &middle[0]);
     EXPECT_EQ(middle, expected.substr(5, 5));
+}
+
+}  // namespace
+
+namespace {
+
+// The unmasked copy, in line for short ranges in front of the gap of a text
+// without incoming bit-7 bytes and out of line for the rest, against the byte
+// read plainly: ranges of every length up to past the short bound, at the
+// start, inside and at the end of the text, on either side of the gap and
+// across it, with and without a record of incoming bytes.
+TEST_F(TextScanTest, UnmaskedCopyMatchesTheBytesReadPlainly) {
+    std::mt19937 rng(9120);
+    zqb::Document &d = zqb::flatDocument();
+    for (int round = 0; round < 400; ++round) {
+        zqb::clearState(d);
+        const std::string model = randomBytes(rng, rng() % 90);
+        const int32_t size = static_cast<int32_t>(model.size());
+        std::vector<int32_t> high;
+        if (round % 2)
+            for (int32_t i = 0; i < size; ++i)
+                if ((model[size_t(i)] & 0x80) && rng() % 2) high.push_back(i);
+        zqb::spliceText(d, 0, 0, model, &high);
+        const std::size_t gap = pickOffset(rng, model.size());
+        d.docText.replace(gap, gap, {});
+        ASSERT_EQ(d.highBytes.empty(), high.empty());
+        for (int q = 0; q < 40; ++q) {
+            const int32_t length = static_cast<int32_t>(rng() % 40);
+            const int32_t from = rng() % 3 == 0 ? std::max(size - length, 0)
+                                                : static_cast<int32_t>(rng() % (model.size() + 1));
+            const int32_t to = std::min(from + length, size);
+            std::string want;
+            for (int32_t i = from; i < to; ++i) {
+                const bool incoming = std::find(high.begin(), high.end(), i) != high.end();
+                want += static_cast<char>(incoming ? model[size_t(i)] : model[size_t(i)] & 0x7F);
+            }
+            std::string out(want.size(), '#');
+            zqb::copyUnmasked(d, from, to, &out[0]);
+            ASSERT_EQ(out, want) << "from " << from << " to " << to << ", gap " << gap << ", " << size << " bytes, "
+                                 << high.size() << " incoming";
+        }
+    }
+    zqb::clearState(d);
 }
 
 }  // namespace
