@@ -327,3 +327,42 @@ TEST_F(TextScanTest, UnmaskedCopyMatchesTheBytesReadPlainly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The word-at-a-time reads of the scans against plain byte loops: the search
+// for either of two bytes from every start to every limit over texts of up to
+// three words (a hit in every byte of a word, in the tail, none), and the
+// name comparison of every length up to past two words, equal or differing in
+// any one byte, bit 7 included.
+TEST(PlainBytesTest, WordReadsMatchByteLoops) {
+    std::mt19937 rng(3107);
+    const unsigned char bytes[] = {'i', '>', 'x', ' ', 0xE9, 'i' | 0x80, '>' | 0x80, 0};
+    for (int round = 0; round < 300; ++round) {
+        std::vector<unsigned char> text(rng() % 26);
+        for (unsigned char &c : text) c = rng() % 4 ? 'x' : bytes[rng() % sizeof bytes];
+        const zqb::PlainBytes t(text.data());
+        const int32_t size = static_cast<int32_t>(text.size());
+        for (int32_t from = 0; from <= size; ++from)
+            for (int32_t limit = from; limit <= size; ++limit) {
+                int32_t want = from;
+                while (want < limit && text[size_t(want)] != 'i' && text[size_t(want)] != '>') ++want;
+                ASSERT_EQ(t.findEither(from, limit, 'i', '>'), want) << "from " << from << " limit " << limit;
+            }
+    }
+    // Blocks of exactly n bytes each, so a read beyond either is caught.
+    for (std::size_t n = 0; n <= 20; ++n) {
+        const std::unique_ptr<char[]> name(new char[n]);
+        for (std::size_t k = 0; k < n; ++k) name[k] = static_cast<char>(bytes[rng() % sizeof bytes]);
+        for (std::size_t differ = 0; differ <= n; ++differ) {
+            // differ == n: the same bytes; otherwise one byte differs, by bit 7 or entirely.
+            const std::unique_ptr<char[]> at(new char[n]);
+            std::memcpy(at.get(), name.get(), n);
+            if (differ < n) at[differ] = static_cast<char>(differ % 2 ? at[differ] ^ 0x80 : at[differ] ^ 0x01);
+            EXPECT_EQ(zqb::sameBytes(at.get(), std::string_view(name.get(), n)), differ == n)
+                << n << " bytes, differing at " << differ;
+        }
+    }
+}
+
+}  // namespace
