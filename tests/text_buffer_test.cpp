@@ -331,13 +331,14 @@ TEST_F(TextScanTest, UnmaskedCopyMatchesTheBytesReadPlainly) {
 namespace {
 
 // The word-at-a-time reads of the scans against plain byte loops: the search
-// for either of two bytes from every start to every limit over texts of up to
+// for either of two bytes and for a value's end (a blank or control byte, the
+// quote, '>') from every start to every limit over texts of up to
 // three words (a hit in every byte of a word, in the tail, none), and the
 // name comparison of every length up to past two words, equal or differing in
 // any one byte, bit 7 included.
 TEST(PlainBytesTest, WordReadsMatchByteLoops) {
     std::mt19937 rng(3107);
-    const unsigned char bytes[] = {'i', '>', 'x', ' ', 0xE9, 'i' | 0x80, '>' | 0x80, 0};
+    const unsigned char bytes[] = {'i', '>', 'x', ' ', 0xE9, 'i' | 0x80, '>' | 0x80, 0, '"', 0x20, 0x21, 0x1F, 0xA0};
     for (int round = 0; round < 300; ++round) {
         std::vector<unsigned char> text(rng() % 26);
         for (unsigned char &c : text) c = rng() % 4 ? 'x' : bytes[rng() % sizeof bytes];
@@ -348,6 +349,12 @@ TEST(PlainBytesTest, WordReadsMatchByteLoops) {
                 int32_t want = from;
                 while (want < limit && text[size_t(want)] != 'i' && text[size_t(want)] != '>') ++want;
                 ASSERT_EQ(t.findEither(from, limit, 'i', '>'), want) << "from " << from << " limit " << limit;
+                for (const unsigned char quote : {'"', ' ', 'i'}) {
+                    int32_t end = from;
+                    while (end < limit && text[size_t(end)] > 0x20 && text[size_t(end)] != quote && text[size_t(end)] != '>')
+                        ++end;
+                    ASSERT_EQ(t.findValueEnd(from, limit, quote), end) << "from " << from << " limit " << limit;
+                }
             }
     }
     // Blocks of exactly n bytes each, so a read beyond either is caught.

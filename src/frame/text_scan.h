@@ -50,6 +50,15 @@ public:
             if ((*this)[from] == a || (*this)[from] == b) return from;
         return limit;
     }
+    // First offset in [from, limit) holding a byte up to 0x20, quote or '>'
+    // (where an attribute value ends); limit when none does.
+    int32_t findValueEnd(int32_t from, int32_t limit, unsigned char quote) const {
+        for (; from < limit; ++from) {
+            const unsigned char c = (*this)[from];
+            if (c <= 0x20 || c == quote || c == '>') return from;
+        }
+        return limit;
+    }
 
 private:
     const unsigned char *before_;
@@ -112,6 +121,29 @@ public:
         }
         for (; from < limit; ++from)
             if (origin_[from] == a || origin_[from] == b) return from;
+        return limit;
+    }
+    // First offset in [from, limit) holding a byte up to 0x20, quote or '>';
+    // limit when none does. Eight bytes at a time as findEither, a byte below
+    // 0x21 standing where a word less 0x21 in each byte borrows.
+    int32_t findValueEnd(int32_t from, int32_t limit, unsigned char quote) const {
+        constexpr uint64_t kOnes = 0x0101010101010101u;
+        constexpr uint64_t kHigh = 0x8080808080808080u;
+        const auto zeroBytes = [&](uint64_t x) { return (x - kOnes) & ~x & kHigh; };
+        for (; int64_t(from) + 8 <= limit; from += 8) {
+            uint64_t word;
+            std::memcpy(&word, origin_ + from, sizeof word);
+            const uint64_t hits = ((word - kOnes * 0x21) & ~word & kHigh) | zeroBytes(word ^ (kOnes * quote)) |
+                                  zeroBytes(word ^ (kOnes * '>'));
+            if (hits == 0) continue;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            return from + static_cast<int32_t>(__builtin_ctzll(hits) / 8);
+#else
+            break;
+#endif
+        }
+        for (; from < limit; ++from)
+            if (origin_[from] <= 0x20 || origin_[from] == quote || origin_[from] == '>') return from;
         return limit;
     }
 
