@@ -3,6 +3,7 @@
 // tags in the text.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <ctime>
@@ -88,6 +89,11 @@ protected:
     static ::testing::AssertionResult pathNamesItsTags() {
         const zqb::Document &s = zqb::flatDocument();
         const int current = zqb::currentLevel(zqb::flatDocument());
+        // The current level's scan stops at levelsInUse: every entry from
+        // there on must be zero.
+        for (int e = std::max(s.levelsInUse, 0); e < zqb::kLevelCount; ++e)
+            if (!(s.levelTable[e] == zqb::LevelEntry()))
+                return ::testing::AssertionFailure() << "entry " << e << " set behind levelsInUse " << s.levelsInUse;
         for (int e = 1; e <= current; ++e) {
             if (zqb::isStaleEntry(zqb::flatDocument(), e)) continue;
             const zqb::LevelEntry &x = s.levelTable[e];

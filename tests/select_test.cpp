@@ -1,5 +1,6 @@
 #include <array>
 #include <functional>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "flat/flat_state.h"
 #include "frame/document.h"
+#include "frame/errors.h"
 #include "navigation/select.h"
 #include "oracle/next_group_oracle.h"
 #include "oracle/tag_oracle.h"
@@ -619,3 +621,27 @@ TEST(TagTests, AgreeWithTheByteByByteReadingWhereverTheGapIs) {
         }
     }
 }
+
+namespace {
+
+// The not-found message, put together in line from its pieces or, when it
+// would not fit, cut to the buffer, equals the formatter's "Can't find %s %s"
+// cut to 255 bytes: names of every length up to the longest, over a message
+// left longer before.
+TEST(GroupNotFoundMessageTest, EqualsTheFormattedMessageCutToTheBuffer) {
+    zqb::Document &d = zqb::flatDocument();
+    for (const char *what : {"GROUP", "any groups", "any more groups"}) {
+        for (std::size_t length = 0; length <= zqb::kMaxNameLength; ++length) {
+            const std::string name(length, static_cast<char>('a' + length % 26));
+            std::memset(d.errorText.text(), 'z', zqb::kTextBufferSize);
+            d.errorCode = ZQB_OK;
+            char want[zqb::kTextBufferSize];
+            std::snprintf(want, sizeof want, "Can't find %s %s", what, name.c_str());
+            EXPECT_EQ(zqb::reportGroupNotFound(d, what, name), 0);
+            ASSERT_STREQ(d.errorText.text(), want) << what << ", name of " << length;
+            EXPECT_EQ(d.errorCode, ZQB_ERR_NOT_FOUND);
+        }
+    }
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 // The document text with its gap against a plain string: every edit, read
 // and search gives what it gives on a std::string, wherever the gap stands.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -280,6 +281,95 @@ TEST_F(TextScanTest, UnmaskedCopyAcrossTheGap) {
     std::string middle(5, '\0');
     zqb::copyUnmasked(zqb::flatDocument(), 5, 10, &middle[0]);
     EXPECT_EQ(middle, expected.substr(5, 5));
+}
+
+}  // namespace
+
+namespace {
+
+// The unmasked copy, in line for short ranges in front of the gap of a text
+// without incoming bit-7 bytes and out of line for the rest, against the byte
+// read plainly: ranges of every length up to past the short bound, at the
+// start, inside and at the end of the text, on either side of the gap and
+// across it, with and without a record of incoming bytes.
+TEST_F(TextScanTest, UnmaskedCopyMatchesTheBytesReadPlainly) {
+    std::mt19937 rng(9120);
+    zqb::Document &d = zqb::flatDocument();
+    for (int round = 0; round < 400; ++round) {
+        zqb::clearState(d);
+        const std::string model = randomBytes(rng, rng() % 90);
+        const int32_t size = static_cast<int32_t>(model.size());
+        std::vector<int32_t> high;
+        if (round % 2)
+            for (int32_t i = 0; i < size; ++i)
+                if ((model[size_t(i)] & 0x80) && rng() % 2) high.push_back(i);
+        zqb::spliceText(d, 0, 0, model, &high);
+        const std::size_t gap = pickOffset(rng, model.size());
+        d.docText.replace(gap, gap, {});
+        ASSERT_EQ(d.highBytes.empty(), high.empty());
+        for (int q = 0; q < 40; ++q) {
+            const int32_t length = static_cast<int32_t>(rng() % 40);
+            const int32_t from = rng() % 3 == 0 ? std::max(size - length, 0)
+                                                : static_cast<int32_t>(rng() % (model.size() + 1));
+            const int32_t to = std::min(from + length, size);
+            std::string want;
+            for (int32_t i = from; i < to; ++i) {
+                const bool incoming = std::find(high.begin(), high.end(), i) != high.end();
+                want += static_cast<char>(incoming ? model[size_t(i)] : model[size_t(i)] & 0x7F);
+            }
+            std::string out(want.size(), '#');
+            zqb::copyUnmasked(d, from, to, &out[0]);
+            ASSERT_EQ(out, want) << "from " << from << " to " << to << ", gap " << gap << ", " << size << " bytes, "
+                                 << high.size() << " incoming";
+        }
+    }
+    zqb::clearState(d);
+}
+
+}  // namespace
+
+namespace {
+
+// The word-at-a-time reads of the scans against plain byte loops: the search
+// for either of two bytes and for a value's end (a blank or control byte, the
+// quote, '>') from every start to every limit over texts of up to
+// three words (a hit in every byte of a word, in the tail, none), and the
+// name comparison of every length up to past two words, equal or differing in
+// any one byte, bit 7 included.
+TEST(PlainBytesTest, WordReadsMatchByteLoops) {
+    std::mt19937 rng(3107);
+    const unsigned char bytes[] = {'i', '>', 'x', ' ', 0xE9, 'i' | 0x80, '>' | 0x80, 0, '"', 0x20, 0x21, 0x1F, 0xA0};
+    for (int round = 0; round < 300; ++round) {
+        std::vector<unsigned char> text(rng() % 26);
+        for (unsigned char &c : text) c = rng() % 4 ? 'x' : bytes[rng() % sizeof bytes];
+        const zqb::PlainBytes t(text.data());
+        const int32_t size = static_cast<int32_t>(text.size());
+        for (int32_t from = 0; from <= size; ++from)
+            for (int32_t limit = from; limit <= size; ++limit) {
+                int32_t want = from;
+                while (want < limit && text[size_t(want)] != 'i' && text[size_t(want)] != '>') ++want;
+                ASSERT_EQ(t.findEither(from, limit, 'i', '>'), want) << "from " << from << " limit " << limit;
+                for (const unsigned char quote : {'"', ' ', 'i'}) {
+                    int32_t end = from;
+                    while (end < limit && text[size_t(end)] > 0x20 && text[size_t(end)] != quote && text[size_t(end)] != '>')
+                        ++end;
+                    ASSERT_EQ(t.findValueEnd(from, limit, quote), end) << "from " << from << " limit " << limit;
+                }
+            }
+    }
+    // Blocks of exactly n bytes each, so a read beyond either is caught.
+    for (std::size_t n = 0; n <= 20; ++n) {
+        const std::unique_ptr<char[]> name(new char[n]);
+        for (std::size_t k = 0; k < n; ++k) name[k] = static_cast<char>(bytes[rng() % sizeof bytes]);
+        for (std::size_t differ = 0; differ <= n; ++differ) {
+            // differ == n: the same bytes; otherwise one byte differs, by bit 7 or entirely.
+            const std::unique_ptr<char[]> at(new char[n]);
+            std::memcpy(at.get(), name.get(), n);
+            if (differ < n) at[differ] = static_cast<char>(differ % 2 ? at[differ] ^ 0x80 : at[differ] ^ 0x01);
+            EXPECT_EQ(zqb::sameBytes(at.get(), std::string_view(name.get(), n)), differ == n)
+                << n << " bytes, differing at " << differ;
+        }
+    }
 }
 
 }  // namespace

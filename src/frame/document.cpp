@@ -10,15 +10,6 @@
 
 namespace zqb {
 
-bool hasDocument(const Document &s) {
-    if (!s.docLoaded) return false;
-    if (!s.mode.zeroWordIsNoDocument) return true;
-    const std::size_t n = std::min<std::size_t>(s.docText.size(), 4);
-    for (std::size_t i = 0; i < n; ++i)
-        if (s.docText[i] != '\0') return true;
-    return false;
-}
-
 void clearState(Document &s) {
     putDocumentAside(s);
     s.docLoaded = true;
@@ -44,18 +35,6 @@ void closeDocument(Document &s) {
     std::vector<unsigned char>().swap(s.streamText);
     std::string().swap(s.valueText);
     dropMatchesFrom(s, 0);
-}
-
-int currentLevel(const Document &s) {
-    int level = -1;
-    while (level + 1 < kLevelCount && s.levelTable[level + 1].populated()) ++level;
-    return level;
-}
-
-bool entryInText(const Document &d, const LevelEntry &e) {
-    const int32_t length = static_cast<int32_t>(d.docText.size());
-    return 0 <= e.openStart && e.openStart <= e.nameEnd && e.nameEnd <= length && 0 <= e.closeStart &&
-           e.closeStart <= e.closeEnd && e.closeEnd <= length;
 }
 
 void requireTextLength(int64_t length) {
@@ -259,7 +238,7 @@ void copyPlain(char *out, const char *in, std::size_t n) {
 
 }  // namespace
 
-void copyUnmasked(const Document &s, int32_t from, int32_t to, char *out) {
+void copyUnmaskedAnywhere(const Document &s, int32_t from, int32_t to, char *out) {
     if (to <= from) return;
     const std::string_view before = s.docText.beforeGap();
     const std::size_t a = static_cast<std::size_t>(from);
@@ -267,7 +246,8 @@ void copyUnmasked(const Document &s, int32_t from, int32_t to, char *out) {
     const std::size_t front = b <= before.size() ? b - a : a < before.size() ? before.size() - a : 0;
     copyPlain(out, before.data() + a, front);
     if (front < b - a) copyPlain(out + front, s.docText.afterGap().data() + (a + front - before.size()), b - a - front);
-    s.highBytes.forEachIn(from, to, [&](int32_t offset) { out[offset - from] |= static_cast<char>(0x80); });
+    if (!s.highBytes.empty())
+        s.highBytes.forEachIn(from, to, [&](int32_t offset) { out[offset - from] |= static_cast<char>(0x80); });
 }
 
 }  // namespace zqb

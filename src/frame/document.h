@@ -21,8 +21,16 @@ constexpr int64_t kMaxTextLength = INT32_MAX - 1;
 void requireTextLength(int64_t length);
 
 // A document exists when the block is there and, where the mode says so,
-// its first four bytes (zero-padded) are not all zero.
-bool hasDocument(const Document &d);
+// its first four bytes (zero-padded) are not all zero. In line: every call
+// asks first.
+inline bool hasDocument(const Document &d) {
+    if (!d.docLoaded) return false;
+    if (!d.mode.zeroWordIsNoDocument) return true;
+    const std::size_t n = d.docText.size() < 4 ? d.docText.size() : 4;
+    for (std::size_t i = 0; i < n; ++i)
+        if (d.docText[i] != '\0') return true;
+    return false;
+}
 
 // Empties the document for a new start; fileName stays.
 void clearState(Document &d);
@@ -31,12 +39,22 @@ void clearState(Document &d);
 void closeDocument(Document &d);
 
 // Index of the deepest entry of the unbroken populated run from entry 0, or
-// -1 when entry 0 is not populated.
-int currentLevel(const Document &d);
+// -1 when entry 0 is not populated. The entries from levelsInUse on are all
+// zero, so the run ends there at the latest.
+inline int currentLevel(const Document &d) {
+    const int end = d.levelsInUse < kLevelCount ? d.levelsInUse : kLevelCount;
+    int level = -1;
+    while (level + 1 < end && d.levelTable[level + 1].populated()) ++level;
+    return level;
+}
 
 // True when the entry's offsets lie inside the text in their order, so the
 // searches that start from them stay inside the text.
-bool entryInText(const Document &d, const LevelEntry &entry);
+inline bool entryInText(const Document &d, const LevelEntry &e) {
+    const int32_t length = static_cast<int32_t>(d.docText.size());
+    return 0 <= e.openStart && e.openStart <= e.nameEnd && e.nameEnd <= length && 0 <= e.closeStart &&
+           e.closeStart <= e.closeEnd && e.closeEnd <= length;
+}
 
 // Replaces [cut, cutEnd) of docText by bytes (never a view of docText
 // itself), at the cost of the distance from the previous edit and the new
@@ -84,8 +102,21 @@ int32_t lineStartBefore(const Document &d, int32_t pos);
 std::vector<int32_t> highByteOffsets(std::string_view text);
 
 // Copies docText[from, to) with bit 7 cleared except on bytes that came in
-// with it set: the text as the host sees it.
-void copyUnmasked(const Document &d, int32_t from, int32_t to, char *out);
+// with it set: the text as the host sees it. Any range, gap and record.
+void copyUnmaskedAnywhere(const Document &d, int32_t from, int32_t to, char *out);
+
+// The same, in line for what most calls copy (a short value in front of the
+// gap of a text without incoming bit-7 bytes).
+inline void copyUnmasked(const Document &d, int32_t from, int32_t to, char *out) {
+    constexpr int32_t kShort = 32;
+    const std::string_view before = d.docText.beforeGap();
+    if (from < to && to - from <= kShort && static_cast<std::size_t>(to) <= before.size() && d.highBytes.empty()) {
+        const char *in = before.data() + from;
+        for (int32_t i = 0, n = to - from; i < n; ++i) out[i] = static_cast<char>(in[i] & 0x7F);
+        return;
+    }
+    copyUnmaskedAnywhere(d, from, to, out);
+}
 
 }  // namespace zqb
 

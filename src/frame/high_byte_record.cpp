@@ -56,8 +56,8 @@ void HighByteRecord::reserve(std::size_t n) {
     gapEnd_ = gapStart_ + gap;
 }
 
-void HighByteRecord::splice(int32_t cut, int32_t cutEnd, int32_t insertedCount,
-                            const std::vector<int32_t> *highInInserted) {
+void HighByteRecord::spliceEntries(int32_t cut, int32_t cutEnd, int32_t insertedCount,
+                                   const std::vector<int32_t> *highInInserted) {
     reserve(highInInserted ? highInInserted->size() : 0);
     // The gap moves to the cut: entries behind cutEnd cross it, entries of
     // the cut range leave. Only one side has entries on the wrong side.

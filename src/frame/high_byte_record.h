@@ -42,7 +42,15 @@ public:
     // The text [cut, cutEnd) was replaced by insertedCount bytes; highInInserted
     // (offsets inside the inserted bytes, ascending, or null for none) lists
     // those that carry an incoming bit 7.
-    void splice(int32_t cut, int32_t cutEnd, int32_t insertedCount, const std::vector<int32_t> *highInInserted);
+    // An empty record that gains nothing keeps only the text's length: in
+    // line, as most texts hold no such byte.
+    void splice(int32_t cut, int32_t cutEnd, int32_t insertedCount, const std::vector<int32_t> *highInInserted) {
+        if (gapStart_ == 0 && gapEnd_ == block_.size() && (!highInInserted || highInInserted->empty())) {
+            length_ += insertedCount - (cutEnd - cut);
+            return;
+        }
+        spliceEntries(cut, cutEnd, insertedCount, highInInserted);
+    }
 
     // The count bytes at pos were written anew in place: they lose their
     // record. Costs a search when none of them had one.
@@ -59,6 +67,8 @@ public:
     }
 
 private:
+    void spliceEntries(int32_t cut, int32_t cutEnd, int32_t insertedCount, const std::vector<int32_t> *highInInserted);
+
     // Index of the first entry in front of the gap at or above offset (gapStart_
     // when none), and of the first one behind it (block_.size() when none).
     std::size_t frontIndex(int32_t offset) const;

@@ -50,6 +50,15 @@ public:
             if ((*this)[from] == a || (*this)[from] == b) return from;
         return limit;
     }
+    // First offset in [from, limit) holding a byte up to 0x20, quote or '>'
+    // (where an attribute value ends); limit when none does.
+    int32_t findValueEnd(int32_t from, int32_t limit, unsigned char quote) const {
+        for (; from < limit; ++from) {
+            const unsigned char c = (*this)[from];
+            if (c <= 0x20 || c == quote || c == '>') return from;
+        }
+        return limit;
+    }
 
 private:
     const unsigned char *before_;
@@ -58,12 +67,26 @@ private:
     uint32_t length_;
 };
 
-// True when the name.size() bytes at at equal name: names are short, a loop
-// in line costs less than a call.
+// True when the name.size() bytes at at equal name: names are short, a
+// comparison in line costs less than a call. Whole words, the last one
+// overlapping the one in front, read no byte outside either range.
 inline bool sameBytes(const char *at, std::string_view name) {
-    for (std::size_t k = 0; k < name.size(); ++k)
-        if (at[k] != name[k]) return false;
-    return true;
+    const std::size_t n = name.size();
+    const char *p = name.data();
+    const auto same = [&](std::size_t k, auto word) {
+        decltype(word) x, y;
+        std::memcpy(&x, at + k, sizeof x);
+        std::memcpy(&y, p + k, sizeof y);
+        return x == y;
+    };
+    if (n >= 8) {
+        for (std::size_t k = 0; k + 8 < n; k += 8)
+            if (!same(k, uint64_t())) return false;
+        return same(n - 8, uint64_t());
+    }
+    if (n >= 4) return same(0, uint32_t()) && same(n - 4, uint32_t());
+    if (n >= 2) return same(0, uint16_t()) && same(n - 2, uint16_t());
+    return n == 0 || at[0] == p[0];
 }
 
 // The bytes of a range that lies on one side of the gap, read as plainly
@@ -82,14 +105,45 @@ public:
     int32_t findEither(int32_t from, int32_t limit, unsigned char a, unsigned char b) const {
         constexpr uint64_t kOnes = 0x0101010101010101u;
         constexpr uint64_t kHigh = 0x8080808080808080u;
-        const auto anyZero = [&](uint64_t x) { return ((x - kOnes) & ~x & kHigh) != 0; };
+        const auto zeroBytes = [&](uint64_t x) { return (x - kOnes) & ~x & kHigh; };
         for (; int64_t(from) + 8 <= limit; from += 8) {
             uint64_t word;
             std::memcpy(&word, origin_ + from, sizeof word);
-            if (anyZero(word ^ (kOnes * a)) || anyZero(word ^ (kOnes * b))) break;
+            // The lowest bit of zeroBytes stands in the first zero byte: what
+            // lies above it may be a false hit, what lies below never is.
+            const uint64_t hits = zeroBytes(word ^ (kOnes * a)) | zeroBytes(word ^ (kOnes * b));
+            if (hits == 0) continue;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            return from + static_cast<int32_t>(__builtin_ctzll(hits) / 8);
+#else
+            break;
+#endif
         }
         for (; from < limit; ++from)
             if (origin_[from] == a || origin_[from] == b) return from;
+        return limit;
+    }
+    // First offset in [from, limit) holding a byte up to 0x20, quote or '>';
+    // limit when none does. Eight bytes at a time as findEither, a byte below
+    // 0x21 standing where a word less 0x21 in each byte borrows.
+    int32_t findValueEnd(int32_t from, int32_t limit, unsigned char quote) const {
+        constexpr uint64_t kOnes = 0x0101010101010101u;
+        constexpr uint64_t kHigh = 0x8080808080808080u;
+        const auto zeroBytes = [&](uint64_t x) { return (x - kOnes) & ~x & kHigh; };
+        for (; int64_t(from) + 8 <= limit; from += 8) {
+            uint64_t word;
+            std::memcpy(&word, origin_ + from, sizeof word);
+            const uint64_t hits = ((word - kOnes * 0x21) & ~word & kHigh) | zeroBytes(word ^ (kOnes * quote)) |
+                                  zeroBytes(word ^ (kOnes * '>'));
+            if (hits == 0) continue;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            return from + static_cast<int32_t>(__builtin_ctzll(hits) / 8);
+#else
+            break;
+#endif
+        }
+        for (; from < limit; ++from)
+            if (origin_[from] <= 0x20 || origin_[from] == quote || origin_[from] == '>') return from;
         return limit;
     }
 

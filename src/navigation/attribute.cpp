@@ -51,12 +51,7 @@ bool scanAttribute(const Bytes &t, std::string_view name, int32_t nameEnd, int32
         ++start;
         if (start >= limit || t[start] == '>') return false;
     }
-    int32_t end = start;
-    for (; end < limit; ++end) {
-        const unsigned char c = t[end];
-        if (c <= 0x20 || c == terminator || c == '>') break;
-    }
-    value = {start, end};
+    value = {start, t.findValueEnd(start, limit, terminator)};
     return true;
 }
 

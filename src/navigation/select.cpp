@@ -170,9 +170,8 @@ uint8_t selectGroupAt(Document &d, std::string_view name, int32_t level, int32_t
     return 1;
 }
 
-uint8_t reportGroupNotFound(Document &d, std::string_view what, std::string_view name) {
-    // Some calls leave this message on every success: put together without
-    // the formatter, as "Can't find %s %s" gives it, cut to the buffer.
+uint8_t reportCutGroupNotFound(Document &d, std::string_view what, std::string_view name) {
+    // Put together without the formatter, as "Can't find %s %s" gives it.
     char *text = d.errorText.text();
     constexpr std::size_t kRoom = static_cast<std::size_t>(kTextBufferSize) - 1;
     std::size_t length = 0;

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "frame/state.h"
+#include "zqb.h"
 
 namespace zqb {
 
@@ -118,7 +120,25 @@ uint8_t selectGroupAt(Document &d, std::string_view name, int32_t level, int32_t
 void selectGroupSpan(Document &d, std::string_view name, int32_t level, int32_t matchPos, int32_t close,
                      int32_t closeEnd, int32_t ordinal, int32_t resumeAt);
 
-// "Can't find %s %s" with what ("GROUP", "any groups", "any more groups") and name; returns 0.
-uint8_t reportGroupNotFound(Document &d, std::string_view what, std::string_view name);
+// "Can't find %s %s" with what ("GROUP", "any groups", "any more groups")
+// and name, cut to the message buffer; returns 0.
+uint8_t reportCutGroupNotFound(Document &d, std::string_view what, std::string_view name);
+
+// The same, in line: some calls leave this message on every success, and
+// mostly it fits, so its pieces are copied whole (what, a literal, by a copy
+// of known length).
+inline uint8_t reportGroupNotFound(Document &d, std::string_view what, std::string_view name) {
+    constexpr std::string_view kFront = "Can't find ";
+    const std::size_t nameAt = kFront.size() + what.size() + 1;
+    if (nameAt + name.size() >= static_cast<std::size_t>(kTextBufferSize)) return reportCutGroupNotFound(d, what, name);
+    char *text = d.errorText.text();
+    std::memcpy(text, kFront.data(), kFront.size());
+    std::memcpy(text + kFront.size(), what.data(), what.size());
+    text[nameAt - 1] = ' ';
+    if (!name.empty()) std::memcpy(text + nameAt, name.data(), name.size());
+    text[nameAt + name.size()] = '\0';
+    d.errorCode = ZQB_ERR_NOT_FOUND;
+    return 0;
+}
 
 }  // namespace zqb
