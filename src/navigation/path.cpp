@@ -467,7 +467,7 @@ bool findPathMatches(Document &d, bool all, int32_t from, PathMatches &m) {
         // Each context gave its first match at most: the first of all is the
         // first of those. In a text that is no well-formed document a context
         // may lie inside another one, so the first context's match need not be it.
-        if (firstOnly && found.size() > 1) found.resize(1);
+        if (firstOnly && found.size() > 1) found.erase(found.begin() + 1, found.end());
         if (rootSearch) found.insert(found.begin(), contexts.begin(), contexts.end());
         if (found.empty()) {
             m.stepsMatched = s;
