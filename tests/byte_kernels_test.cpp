@@ -54,11 +54,14 @@ std::vector<zqb::KernelForm> forms() {
             if ((got = form.lastByte(s, n, last)) != (want = reference.lastByte(s, n, last)))
                 return fail("last byte", got, want);
         // The words are compared whole: the bits from n on must be clear.
-        std::vector<uint64_t> bits((n + 63) / 64, ~uint64_t(0)), wantBits((n + 63) / 64, 0);
+        const zqb::MarkupWord full{~uint64_t(0), ~uint64_t(0), ~uint64_t(0), ~uint64_t(0)};
+        std::vector<zqb::MarkupWord> bits((n + 63) / 64, full), wantBits((n + 63) / 64, full);
         form.markupBits(s, n, bits.data());
         reference.markupBits(s, n, wantBits.data());
         for (std::size_t w = 0; w < bits.size(); ++w)
-            if (bits[w] != wantBits[w]) return fail("markup bits, word", w, w);
+            if (bits[w].opens != wantBits[w].opens || bits[w].closes != wantBits[w].closes ||
+                bits[w].quotes != wantBits[w].quotes || bits[w].apostrophes != wantBits[w].apostrophes)
+                return fail("markup bits, word", w, w);
         std::vector<uint64_t> tagBits[2], wantTagBits[2];
         for (int k = 0; k < 2; ++k) {
             tagBits[k].assign((n + 63) / 64, ~uint64_t(0));
@@ -69,6 +72,18 @@ std::vector<zqb::KernelForm> forms() {
         for (int k = 0; k < 2; ++k)
             for (std::size_t w = 0; w < tagBits[k].size(); ++w)
                 if (tagBits[k][w] != wantTagBits[k][w]) return fail(k == 0 ? "open bits, word" : "tag end bits, word", w, w);
+        // Bits to mask from the bytes themselves: each odd byte, then every
+        // byte of each word that holds a markup byte.
+        std::vector<uint64_t> masks((n + 63) / 64, 0);
+        for (int pattern = 0; pattern < 2; ++pattern) {
+            for (std::size_t i = 0; i < n; ++i)
+                if (pattern ? bits[i / 64].opens | bits[i / 64].quotes : s[i] & 1)
+                    masks[i / 64] |= uint64_t(1) << (i % 64);
+            std::vector<char> masked = exact, expected = exact;
+            form.maskBits(masked.data(), n, masks.data());
+            reference.maskBits(expected.data(), n, masks.data());
+            if (masked != expected) return fail("mask bits, pattern", pattern, pattern);
+        }
         for (const auto pass : {&zqb::KernelForm::maskQuoted, &zqb::KernelForm::maskElementText}) {
             std::vector<char> masked = exact, expected = exact;
             (form.*pass)(masked.data(), n);
@@ -116,12 +131,26 @@ TEST(ByteKernelsTest, ScalarReferencesFindWhatTheyName) {
     }
     const struct {
         const char *text;
-        uint64_t bits;  // of '<', '>', '"' and '\''
-    } markup[] = {{"", 0}, {"ab", 0}, {"a>\"", 6}, {"<b'\"", 13}, {"\xBC\xBE\xA2\xA7x", 0}, {"x y=\"", 16}};
+        uint64_t opens, closes, quotes, apostrophes;
+    } markup[] = {{"", 0, 0, 0, 0},          {"ab", 0, 0, 0, 0},   {"a>\"", 0, 2, 4, 0},
+                  {"<b'\"", 1, 0, 8, 4},     {"\xBC\xBE\xA2\xA7x", 0, 0, 0, 0},   {"x y=\"", 0, 0, 16, 0},
+                  {"<a x='\"'>", 1, 256, 64, 160}};
     for (const auto &m : markup) {
-        uint64_t bits = ~uint64_t(0);
+        zqb::MarkupWord bits{~uint64_t(0), ~uint64_t(0), ~uint64_t(0), ~uint64_t(0)};
         zqb::scalar::markupBits(m.text, std::strlen(m.text), &bits);
-        EXPECT_EQ(std::strlen(m.text) ? bits : 0, m.bits) << m.text;
+        if (!*m.text) bits = zqb::MarkupWord{0, 0, 0, 0};
+        EXPECT_EQ(bits.opens, m.opens) << m.text;
+        EXPECT_EQ(bits.closes, m.closes) << m.text;
+        EXPECT_EQ(bits.quotes, m.quotes) << m.text;
+        EXPECT_EQ(bits.apostrophes, m.apostrophes) << m.text;
+    }
+    {
+        // The reference masks exactly the bytes its bits name.
+        std::string bytes(70, 'a');
+        const uint64_t bits[2] = {0x8000000000000001ull, 0x22};
+        zqb::scalar::maskBits(&bytes[0], 69, bits);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            EXPECT_EQ(static_cast<unsigned char>(bytes[i]), i == 0 || i == 63 || i == 65 ? 0xE1 : 0x61) << i;
     }
     const struct {
         const char *text;
@@ -143,10 +172,12 @@ TEST(ByteKernelsTest, ScalarReferencesFindWhatTheyName) {
     EXPECT_EQ(acrossBits[1][1], 0u);
     // The second word of 65 bytes holds the last byte's bit alone.
     const std::string long65 = std::string(64, 'a') + "<";
-    uint64_t words[2] = {~uint64_t(0), ~uint64_t(0)};
+    zqb::MarkupWord words[2];
+    for (zqb::MarkupWord &w : words) w = {~uint64_t(0), ~uint64_t(0), ~uint64_t(0), ~uint64_t(0)};
     zqb::scalar::markupBits(long65.data(), long65.size(), words);
-    EXPECT_EQ(words[0], 0u);
-    EXPECT_EQ(words[1], 1u);
+    EXPECT_EQ(words[0].opens | words[0].closes | words[0].quotes | words[0].apostrophes, 0u);
+    EXPECT_EQ(words[1].opens, 1u);
+    EXPECT_EQ(words[1].closes | words[1].quotes | words[1].apostrophes, 0u);
 #if defined(__x86_64__) || defined(_M_X64)
     // SSE2 is part of x86-64: its form is always there to compare, and the
     // AVX2 one wherever the CPU has it.

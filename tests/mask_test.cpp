@@ -376,4 +376,44 @@ TEST_F(MaskTest, XmlRulesWalkEqualsTheWalkByteByByte) {
     }
 }
 
+// The walk takes a tag's values a word of 64 bytes at a time, by the parity
+// of one kind of quote, and a value at a time where a word holds both kinds:
+// tags with values of every length about a word, of each kind and of both,
+// with '>', '<' and the other quote inside, at every offset about a word's
+// and a chunk's end, and cut off at every byte at the end of the text.
+TEST_F(MaskTest, XmlRulesWalkOverValuesAboutTheWordsBounds) {
+    const std::string values[] = {"\"\"", "''", "\"a\"", "'a'", "\"a>b\"", "'a>b'", "\"'\"", "'\"'", "\"<a>\"",
+                                  "'x\"y'z'", "\"" + std::string(63, 'v') + "\"", "'" + std::string(64, '>') + "'",
+                                  "\"" + std::string(130, '\'') + "\""};
+    std::vector<std::string> tags;
+    for (const std::string &a : values)
+        for (const std::string &b : {std::string(values[0]), std::string(values[3]), std::string(values[9]),
+                                     std::string(values[10])})
+            tags.push_back("<t a=" + a + " b=" + b + ">x>y</t>");
+    tags.push_back("<t a=\"1\"b='2'c=\"3\" d='4'/>");
+    tags.push_back("<t " + std::string(70, ' ') + "a='1'>");
+    const auto check = [](const std::string &text) {
+        std::string want = text;
+        oracle::maskXmlMarkup(want);
+        std::string got = text;
+        zqb::maskXmlMarkup(&got[0], got.size());
+        return got == want;
+    };
+    for (const std::string &tag : tags) {
+        for (std::size_t lead : {std::size_t(0), std::size_t(1)}) {
+            for (std::size_t offset = 0; offset < 70; ++offset) {
+                for (const std::size_t bound : {std::size_t(64), std::size_t(4096)}) {
+                    if (bound == 4096 && lead) continue;
+                    const std::string text = std::string(bound - 64 + offset, lead ? '>' : 'x') + tag + "<u c='5'>\"</u>";
+                    ASSERT_TRUE(check(text)) << tag << " at " << bound - 64 + offset;
+                }
+            }
+            // Cut off at every byte: unclosed values and tags at the end.
+            const std::string text = std::string(60, 'x') + tag + tag;
+            for (std::size_t cut = 60; cut <= text.size(); ++cut)
+                ASSERT_TRUE(check(text.substr(lead, cut - lead))) << tag << " cut at " << cut;
+        }
+    }
+}
+
 }  // namespace

@@ -40,12 +40,16 @@ int32_t expandedTailAt(const Document &d, int32_t open, int32_t pos) {
     const bool intact = d.editedFrom < 0 || pos + kMaxTagName + 4 <= d.editedFrom || open >= d.editedTo;
     const std::size_t reach = intact ? static_cast<std::size_t>(pos) : static_cast<std::size_t>(pos) + kMaxTagName + 4;
     const unsigned char *raw = nullptr;
-    if (reach <= before.size())
+    std::size_t readable = 0;
+    if (reach <= before.size()) {
         raw = reinterpret_cast<const unsigned char *>(before.data());
-    else if (static_cast<std::size_t>(start) >= before.size() && reach <= d.docText.size())
+        readable = before.size();
+    } else if (static_cast<std::size_t>(start) >= before.size() && reach <= d.docText.size()) {
         raw = reinterpret_cast<const unsigned char *>(d.docText.afterGap().data()) - before.size();
+        readable = d.docText.size();
+    }
     // As the rewrite left it: only the name's length is needed.
-    if (raw && intact) return untouchedTailAt(raw, open, pos);
+    if (raw && intact) return untouchedTailAt(raw, readable, open, pos);
     if (raw) return checkedTail(raw, start, pos);
     return checkedTail(TextReader(d), start, pos);
 }

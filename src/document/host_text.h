@@ -20,21 +20,25 @@ namespace zqb {
 int32_t expandedTailAt(const Document &d, int32_t open, int32_t pos);
 
 // The same for a tag no edit touched, read in place from raw (the text's
-// bytes by their offsets): the name as the rewrite took it runs from behind
-// the '<' to the first byte of 0x20 or less (masked bytes are name bytes).
-inline int32_t untouchedTailAt(const unsigned char *raw, int32_t open, int32_t pos) {
+// bytes by their offsets, readable below `readable`, which is at least pos):
+// the name as the rewrite took it runs from behind the '<' to the first byte
+// of 0x20 or less (masked bytes are name bytes).
+inline int32_t untouchedTailAt(const unsigned char *raw, std::size_t readable, int32_t open, int32_t pos) {
     const int32_t start = open + 1;
     if (start >= pos) return 0;
     int32_t end = start;
 #if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    // Eight bytes at a time: the lowest byte of 0x20 or less that the borrow
-    // flags is exact (bytes of 0x80 and above are never flagged).
-    for (; end + 8 <= pos; end += 8) {
+    // Eight bytes at a time, on past pos where the bytes are there: the
+    // lowest byte of 0x20 or less that the borrow flags is exact (bytes of
+    // 0x80 and above are never flagged), and one at or past pos ends the
+    // name at pos.
+    for (; end < pos && static_cast<std::size_t>(end) + 8 <= readable; end += 8) {
         uint64_t word;
         std::memcpy(&word, raw + end, sizeof word);
         const uint64_t flagged = (word - 0x2121212121212121ull) & ~word & 0x8080808080808080ull;
-        if (flagged) return end + __builtin_ctzll(flagged) / 8 - start + 4;
+        if (flagged) return std::min(end + static_cast<int32_t>(__builtin_ctzll(flagged) / 8), pos) - start + 4;
     }
+    if (end >= pos) return pos - start + 4;
 #endif
     while (end < pos && raw[end] > 0x20) ++end;
     return end - start + 4;
@@ -60,6 +64,12 @@ inline void moveDown(char *dst, const char *src, std::size_t count) {
         std::memcpy(&last, src + count - 8, 8);
         std::memcpy(dst, &first, 8);
         std::memcpy(dst + count - 8, &last, 8);
+    } else if (count >= 4) {
+        uint32_t first, last;
+        std::memcpy(&first, src, 4);
+        std::memcpy(&last, src + count - 4, 4);
+        std::memcpy(dst, &first, 4);
+        std::memcpy(dst + count - 4, &last, 4);
     } else {
         for (std::size_t i = 0; i < count; ++i) dst[i] = src[i];
     }
@@ -95,7 +105,7 @@ void writeHostText(const Document &d, Sink &&sink) {
                 open = pos;
                 return;
             }
-            const int32_t tail = untouched ? untouchedTailAt(raw, open, pos) : expandedTailAt(d, open, pos);
+            const int32_t tail = untouched ? untouchedTailAt(raw, before.size(), open, pos) : expandedTailAt(d, open, pos);
             if (tail == 0) return;
             tags.push_back(pos);
             tags.push_back(tail);

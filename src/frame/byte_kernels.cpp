@@ -25,10 +25,21 @@ std::size_t findLastByte(const char *s, std::size_t n, char c) {
     return n;
 }
 
-void markupBits(const char *s, std::size_t n, uint64_t *bits) {
-    for (std::size_t w = 0; w < (n + 63) / 64; ++w) bits[w] = 0;
-    for (std::size_t p = 0; p < n; ++p)
-        if (s[p] == '<' || s[p] == '>' || s[p] == '"' || s[p] == '\'') bits[p / 64] |= uint64_t(1) << (p % 64);
+void markupBits(const char *s, std::size_t n, MarkupWord *words) {
+    for (std::size_t w = 0; w < (n + 63) / 64; ++w) words[w] = MarkupWord{0, 0, 0, 0};
+    for (std::size_t p = 0; p < n; ++p) {
+        MarkupWord &word = words[p / 64];
+        const uint64_t bit = uint64_t(1) << (p % 64);
+        if (s[p] == '<') word.opens |= bit;
+        if (s[p] == '>') word.closes |= bit;
+        if (s[p] == '"') word.quotes |= bit;
+        if (s[p] == '\'') word.apostrophes |= bit;
+    }
+}
+
+void maskBits(char *s, std::size_t n, const uint64_t *bits) {
+    for (std::size_t i = 0; i < n; ++i)
+        if ((bits[i / 64] >> (i % 64)) & 1) s[i] = static_cast<char>(s[i] | 0x80);
 }
 
 void tagEndBits(const char *s, std::size_t n, uint64_t *opens, uint64_t *ends) {
@@ -116,7 +127,7 @@ struct Chosen {
     Chosen() {
         forms[count++] = {"scalar",           scalar::findTagCandidate, scalar::findBytePair,
                           scalar::findLastByte, scalar::maskQuoted,       scalar::maskElementText,
-                          scalar::markupBits,   scalar::tagEndBits};
+                          scalar::markupBits,   scalar::tagEndBits,       scalar::maskBits};
         if (runsSse2() && (forms[count] = sse2::form()).name) ++count;
         if (runsAvx2() && (forms[count] = avx2::form()).name) ++count;
         fastest = forms[count - 1];
@@ -142,6 +153,8 @@ std::size_t findLastByte(const char *s, std::size_t n, char c) { return chosen()
 MarkupBitsKernel markupBitsKernel() { return chosen().fastest.markupBits; }
 
 TagEndBitsKernel tagEndBitsKernel() { return chosen().fastest.tagEndBits; }
+
+MaskBitsKernel maskBitsKernel() { return chosen().fastest.maskBits; }
 
 void maskQuoted(char *s, std::size_t n) { chosen().fastest.maskQuoted(s, n); }
 

@@ -20,14 +20,24 @@ using BytePairKernel = std::size_t (*)(const char *s, std::size_t n, char a, cha
 // Last p in [0, n) where s[p] is c; n when there is none.
 using LastByteKernel = std::size_t (*)(const char *s, std::size_t n, char c);
 
-// Bit i % 64 of bits[i / 64] set where s[i] is '<', '>', '"' or '\'', for
-// every i in [0, n): (n + 63) / 64 words written, the bits from n on clear.
-using MarkupBitsKernel = void (*)(const char *s, std::size_t n, uint64_t *bits);
+// The markup bytes of 64 bytes of text, one kind to a word: bit i set where
+// byte i is '<', '>', '"' or '\'' respectively.
+struct MarkupWord {
+    uint64_t opens, closes, quotes, apostrophes;
+};
+
+// Word i / 64 of words classifies byte i, for every i in [0, n):
+// (n + 63) / 64 words written, the bits from n on clear.
+using MarkupBitsKernel = void (*)(const char *s, std::size_t n, MarkupWord *words);
 
 // For every i in [0, n), bit i % 64 of word i / 64 set: in opens where s[i]
 // is '<', in ends where s[i] is '/' and s[i + 1] (i + 1 < n) is '>'.
 // (n + 63) / 64 words written to each, the bits from n on clear.
 using TagEndBitsKernel = void (*)(const char *s, std::size_t n, uint64_t *opens, uint64_t *ends);
+
+// Sets bit 7 of s[i] where bit i % 64 of bits[i / 64] is set, for every i
+// in [0, n).
+using MaskBitsKernel = void (*)(char *s, std::size_t n, const uint64_t *bits);
 
 // Sets bit 7 of every byte between two double quotes, the quotes paired left
 // to right; a last quote without a partner masks nothing behind it. Bytes
@@ -48,6 +58,7 @@ void maskElementText(char *s, std::size_t n);
 // The fastest form of the markup bits, for a pass that asks for them chunk
 // by chunk and so pays for no choice on each call.
 MarkupBitsKernel markupBitsKernel();
+MaskBitsKernel maskBitsKernel();
 TagEndBitsKernel tagEndBitsKernel();
 
 // Every form the build holds and the CPU runs, the scalar reference first,
@@ -61,6 +72,7 @@ struct KernelForm {
     MaskElementTextKernel maskElementText;
     MarkupBitsKernel markupBits;
     TagEndBitsKernel tagEndBits;
+    MaskBitsKernel maskBits;
 };
 std::size_t kernelForms(const KernelForm *&forms);
 
@@ -68,7 +80,8 @@ namespace scalar {
 std::size_t findTagCandidate(const char *s, std::size_t n, char c);
 std::size_t findBytePair(const char *s, std::size_t n, char a, char b);
 std::size_t findLastByte(const char *s, std::size_t n, char c);
-void markupBits(const char *s, std::size_t n, uint64_t *bits);
+void markupBits(const char *s, std::size_t n, MarkupWord *words);
+void maskBits(char *s, std::size_t n, const uint64_t *bits);
 void tagEndBits(const char *s, std::size_t n, uint64_t *opens, uint64_t *ends);
 void maskQuoted(char *s, std::size_t n);
 void maskElementText(char *s, std::size_t n);

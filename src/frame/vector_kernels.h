@@ -68,23 +68,24 @@ struct VectorKernels {
         return rest == p ? n : rest;
     }
 
-    static void markupBits(const char *s, std::size_t n, uint64_t *bits) {
+    static void markupBits(const char *s, std::size_t n, MarkupWord *words) {
         const Reg open = V::splat('<');
         const Reg close = V::splat('>');
         const Reg quote = V::splat('"');
         const Reg apostrophe = V::splat('\'');
         std::size_t p = 0;
         for (; p + 64 <= n; p += 64) {
-            uint64_t word = 0;
+            uint64_t opens = 0, closes = 0, quotes = 0, apostrophes = 0;
             for (std::size_t k = 0; k < 64; k += kWidth) {
                 const Reg v = V::load(s + p + k);
-                const Reg hits = V::either(V::either(V::eq(v, open), V::eq(v, close)),
-                                           V::either(V::eq(v, quote), V::eq(v, apostrophe)));
-                word |= static_cast<uint64_t>(V::bits(hits)) << k;
+                opens |= static_cast<uint64_t>(V::bits(V::eq(v, open))) << k;
+                closes |= static_cast<uint64_t>(V::bits(V::eq(v, close))) << k;
+                quotes |= static_cast<uint64_t>(V::bits(V::eq(v, quote))) << k;
+                apostrophes |= static_cast<uint64_t>(V::bits(V::eq(v, apostrophe))) << k;
             }
-            bits[p / 64] = word;
+            words[p / 64] = MarkupWord{opens, closes, quotes, apostrophes};
         }
-        if (p < n) scalar::markupBits(s + p, n - p, bits + p / 64);
+        if (p < n) scalar::markupBits(s + p, n - p, words + p / 64);
     }
 
     static void tagEndBits(const char *s, std::size_t n, uint64_t *opens, uint64_t *ends) {
@@ -105,6 +106,19 @@ struct VectorKernels {
             ends[p / 64] = e;
         }
         if (p < n) scalar::tagEndBits(s + p, n - p, opens + p / 64, ends + p / 64);
+    }
+
+    static void maskBits(char *s, std::size_t n, const uint64_t *bits) {
+        const Reg high = V::splat(static_cast<char>(-128));
+        std::size_t p = 0;
+        for (; p + 64 <= n; p += 64) {
+            const uint64_t word = bits[p / 64];
+            for (std::size_t k = 0; k < 64 && word >> k; k += kWidth) {
+                const unsigned part = static_cast<unsigned>(word >> k) & kLanes;
+                if (part) V::store(s + p + k, V::either(V::load(s + p + k), V::both(V::byteMask(part), high)));
+            }
+        }
+        if (p < n) scalar::maskBits(s + p, n - p, bits + p / 64);
     }
 
     // Prefix parity of the quote bits: bit i tells whether an odd number of
@@ -226,7 +240,7 @@ struct VectorKernels {
 
     static KernelForm form(const char *name) {
         return {name,       findTagCandidate, findBytePair, findLastByte, maskQuoted, maskElementText,
-                markupBits, tagEndBits};
+                markupBits, tagEndBits,       maskBits};
     }
 };
 
