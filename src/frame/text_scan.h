@@ -100,54 +100,54 @@ public:
         return sameBytes(reinterpret_cast<const char *>(origin_ + pos), pattern);
     }
     // First offset in [from, limit) holding a or b; limit when none does.
-    // Eight bytes at a time: a word holds one when its xor with that byte
-    // repeated has a zero byte.
     int32_t findEither(int32_t from, int32_t limit, unsigned char a, unsigned char b) const {
-        constexpr uint64_t kOnes = 0x0101010101010101u;
-        constexpr uint64_t kHigh = 0x8080808080808080u;
-        const auto zeroBytes = [&](uint64_t x) { return (x - kOnes) & ~x & kHigh; };
-        for (; int64_t(from) + 8 <= limit; from += 8) {
-            uint64_t word;
-            std::memcpy(&word, origin_ + from, sizeof word);
-            // The lowest bit of zeroBytes stands in the first zero byte: what
-            // lies above it may be a false hit, what lies below never is.
-            const uint64_t hits = zeroBytes(word ^ (kOnes * a)) | zeroBytes(word ^ (kOnes * b));
-            if (hits == 0) continue;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-            return from + static_cast<int32_t>(__builtin_ctzll(hits) / 8);
-#else
-            break;
-#endif
-        }
-        for (; from < limit; ++from)
-            if (origin_[from] == a || origin_[from] == b) return from;
-        return limit;
+        return firstHit(
+            from, limit, [&](uint64_t word) { return zeroBytes(word ^ (kOnes * a)) | zeroBytes(word ^ (kOnes * b)); },
+            [&](unsigned char c) { return c == a || c == b; });
     }
     // First offset in [from, limit) holding a byte up to 0x20, quote or '>';
-    // limit when none does. Eight bytes at a time as findEither, a byte below
-    // 0x21 standing where a word less 0x21 in each byte borrows.
+    // limit when none does. A byte below 0x21 stands where the word less 0x21
+    // in each byte borrows.
     int32_t findValueEnd(int32_t from, int32_t limit, unsigned char quote) const {
-        constexpr uint64_t kOnes = 0x0101010101010101u;
-        constexpr uint64_t kHigh = 0x8080808080808080u;
-        const auto zeroBytes = [&](uint64_t x) { return (x - kOnes) & ~x & kHigh; };
-        for (; int64_t(from) + 8 <= limit; from += 8) {
-            uint64_t word;
-            std::memcpy(&word, origin_ + from, sizeof word);
-            const uint64_t hits = ((word - kOnes * 0x21) & ~word & kHigh) | zeroBytes(word ^ (kOnes * quote)) |
-                                  zeroBytes(word ^ (kOnes * '>'));
-            if (hits == 0) continue;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-            return from + static_cast<int32_t>(__builtin_ctzll(hits) / 8);
-#else
-            break;
-#endif
-        }
-        for (; from < limit; ++from)
-            if (origin_[from] <= 0x20 || origin_[from] == quote || origin_[from] == '>') return from;
-        return limit;
+        return firstHit(
+            from, limit,
+            [&](uint64_t word) {
+                return ((word - kOnes * 0x21) & ~word & kHigh) | zeroBytes(word ^ (kOnes * quote)) |
+                       zeroBytes(word ^ (kOnes * '>'));
+            },
+            [&](unsigned char c) { return c <= 0x20 || c == quote || c == '>'; });
     }
 
 private:
+    static constexpr uint64_t kOnes = 0x0101010101010101u;
+    static constexpr uint64_t kHigh = 0x8080808080808080u;
+    // The high bit of each zero byte of x. The lowest bit set stands in the
+    // first zero byte: what lies above it may be a false hit, what lies below
+    // never is.
+    static uint64_t zeroBytes(uint64_t x) { return (x - kOnes) & ~x & kHigh; }
+
+    // First offset in [from, limit) whose byte passes isHit; limit when none
+    // does. Eight bytes at a time: wordHits marks a word's hits by the high
+    // bits of their bytes, the lowest one exact (a big-endian target reads
+    // the word's bytes one by one).
+    template <class WordHits, class IsHit>
+    int32_t firstHit(int32_t from, int32_t limit, WordHits wordHits, IsHit isHit) const {
+        for (; int64_t(from) + 8 <= limit; from += 8) {
+            uint64_t word;
+            std::memcpy(&word, origin_ + from, sizeof word);
+            const uint64_t hits = wordHits(word);
+            if (hits == 0) continue;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            return from + static_cast<int32_t>(__builtin_ctzll(hits) / 8);
+#else
+            break;
+#endif
+        }
+        for (; from < limit; ++from)
+            if (isHit(origin_[from])) return from;
+        return limit;
+    }
+
     const unsigned char *origin_;  // origin_[i] is the text's byte i
 };
 
