@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "flat/flat_state.h"
+#include "frame/byte_move.h"
 #include "frame/document.h"
 #include "frame/text_buffer.h"
 #include "frame/text_scan.h"
@@ -373,3 +374,18 @@ TEST(PlainBytesTest, WordReadsMatchByteLoops) {
 }
 
 }  // namespace
+
+TEST(ByteMoveTest, MovesAsMemmoveDoesWhateverTheOverlap) {
+    // Every length about the pieces' sizes and past the 64-byte bound, with
+    // the ranges apart or overlapping by any amount in either direction.
+    std::string bytes(200, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('A' + i % 53);
+    for (std::size_t n = 0; n <= 70; ++n)
+        for (std::size_t src = 60; src <= 70; src += 10)
+            for (std::size_t dst = src - 60; dst <= src + 60; ++dst) {
+                std::string moved = bytes, expected = bytes;
+                zqb::moveBytes(&moved[dst], &moved[src], n);
+                std::memmove(&expected[dst], &expected[src], n);
+                ASSERT_EQ(moved, expected) << "n " << n << " from " << src << " to " << dst;
+            }
+}

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "document/text_search.h"
+#include "frame/byte_move.h"
 #include "frame/document.h"
 
 namespace zqb {
@@ -83,41 +84,6 @@ int64_t lastOpenIn(std::string_view text, int64_t from, int64_t to) {
     for (; to > from; --to)
         if (text[static_cast<std::size_t>(to - 1)] == '<') return to - 1;
     return -1;
-}
-
-// Moves len bytes from src up to dst (dst at or above src, the ranges may
-// overlap), as memmove does: a short move, as between two empty tags, in
-// pieces held in registers, each read before a write can reach it.
-void moveUp(char *dst, const char *src, std::size_t len) {
-    const auto load = [](const char *at, auto &piece) { std::memcpy(&piece, at, sizeof piece); };
-    const auto store = [](char *at, const auto &piece) { std::memcpy(at, &piece, sizeof piece); };
-    if (len >= 64) {
-        std::memmove(dst, src, len);
-    } else if (len >= 16) {
-        struct Piece {
-            uint64_t a, b;
-        } head, piece;
-        load(src, head);
-        for (std::size_t i = len - 16; i > 0; i = i > 16 ? i - 16 : 0) {
-            load(src + i, piece);
-            store(dst + i, piece);
-        }
-        store(dst, head);
-    } else if (len >= 8) {
-        uint64_t first, last;
-        load(src, first);
-        load(src + len - 8, last);
-        store(dst + len - 8, last);
-        store(dst, first);
-    } else if (len >= 4) {
-        uint32_t first, last;
-        load(src, first);
-        load(src + len - 4, last);
-        store(dst + len - 4, last);
-        store(dst, first);
-    } else {
-        for (std::size_t i = len; i-- > 0;) dst[i] = src[i];
-    }
 }
 
 // The rewrites the forward walk found, in blocks that never move, so that
@@ -408,7 +374,7 @@ public:
             }
             const int32_t end = blankAt >= 0 && blankAt < q ? blankAt : q;
             const int32_t size = end - start;
-            moveUp(block + q + 2 + growth, block + q + 2, static_cast<std::size_t>(srcEnd - q - 2));
+            moveBytes(block + q + 2 + growth, block + q + 2, static_cast<std::size_t>(srcEnd - q - 2));
             for (; h > 0 && high[h - 1] >= q + 2; --h) out.push_back(static_cast<int32_t>(high[h - 1] + growth));
             growth -= size + 2;
             char *tag = block + q + growth;
@@ -419,7 +385,7 @@ public:
             tag[0] = '>';
             tag[1] = '<';
             tag[2] = '/';
-            moveUp(tag + 3, block + start, static_cast<std::size_t>(size));
+            moveBytes(tag + 3, block + start, static_cast<std::size_t>(size));
             tag[size + 3] = '>';
             // The name's bytes keep their incoming bit 7 in the end tag too.
             if (h > 0) {

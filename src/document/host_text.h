@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frame/byte_move.h"
 #include "frame/document.h"
 
 namespace zqb {
@@ -42,37 +43,6 @@ inline int32_t untouchedTailAt(const unsigned char *raw, std::size_t readable, i
 #endif
     while (end < pos && raw[end] > 0x20) ++end;
     return end - start + 4;
-}
-
-// Moves count bytes from src down to dst (dst at or below src, the ranges
-// may overlap), front to back: a short run between two tags in pieces held
-// in registers, each read before a write can reach it.
-inline void moveDown(char *dst, const char *src, std::size_t count) {
-    if (count >= 64) {
-        std::memmove(dst, src, count);
-    } else if (count >= 16) {
-        uint64_t last[2], piece[2];
-        std::memcpy(last, src + count - 16, 16);
-        for (std::size_t i = 0; i + 16 < count; i += 16) {
-            std::memcpy(piece, src + i, 16);
-            std::memcpy(dst + i, piece, 16);
-        }
-        std::memcpy(dst + count - 16, last, 16);
-    } else if (count >= 8) {
-        uint64_t first, last;
-        std::memcpy(&first, src, 8);
-        std::memcpy(&last, src + count - 8, 8);
-        std::memcpy(dst, &first, 8);
-        std::memcpy(dst + count - 8, &last, 8);
-    } else if (count >= 4) {
-        uint32_t first, last;
-        std::memcpy(&first, src, 4);
-        std::memcpy(&last, src + count - 4, 4);
-        std::memcpy(dst, &first, 4);
-        std::memcpy(dst + count - 4, &last, 4);
-    } else {
-        for (std::size_t i = 0; i < count; ++i) dst[i] = src[i];
-    }
 }
 
 // Calls sink(bytes, count) with the host's text, front to back, in pieces
@@ -115,7 +85,7 @@ void writeHostText(const Document &d, Sink &&sink) {
         std::size_t write = 0, read = 0;
         for (std::size_t t = 0; t < tags.size(); t += 2) {
             const std::size_t at = static_cast<std::size_t>(tags[t] - from);
-            moveDown(out.data() + write, out.data() + read, at - read);
+            moveBytes(out.data() + write, out.data() + read, at - read);
             write += at - read;
             out[write++] = '/';
             out[write++] = '>';

@@ -9,6 +9,7 @@
 
 #include "editing/current_element.h"
 #include "editing/edit.h"
+#include "frame/byte_move.h"
 #include "frame/document.h"
 #include "frame/guard.h"
 #include "frame/text_scan.h"
@@ -132,23 +133,6 @@ void groupLayout(const Document &d, int level, GroupLayout &layout) {
     layout.indent = layout.ownIndent;
 }
 
-// Copies n bytes, short runs without a library call: pieces of a group's
-// text are a few bytes long.
-void copyBytes(char *out, const char *in, std::size_t n) {
-    if (n >= 8) {
-        std::memcpy(out, in, n);
-    } else if (n >= 4) {
-        // Two words that overlap in the middle.
-        uint32_t head, tail;
-        std::memcpy(&head, in, 4);
-        std::memcpy(&tail, in + n - 4, 4);
-        std::memcpy(out, &head, 4);
-        std::memcpy(out + n - 4, &tail, 4);
-    } else {
-        for (std::size_t k = 0; k < n; ++k) out[k] = in[k];
-    }
-}
-
 // Copies bytes to out with bit 7 set, eight at a time; the last word may
 // overlap the one before it.
 void putMasked(char *out, std::string_view bytes) {
@@ -216,7 +200,7 @@ void insertCheckedGroup(Document &d, const char *name, std::size_t n, bool ascii
     }
     std::size_t length = 0;
     const auto put = [&](const char *bytes, std::size_t count) {
-        copyBytes(line + length, bytes, count);
+        moveBytes(line + length, bytes, count);
         length += count;
     };
     // A name's own non-ASCII bytes (by XML's rules) keep their bit 7 on
