@@ -54,7 +54,7 @@ zqb_flag ZQB_CALL ZQB_pokeNewGrpPutVal(const char *name, const char *value) {
     const std::string_view text = textArg(value);
     if (zqb::plainGroupValue(d, textArg(name), text, zqb::kMaxFlatValue, plain))
         return zqb::guardedReading(d, [&] { return zqb::insertPlainGroupValue(d, textArg(name), text, true, plain); });
-    return zqb::guardedFlag(d, [&] { return zqb::newGroupPutValue(d, textArg(name), textArg(value), true, zqb::kMaxFlatValue); });
+    return zqb::guardedFlag(d, [&] { return zqb::newGroupPutValue(d, textArg(name), text, true, zqb::kMaxFlatValue); });
 }
 
 zqb_flag ZQB_CALL ZQB_newAttPutVal(const char *name, const char *value) {
