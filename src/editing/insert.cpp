@@ -68,24 +68,26 @@ void groupLayout(const Document &d, int level, GroupLayout &layout) {
     // change of the text since: between that group's end tag and the
     // element's end tag stand only the bytes that followed its insertion
     // point, which hold no plain '>' and no text, so the new group goes
-    // where that one ended, with its line end and indentation.
+    // where that one ended, with its indentation. Its line end is read from
+    // the text there: the group inserted last may hold line ends of its own
+    // in its value, which the search for the nearest one can meet.
     const Document::GroupLayoutMemo &memo = d.groupLayoutMemo;
     const bool behindLast =
         memo.textChanges == d.textChanges && memo.parentOpen == e.openStart && memo.parentClose == e.closeStart;
     if (behindLast) {
         layout.at = memo.nextAt;
-        layout.lineEnd = memo.lineEnd;
     } else {
         // With no '>' in front, the group goes in behind the text's first byte.
         layout.at = std::max(findLastByte(d, '>', 0, e.closeStart + 1), 0) + 1;
     }
     if (!d.mode.xmlRules) {
-        if (!behindLast) layout.lineEnd = lineEndAt(d, layout.at);
+        layout.lineEnd = lineEndAt(d, layout.at);
         layout.indent = kHouseBlanks.substr(0, 2 * static_cast<std::size_t>(level));
         layout.closingIndent = kHouseBlanks.substr(0, 2 * static_cast<std::size_t>(level - 1));
         return;
     }
     if (behindLast) {
+        layout.lineEnd = lineEndAt(d, layout.at);
         layout.indent = memo.indent;
         layout.closingIndent = memo.closingIndent;
         layout.remembered = true;
@@ -160,7 +162,6 @@ void rememberLayout(Document &d, int level, const GroupLayout &layout, int32_t g
     memo.textChanges = ~uint64_t(0);
     if (!layout.lines) return;
     // By the flat rules the indentation follows from the level alone.
-    if (!layout.remembered) memo.lineEnd = layout.lineEnd;
     if (!layout.remembered && d.mode.xmlRules) {
         // Nothing may fail once the text has changed: without the memory
         // the next insertion reads the layout from the text.

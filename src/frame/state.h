@@ -189,7 +189,6 @@ struct Document {
         int32_t parentOpen = -1;              // the element's start tag
         int32_t parentClose = -1;             // and its end tag (by the flat rules a selection may take another)
         int32_t nextAt = -1;                  // behind the new group's end tag
-        std::string_view lineEnd;             // a literal
         std::string indent, closingIndent;
     } groupLayoutMemo;
     // Counts the changes of the text (and of which text the document holds):
