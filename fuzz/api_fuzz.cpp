@@ -8,13 +8,15 @@
 //   loaded twice by the flat rules, once keeping every byte and once with the
 //   flat behaviour, then the same random edits on both: every call gives both
 //   the same status, value and level, and the exact text, taken through the
-//   plain oracle of tests/oracle/flat_text_oracle.h, is the flat one;
+//   plain oracle of tests/oracle/flat_text_oracle.h, is the flat one; a
+//   twin takes the same calls but makes each group with its value by parts
+//   (the group, the sibling search, the value:
+//   tests/oracle/new_group_value_oracle.h), and both keep the same text,
+//   selection and value span (the sibling search counts as the library does
+//   only in a well-formed document);
 // - any bytes as a document by either rules, then random edits on it: every
 //   call keeps the document sound (the text NUL-terminated, each returned
-//   text in range) and a save writes the text returned; a twin takes the
-//   same calls but makes each group with its value by parts (the group, the
-//   sibling search, the value: tests/oracle/new_group_value_oracle.h), and
-//   both keep the same text, selection and value span.
+//   text in range) and a save writes the text returned.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -212,7 +214,10 @@ private:
     }
 
     // Both documents take the call; both must give the same status. The
-    // twin made by parts takes it too, or partsCall where one is given.
+    // twin made by parts takes it too, or partsCall where one is given;
+    // partsCall gives kTwinLost where the twin cannot follow the library,
+    // which ends the comparison with it.
+    static constexpr int kTwinLost = -1;
     template <class Call>
     void both(const char *what, Call call) {
         both(what, call, call);
@@ -222,8 +227,10 @@ private:
         const zqb_status e = call(exact_);
         require(e >= ZQB_OK && e <= ZQB_ERR_INTERNAL && e != ZQB_ERR_INTERNAL, what);
         if (parts_) {
-            const zqb_status p = partsCall(parts_);
-            if (e != p)
+            const int p = partsCall(parts_);
+            if (p == kTwinLost)
+                parts_ = nullptr;
+            else if (e != p)
                 require(false, (std::string(what) + ": status " + std::to_string(e) + ", by parts " + std::to_string(p) +
                                 " (" + zqb_doc_error(exact_) + " / " + zqb_doc_error(parts_) + ")")
                                    .c_str());
@@ -277,10 +284,15 @@ void Edits::step() {
             both(
                 "insert_group_value", [&](zqb_doc *d) { return zqb_insert_group_value(d, n.c_str(), v.data(), v.size(), select); },
                 [&](zqb_doc *d) {
-                    return zqb::onDocument(d, [&](zqb::Document &x) -> uint8_t {
+                    bool reached = true;
+                    const zqb_status s = zqb::onDocument(d, [&](zqb::Document &x) -> uint8_t {
                         return zqb::documentLoaded(x) && zqb::nameArgument(x, n.c_str()) &&
-                               oracle::groupValueByParts(x, n.c_str(), v, !select, SIZE_MAX);
+                               oracle::groupValueByParts(x, n.c_str(), v, !select, SIZE_MAX, &reached);
                     });
+                    // Where the sibling search cannot reach the group inserted
+                    // (no well-formed document), the library selects the group
+                    // it wrote and the calls by parts write elsewhere.
+                    return reached ? int(s) : kTwinLost;
                 });
             break;
         }
@@ -355,7 +367,9 @@ void editsAgreeWithTheFlatRules(FuzzedDataProvider &in) {
         zqb_doc_free(flat);
         flat = nullptr;
     }
-    Edits edits(in, exact, flat, &grammar);
+    zqb_doc *parts = zqb_doc_new(ZQB_DOC_FLAT_RULES);
+    require(zqb_doc_load_text(parts, source.data(), source.size(), nullptr) == ZQB_OK, "the twin loads");
+    Edits edits(in, exact, flat, &grammar, parts);
     for (int call = 0; call < 40 && in.remaining_bytes() > 0; ++call) {
         edits.step();
         if (!flat) continue;
@@ -365,6 +379,7 @@ void editsAgreeWithTheFlatRules(FuzzedDataProvider &in) {
         requireEqual(textOf(flat, "flat text"), expected, "the flat text from the exact text");
     }
     requireSaveWritesText(exact, textOf(exact, "text"), "save keeping every byte");
+    zqb_doc_free(parts);
     zqb_doc_free(exact);
     zqb_doc_free(flat);
 }
@@ -372,15 +387,12 @@ void editsAgreeWithTheFlatRules(FuzzedDataProvider &in) {
 void editsKeepAnyDocumentSound(FuzzedDataProvider &in) {
     const unsigned flags = in.ConsumeBool() ? ZQB_DOC_FLAT_RULES : 0;
     zqb_doc *doc = zqb_doc_new(flags);
-    zqb_doc *parts = zqb_doc_new(flags);
     const std::string source = in.ConsumeRandomLengthString(3000);
     if (zqb_doc_load_text(doc, source.data(), source.size(), nullptr) == ZQB_OK) {
-        require(zqb_doc_load_text(parts, source.data(), source.size(), nullptr) == ZQB_OK, "the twin loads");
-        Edits edits(in, doc, nullptr, nullptr, parts);
+        Edits edits(in, doc, nullptr, nullptr, nullptr);
         for (int call = 0; call < 60 && in.remaining_bytes() > 0; ++call) edits.step();
         requireSaveWritesText(doc, textOf(doc, "text"), "save keeping every byte");
     }
-    zqb_doc_free(parts);
     zqb_doc_free(doc);
 }
 

@@ -49,9 +49,12 @@ inline uint8_t pokeNewGrpPutVal(const char *name, const char *value) {
 // group inserted empty, selected by the repeated sibling search, its value
 // written by the value call, the selection dropped again for stepBack. By
 // XML's rules a value that holds no XML text is refused before anything
-// changes.
+// changes. reached, when given, tells whether the sibling search ended at the
+// group inserted: in a text that is no well-formed document it may not (an
+// element before it that never ends, a start tag that runs into its end tag),
+// and the definition then writes the value elsewhere.
 inline uint8_t groupValueByParts(zqb::Document &d, const char *name, std::string_view value, bool stepBack,
-                                 std::size_t most) {
+                                 std::size_t most, bool *reached = nullptr) {
     int n = 0;
     while (n < zqb::kLevelCount && d.levelTable[n].populated()) ++n;
     if (n == 0 || n == zqb::kLevelCount) return zqb::reportError(d, ZQB_ERR_ARGUMENT, "Too deep! Limit %d", zqb::kMaxLevel);
@@ -63,9 +66,11 @@ inline uint8_t groupValueByParts(zqb::Document &d, const char *name, std::string
                                     "Grp %s value: byte %zu (0x%02X) is not part of an XML character in UTF-8", name,
                                     wrong, static_cast<unsigned>(static_cast<unsigned char>(value[wrong])));
     }
-    if (!zqb::insertItem(d, name, "Grp")) return 0;
+    int32_t groupStart = 0;
+    if (!zqb::insertItem(d, name, "Grp", &groupStart)) return 0;
     while (zqb::findNextGroup(d, name, n - 1)) {
     }
+    if (reached) *reached = d.depth == n && d.levelTable[n].openStart == groupStart;
     if (!zqb::putItemValue(d, name, value, "Grp", most)) return 0;
     if (stepBack) {
         int m = 0;
