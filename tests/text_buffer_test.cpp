@@ -266,6 +266,58 @@ TEST_F(TextScanTest, LineStartMatchesABackwardScan) {
     d.mode = mode;
 }
 
+// The line end an insertion takes equals a plain reading of the text: the
+// line's own end, else the one in front (the whole CR LF pair when its LF is
+// met first), LF where neither lies within reach. Masked CR and LF are line
+// ends; the file's own bytes 0x8A and 0x8D are not, wherever the gap is.
+TEST_F(TextScanTest, LineEndAtMatchesAPlainReading) {
+    std::mt19937 rng(2712);
+    zqb::Document &d = zqb::flatDocument();
+    const zqb::DocumentMode mode = d.mode;
+    const char ends[] = {'\n', '\r', '\x8A', '\x8D'};
+    for (int round = 0; round < 400; ++round) {
+        std::string model;
+        std::vector<int32_t> high;
+        for (std::size_t l = rng() % 6; l > 0; --l) {
+            model.append(rng() % 4 ? rng() % 40 : 4000 + rng() % 300, 'x');
+            for (std::size_t k = 1 + rng() % 2; k > 0; --k) {
+                const char c = ends[rng() % sizeof ends];
+                // A byte of 0x80 or above is the file's own or a masked CR/LF.
+                if ((c & 0x80) && rng() % 2) high.push_back(static_cast<int32_t>(model.size()));
+                model += c;
+            }
+        }
+        zqb::clearState(d);
+        zqb::spliceText(d, 0, 0, model, &high);
+        const std::size_t gap = pickOffset(rng, model.size());
+        d.docText.replace(gap, gap, {});
+        const int32_t size = static_cast<int32_t>(model.size());
+        const auto endAt = [&](int32_t p) -> std::string {
+            if (p < 0 || p >= size || std::count(high.begin(), high.end(), p)) return "";
+            const char c = static_cast<char>(model[size_t(p)] & 0x7F);
+            if (c == '\n') return "\n";
+            if (c != '\r') return "";
+            return p + 1 < size && (model[size_t(p) + 1] & 0x7F) == '\n' ? "\r\n" : "\r";
+        };
+        d.mode.textLineEnds = false;
+        for (int q = 0; q < 20; ++q) {
+            const int32_t pos = static_cast<int32_t>(rng() % (model.size() + 1));
+            std::string want = "\n";
+            bool found = false;
+            for (int32_t p = pos; p < std::min(size, pos + 4096) && !found; ++p)
+                if (!endAt(p).empty()) want = endAt(p), found = true;
+            for (int32_t p = std::min(pos, size) - 1; p >= std::max(0, pos - 4096) && !found; --p)
+                if (!endAt(p).empty()) {
+                    want = endAt(p) == "\n" && endAt(p - 1) == "\r\n" ? "\r\n" : endAt(p);
+                    found = true;
+                }
+            ASSERT_EQ(std::string(zqb::lineEndAt(d, pos)), want) << "pos " << pos << ", gap " << gap << ", " << size << " bytes";
+        }
+    }
+    d.mode = mode;
+    zqb::clearState(d);
+}
+
 // Output clears the mask bit on every byte but the incoming non-ASCII ones,
 // across the gap too.
 TEST_F(TextScanTest, UnmaskedCopyAcrossTheGap) {

@@ -173,8 +173,11 @@ constexpr std::string_view kLf = "\n";
 
 std::string_view lineEndStartingAt(const Document &d, int32_t pos) {
     if (pos < 0 || static_cast<std::size_t>(pos) >= d.docText.size()) return {};
-    const unsigned char b = static_cast<unsigned char>(d.docText[static_cast<std::size_t>(pos)]) & 0x7F;
-    if ((b != '\n' && b != '\r') || d.highBytes.contains(pos)) return {};
+    const unsigned char raw = static_cast<unsigned char>(d.docText[static_cast<std::size_t>(pos)]);
+    const unsigned char b = raw & 0x7F;
+    // A byte of the file's own of 0x80 or above keeps bit 7: only such a
+    // byte can be one of the record's.
+    if ((b != '\n' && b != '\r') || ((raw & 0x80) && d.highBytes.contains(pos))) return {};
     if (b == '\n') return kLf;
     const bool pair = static_cast<std::size_t>(pos) + 1 < d.docText.size() &&
                       (static_cast<unsigned char>(d.docText[static_cast<std::size_t>(pos) + 1]) & 0x7F) == '\n';
