@@ -187,11 +187,12 @@ struct VectorKernels {
         }
     }
 
-    // 64 bytes a step: the '>' and "</" of the step as bits, the element
-    // texts that end in the step masked by bits too, with one store per
-    // register at the step's end (the bits of the bytes behind a taken "</"
-    // do not change when the bytes in front of it are masked); a text that
-    // began in an earlier step has its front masked at once.
+    // 64 bytes a step: the '>' and "</" of the step as bits. Each "</" taken
+    // masks the bytes between the last '>' in front of it and itself: in the
+    // step, the bits below it and above the step's last '>' below it; a text
+    // that began in an earlier step has its front masked at once. The "</"
+    // are taken left to right, none within 4 bytes behind one taken: only
+    // where two stand that close (rare) are they taken one by one.
     static void maskElementText(char *s, std::size_t n) {
         const Reg close = V::splat('>');
         const Reg open = V::splat('<');
@@ -210,30 +211,43 @@ struct VectorKernels {
                          << k;
             }
             const int64_t base = static_cast<int64_t>(p);
-            uint64_t masked = 0;
-            while (opens) {
-                const unsigned at = static_cast<unsigned>(__builtin_ctzll(opens));
-                opens &= opens - 1;
-                const int64_t j = base + at;
-                if (j < scan.nextOpen) continue;
-                const uint64_t before = closes & ((uint64_t(1) << at) - 1);
-                if (before) scan.lastClose = base + 63 - __builtin_clzll(before);
-                if (j >= 1 && scan.lastClose >= 0) {
-                    int64_t from = scan.lastClose + 1 > scan.maskedTo ? scan.lastClose + 1 : scan.maskedTo;
-                    if (from < base) {
-                        maskRange(s, from, base);
-                        from = base;
+            if (opens) {
+                // A "</" taken at the end of the step before hides the first
+                // bytes of this one (at most 4).
+                if (scan.nextOpen > base) opens &= ~((uint64_t(1) << (scan.nextOpen - base)) - 1);
+                if ((opens & (opens - 1)) && (opens & ((opens << 2) | (opens << 3) | (opens << 4)))) {
+                    uint64_t taken = 0;
+                    for (uint64_t rest = opens; rest;) {
+                        const uint64_t first = rest & (0 - rest);
+                        taken |= first;
+                        rest &= ~(first * 0x1F);
                     }
-                    if (from < j) masked |= ((uint64_t(1) << at) - 1) & ~((uint64_t(1) << (from - base)) - 1);
-                    scan.maskedTo = j;
+                    opens = taken;
                 }
-                scan.nextOpen = j + 5;
+            }
+            if (opens) {
+                uint64_t masked = 0;
+                for (uint64_t rest = opens; rest; rest &= rest - 1) {
+                    const uint64_t below = (rest & (0 - rest)) - 1;
+                    const uint64_t closesBelow = closes & below;
+                    if (closesBelow) {
+                        masked |= below ^ (~uint64_t(0) >> __builtin_clzll(closesBelow));
+                    } else if (scan.lastClose >= 0) {
+                        masked |= below;
+                        const int64_t from = scan.lastClose + 1 > scan.maskedTo ? scan.lastClose + 1 : scan.maskedTo;
+                        if (from < base) maskRange(s, from, base);
+                        scan.maskedTo = base;
+                    }
+                }
+                const int64_t last = base + 63 - __builtin_clzll(opens);
+                scan.maskedTo = last;
+                scan.nextOpen = last + 5;
+                for (std::size_t k = 0; k < 64; k += kWidth) {
+                    const unsigned part = static_cast<unsigned>(masked >> k) & kLanes;
+                    if (part) V::store(s + p + k, V::either(V::load(s + p + k), V::both(V::byteMask(part), high)));
+                }
             }
             if (closes) scan.lastClose = base + 63 - __builtin_clzll(closes);
-            for (std::size_t k = 0; masked && k < 64; k += kWidth) {
-                const unsigned part = static_cast<unsigned>(masked >> k) & kLanes;
-                if (part) V::store(s + p + k, V::either(V::load(s + p + k), V::both(V::byteMask(part), high)));
-            }
         }
         scalar::maskElementTextFrom(s, p, n, scan);
     }
