@@ -123,39 +123,119 @@ struct VectorKernels {
 
     // Prefix parity of the quote bits: bit i tells whether an odd number of
     // quotes stands at or before byte i.
-    static unsigned prefixParity(unsigned bits) {
+    static uint64_t prefixParity(uint64_t bits) {
         bits ^= bits << 1;
         bits ^= bits << 2;
         bits ^= bits << 4;
         bits ^= bits << 8;
         bits ^= bits << 16;
+        bits ^= bits << 32;
         return bits;
     }
 
-    static void maskQuoted(char *s, std::size_t n) {
-        const Reg quote = V::splat('"');
-        // Nothing behind the last quote is masked: it closes a pair or has no
-        // partner. So the pass stops there, and the parity of the quotes in
-        // front of each byte decides the rest.
-        const std::size_t limit = findLastByte(s, n, '"');
-        if (limit == n) return;
-        const Reg high = V::splat(static_cast<char>(-128));
-        unsigned inside = 0;  // all ones while between quotes
-        std::size_t p = 0;
-        for (; p + kWidth <= limit; p += kWidth) {
-            Reg v = V::load(s + p);
-            const unsigned quotes = V::bits(V::eq(v, quote));
-            if (!quotes && !inside) continue;
-            const unsigned state = prefixParity(quotes) ^ inside;
-            const unsigned masked = state & ~quotes & kLanes;
-            if (masked) {
-                v = V::either(v, V::both(V::byteMask(masked), high));
-                V::store(s + p, v);
-            }
-            inside = (state >> (kWidth - 1)) & 1 ? ~0u : 0u;
+    // Whether a comment and a section can still close: the end bound is the
+    // same for every later opening, so once one finds no close none will.
+    struct Openings {
+        bool commentsClose = true;
+        bool sectionsClose = true;
+    };
+
+    // First j >= from where c, c and '>' stand, j + 2 < n; n when none.
+    static std::size_t findClose(const char *s, std::size_t from, std::size_t n, char c) {
+        const Reg twin = V::splat(c);
+        const Reg close = V::splat('>');
+        std::size_t j = from;
+        for (; j + kWidth + 2 <= n; j += kWidth) {
+            const unsigned hits = V::bits(V::both(V::both(V::eq(V::load(s + j), twin), V::eq(V::load(s + j + 1), twin)),
+                                                  V::eq(V::load(s + j + 2), close)));
+            if (hits) return j + static_cast<std::size_t>(__builtin_ctz(hits));
         }
-        scalar::maskQuotedTail(s, p, limit, inside != 0);
+        for (; j + 2 < n; ++j)
+            if (s[j] == c && s[j + 1] == c && s[j + 2] == '>') return j;
+        return n;
     }
+
+    // An opening at i (i + 7 < n): "<!--" up to the first "-->" that has a
+    // byte behind it, or "<![CDATA[" up to the first "]]>", masked whole.
+    static void maskOpening(char *s, std::size_t n, std::size_t i, Openings &openings) {
+        if (s[i] != '<' || s[i + 1] != '!') return;
+        std::size_t close;
+        if (openings.commentsClose && s[i + 2] == '-' && s[i + 3] == '-') {
+            close = findClose(s, i + 4, n, '-');
+            openings.commentsClose = close + 3 < n;
+            if (!openings.commentsClose) return;
+        } else if (openings.sectionsClose && i + 9 <= n && s[i + 2] == '[' && s[i + 3] == 'C' && s[i + 4] == 'D' &&
+                   s[i + 5] == 'A' && s[i + 6] == 'T' && s[i + 7] == 'A' && s[i + 8] == '[') {
+            close = findClose(s, i + 9, n, ']');
+            openings.sectionsClose = close < n;
+            if (!openings.sectionsClose) return;
+        } else {
+            return;
+        }
+        maskRange(s, static_cast<int64_t>(i), static_cast<int64_t>(close + 3));
+    }
+
+    // 64 bytes a step. With comments, the openings whose '<' stands in the
+    // step are masked first (found by their '!', rare), then the step's
+    // quotes are paired by the parity of the quotes in front of each byte.
+    // The bytes behind a step's last quote, when it opens, wait for their
+    // partner: a last quote without one masks nothing behind it.
+    template <bool kComments>
+    static void maskQuotedRuns(char *s, std::size_t n) {
+        const Reg quote = V::splat('"');
+        const Reg bang = V::splat('!');
+        const Reg high = V::splat(static_cast<char>(-128));
+        Openings openings;
+        bool inside = false;      // between quotes at the step's start
+        int64_t pendingFrom = 0;  // while inside: the byte behind the opening quote
+        std::size_t p = 0;
+        // The '!' behind an opening's '<' may stand one byte past the step.
+        for (; p + 64 + 1 <= n; p += 64) {
+            if (kComments) {
+                Reg any = V::eq(V::load(s + p + 1), bang);
+                for (std::size_t k = kWidth; k < 64; k += kWidth)
+                    any = V::either(any, V::eq(V::load(s + p + 1 + k), bang));
+                if (V::bits(any)) {
+                    uint64_t bangs = 0;
+                    for (std::size_t k = 0; k < 64; k += kWidth)
+                        bangs |= static_cast<uint64_t>(V::bits(V::eq(V::load(s + p + 1 + k), bang))) << k;
+                    for (; bangs; bangs &= bangs - 1) {
+                        const std::size_t i = p + static_cast<std::size_t>(__builtin_ctzll(bangs));
+                        if (i + 7 < n) maskOpening(s, n, i, openings);
+                    }
+                }
+            }
+            uint64_t quotes = 0;
+            for (std::size_t k = 0; k < 64; k += kWidth)
+                quotes |= static_cast<uint64_t>(V::bits(V::eq(V::load(s + p + k), quote))) << k;
+            if (!quotes) continue;
+            const int64_t base = static_cast<int64_t>(p);
+            const uint64_t state = prefixParity(quotes) ^ (inside ? ~uint64_t(0) : 0);
+            if (inside && pendingFrom < base) maskRange(s, pendingFrom, base);
+            const uint64_t masked = state & ~quotes & (~uint64_t(0) >> __builtin_clzll(quotes));
+            inside = (state >> 63) != 0;
+            if (inside) pendingFrom = base + 64 - __builtin_clzll(quotes);
+            for (std::size_t k = 0; k < 64; k += kWidth) {
+                const unsigned part = static_cast<unsigned>(masked >> k) & kLanes;
+                if (part) V::store(s + p + k, V::either(V::load(s + p + k), V::both(V::byteMask(part), high)));
+            }
+        }
+        // The last bytes one at a time: their openings first, then quotes.
+        if (kComments)
+            for (std::size_t i = p; i + 7 < n; ++i) maskOpening(s, n, i, openings);
+        for (std::size_t i = p; i < n; ++i) {
+            if (s[i] != '"') continue;
+            if (inside)
+                maskRange(s, pendingFrom, static_cast<int64_t>(i));
+            else
+                pendingFrom = static_cast<int64_t>(i) + 1;
+            inside = !inside;
+        }
+    }
+
+    static void maskQuoted(char *s, std::size_t n) { maskQuotedRuns<false>(s, n); }
+
+    static void maskCommentsAndQuotes(char *s, std::size_t n) { maskQuotedRuns<true>(s, n); }
 
     // Sets bit 7 of the word of type W at `at`.
     template <class W>
@@ -254,7 +334,7 @@ struct VectorKernels {
 
     static KernelForm form(const char *name) {
         return {name,       findTagCandidate, findBytePair, findLastByte, maskQuoted, maskElementText,
-                markupBits, tagEndBits,       maskBits};
+                markupBits, tagEndBits,       maskBits,     maskCommentsAndQuotes};
     }
 };
 
