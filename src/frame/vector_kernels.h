@@ -21,8 +21,9 @@ namespace ZQB_VECTOR_ISA {
 
 // V provides: Reg, kWidth, load(const char *), store(char *, Reg),
 // splat(char), eq(Reg, Reg), both(Reg, Reg) (and), either(Reg, Reg) (or),
-// bits(Reg) (bit i from byte i's top bit) and byteMask(unsigned) (byte i all
-// ones where bit i is set).
+// bits(Reg) (bit i from byte i's top bit), byteMask(unsigned) (byte i all
+// ones where bit i is set) and maskBytes(char *, uint64_t) (bit 7 set in
+// byte i of 64 where bit i is set).
 template <class V>
 struct VectorKernels {
     using Reg = typename V::Reg;
@@ -184,7 +185,6 @@ struct VectorKernels {
     static void maskQuotedRuns(char *s, std::size_t n) {
         const Reg quote = V::splat('"');
         const Reg bang = V::splat('!');
-        const Reg high = V::splat(static_cast<char>(-128));
         Openings openings;
         bool inside = false;      // between quotes at the step's start
         int64_t pendingFrom = 0;  // while inside: the byte behind the opening quote
@@ -215,10 +215,7 @@ struct VectorKernels {
             const uint64_t masked = state & ~quotes & (~uint64_t(0) >> __builtin_clzll(quotes));
             inside = (state >> 63) != 0;
             if (inside) pendingFrom = base + 64 - __builtin_clzll(quotes);
-            for (std::size_t k = 0; k < 64; k += kWidth) {
-                const unsigned part = static_cast<unsigned>(masked >> k) & kLanes;
-                if (part) V::store(s + p + k, V::either(V::load(s + p + k), V::both(V::byteMask(part), high)));
-            }
+            if (masked) V::maskBytes(s + p, masked);
         }
         // The last bytes one at a time: their openings first, then quotes.
         if (kComments)
@@ -277,7 +274,6 @@ struct VectorKernels {
         const Reg close = V::splat('>');
         const Reg open = V::splat('<');
         const Reg slash = V::splat('/');
-        const Reg high = V::splat(static_cast<char>(-128));
         scalar::ElementTextScan scan;
         std::size_t p = 0;
         // Steps whose every position lies below n - 4, with the byte behind
@@ -322,10 +318,7 @@ struct VectorKernels {
                 const int64_t last = base + 63 - __builtin_clzll(opens);
                 scan.maskedTo = last;
                 scan.nextOpen = last + 5;
-                for (std::size_t k = 0; k < 64; k += kWidth) {
-                    const unsigned part = static_cast<unsigned>(masked >> k) & kLanes;
-                    if (part) V::store(s + p + k, V::either(V::load(s + p + k), V::both(V::byteMask(part), high)));
-                }
+                if (masked) V::maskBytes(s + p, masked);
             }
             if (closes) scan.lastClose = base + 63 - __builtin_clzll(closes);
         }
