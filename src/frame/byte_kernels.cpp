@@ -151,7 +151,8 @@ bool runsSse2() {
 bool runsAvx2() {
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
+    // The AVX2 unit also takes the quote parity by a carry-less multiply.
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("pclmul");
 #else
     return false;
 #endif

@@ -41,6 +41,11 @@ struct Sse2 {
             if (part) store(at + k, either(load(at + k), both(byteMask(part), high)));
         }
     }
+    // Bit i of the result: the parity of bits 0 to i.
+    static uint64_t prefixXor(uint64_t bits) {
+        for (unsigned shift = 1; shift < 64; shift *= 2) bits ^= bits << shift;
+        return bits;
+    }
 };
 
 }  // namespace

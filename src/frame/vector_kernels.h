@@ -22,8 +22,9 @@ namespace ZQB_VECTOR_ISA {
 // V provides: Reg, kWidth, load(const char *), store(char *, Reg),
 // splat(char), eq(Reg, Reg), both(Reg, Reg) (and), either(Reg, Reg) (or),
 // bits(Reg) (bit i from byte i's top bit), byteMask(unsigned) (byte i all
-// ones where bit i is set) and maskBytes(char *, uint64_t) (bit 7 set in
-// byte i of 64 where bit i is set).
+// ones where bit i is set), maskBytes(char *, uint64_t) (bit 7 set in byte
+// i of 64 where bit i is set) and prefixXor(uint64_t) (bit i the parity of
+// bits 0 to i).
 template <class V>
 struct VectorKernels {
     using Reg = typename V::Reg;
@@ -122,18 +123,6 @@ struct VectorKernels {
         if (p < n) scalar::maskBits(s + p, n - p, bits + p / 64);
     }
 
-    // Prefix parity of the quote bits: bit i tells whether an odd number of
-    // quotes stands at or before byte i.
-    static uint64_t prefixParity(uint64_t bits) {
-        bits ^= bits << 1;
-        bits ^= bits << 2;
-        bits ^= bits << 4;
-        bits ^= bits << 8;
-        bits ^= bits << 16;
-        bits ^= bits << 32;
-        return bits;
-    }
-
     // Whether a comment and a section can still close: the end bound is the
     // same for every later opening, so once one finds no close none will.
     struct Openings {
@@ -210,7 +199,7 @@ struct VectorKernels {
                 quotes |= static_cast<uint64_t>(V::bits(V::eq(V::load(s + p + k), quote))) << k;
             if (!quotes) continue;
             const int64_t base = static_cast<int64_t>(p);
-            const uint64_t state = prefixParity(quotes) ^ (inside ? ~uint64_t(0) : 0);
+            const uint64_t state = V::prefixXor(quotes) ^ (inside ? ~uint64_t(0) : 0);
             if (inside && pendingFrom < base) maskRange(s, pendingFrom, base);
             const uint64_t masked = state & ~quotes & (~uint64_t(0) >> __builtin_clzll(quotes));
             inside = (state >> 63) != 0;
