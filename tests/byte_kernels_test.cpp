@@ -186,7 +186,7 @@ TEST(ByteKernelsTest, ScalarReferencesFindWhatTheyName) {
     // AVX2 one wherever the CPU has it.
     EXPECT_GE(forms().size(), 2u);
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) EXPECT_STREQ(forms().back().name, "avx2");
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("pclmul")) EXPECT_STREQ(forms().back().name, "avx2");
 #endif
 }
 
