@@ -11,6 +11,7 @@
 #include "frame/byte_kernels.h"
 #include "frame/state.h"
 #include "frame/text_scan.h"
+#include "oracle/mask_oracle.h"
 #include "support/fixture.h"
 
 namespace {
@@ -20,7 +21,8 @@ namespace {
 const std::vector<std::string> kMarkers = {"<g", "</g", "<", "</", "/g", "<x", "</x", "<<g", "<//g", "\xBCg", "<\xAFg",
                                            "\"", "\"\"", "\"g\"", "\xA2", "\"<\"/>\"", ">", "></", "</</", ">x</g>",
                                            "\xBE</", "'", "x'\xA7>", "/>", "//>", "\xAF>", "/\xBE", "<a/>",
-                                           "\x1F", "!", "\xA0", "\t\n"};
+                                           "\x1F", "!", "\xA0", "\t\n", "<!--", "-->", "<!--\"-->", "<![CDATA[",
+                                           "]]>", "<![CDATA[\"]]>", "<!---->"};
 
 std::vector<zqb::KernelForm> forms() {
     const zqb::KernelForm *all = nullptr;
@@ -84,7 +86,8 @@ std::vector<zqb::KernelForm> forms() {
             reference.maskBits(expected.data(), n, masks.data());
             if (masked != expected) return fail("mask bits, pattern", pattern, pattern);
         }
-        for (const auto pass : {&zqb::KernelForm::maskQuoted, &zqb::KernelForm::maskElementText}) {
+        for (const auto pass : {&zqb::KernelForm::maskQuoted, &zqb::KernelForm::maskElementText,
+                                &zqb::KernelForm::maskCommentsAndQuotes}) {
             std::vector<char> masked = exact, expected = exact;
             (form.*pass)(masked.data(), n);
             (reference.*pass)(expected.data(), n);
@@ -183,7 +186,7 @@ TEST(ByteKernelsTest, ScalarReferencesFindWhatTheyName) {
     // AVX2 one wherever the CPU has it.
     EXPECT_GE(forms().size(), 2u);
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) EXPECT_STREQ(forms().back().name, "avx2");
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("pclmul")) EXPECT_STREQ(forms().back().name, "avx2");
 #endif
 }
 
@@ -241,6 +244,57 @@ TEST(ByteKernelsTest, LongElementTextsAtEveryAlignment) {
             bytes += "</a><b>tail</b>\n";
             ASSERT_TRUE(formsAgree(bytes, 0, bytes.size(), 'a')) << lead << " " << length;
         }
+    }
+}
+
+// The comment pass then the quote pass, as the literal passes do them.
+std::string literalCommentsAndQuotes(const std::string &text) {
+    oracle::MaskModel m;
+    m.text = text;
+    oracle::maskComments(m);
+    oracle::maskQuotedText(m);
+    return m.text;
+}
+
+TEST(ByteKernelsTest, CommentsAndQuotesAboutTheStepsBounds) {
+    // An opening and its close at every position about the first steps'
+    // ends, with a quote in front (pairing across the comment), inside it
+    // (masked, so pairing nothing) and behind it; texts ending right behind
+    // the close, one byte later and further on; unclosed ones, once and
+    // again, of both kinds.
+    std::vector<std::string> texts;
+    const char *const opens[][2] = {{"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<!--", "--"}, {"<![CDATA[", "]>"}};
+    for (const auto &kind : opens) {
+        for (std::size_t at = 0; at < 140; at += at < 50 || (at > 70 && at < 120) ? 7 : 1) {
+            for (std::size_t length = 0; length < 80; length += length < 6 || (length > 55 && length < 70) ? 1 : 9) {
+                std::string body(length, 'b');
+                if (length > 3) body[length / 2] = '"';
+                if (length > 6) body[2] = '>';
+                for (const char *tail : {"", "x", "x\"y", "\"\n<a>t</a>\n"}) {
+                    std::string text(at, 'a');
+                    if (at > 10) text[at - 9] = '"';
+                    texts.push_back(text + kind[0] + body + kind[1] + tail);
+                    texts.push_back(text + kind[0] + body + kind[1] + "<!--x" + kind[0] + "-->" + tail);
+                }
+            }
+        }
+    }
+    std::mt19937 rng(23);
+    const char *const pieces[] = {"<!--", "-->", "<![CDATA[", "]]>", "\"", "<!", "--", "]]", ">", "-", "a", "\xA2",
+                                  "\"\"", "<", "!", "\n", "<!---->"};
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        for (unsigned i = rng() % 90; i > 0; --i) {
+            if (rng() % 30 == 0) text.append(rng() % 70, 'n');
+            text += pieces[rng() % (sizeof pieces / sizeof pieces[0])];
+        }
+        texts.push_back(text);
+    }
+    for (const std::string &text : texts) {
+        std::string scalar = text;
+        zqb::scalar::maskCommentsAndQuotes(&scalar[0], scalar.size());
+        ASSERT_EQ(scalar, literalCommentsAndQuotes(text)) << text;
+        ASSERT_TRUE(formsAgree(text, 0, text.size(), 'a')) << text;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "frame/byte_kernels.h"
 
+#include <cstring>
+
 namespace zqb {
 
 namespace scalar {
@@ -93,6 +95,42 @@ void maskElementText(char *s, std::size_t n) {
     maskElementTextFrom(s, 0, n, scan);
 }
 
+// First j >= from where c, c and '>' stand, j + 2 < n; n when none.
+static std::size_t findClose(const char *s, std::size_t from, std::size_t n, char c) {
+    for (std::size_t j = from; j + 2 < n; ++j)
+        if (s[j] == c && s[j + 1] == c && s[j + 2] == '>') return j;
+    return n;
+}
+
+void maskComments(char *s, std::size_t n) {
+    // The end bound is the same for every later opening: once one of a kind
+    // finds no close, none will.
+    bool commentsClose = true;
+    bool sectionsClose = true;
+    for (std::size_t i = 0; i + 7 < n; ++i) {
+        if (s[i] != '<' || s[i + 1] != '!') continue;
+        std::size_t close;
+        if (commentsClose && s[i + 2] == '-' && s[i + 3] == '-') {
+            close = findClose(s, i + 4, n, '-');
+            commentsClose = close + 3 < n;
+            if (!commentsClose) continue;
+        } else if (sectionsClose && i + 9 <= n && std::memcmp(s + i + 2, "[CDATA[", 7) == 0) {
+            close = findClose(s, i + 9, n, ']');
+            sectionsClose = close < n;
+            if (!sectionsClose) continue;
+        } else {
+            continue;
+        }
+        for (std::size_t k = i; k < close + 3; ++k) s[k] = static_cast<char>(s[k] | 0x80);
+        i = close + 2;  // the scan goes on at the byte behind the close
+    }
+}
+
+void maskCommentsAndQuotes(char *s, std::size_t n) {
+    maskComments(s, n);
+    maskQuoted(s, n);
+}
+
 }  // namespace scalar
 
 namespace {
@@ -113,7 +151,8 @@ bool runsSse2() {
 bool runsAvx2() {
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
+    // The AVX2 unit also takes the quote parity by a carry-less multiply.
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("pclmul");
 #else
     return false;
 #endif
@@ -127,7 +166,8 @@ struct Chosen {
     Chosen() {
         forms[count++] = {"scalar",           scalar::findTagCandidate, scalar::findBytePair,
                           scalar::findLastByte, scalar::maskQuoted,       scalar::maskElementText,
-                          scalar::markupBits,   scalar::tagEndBits,       scalar::maskBits};
+                          scalar::markupBits,   scalar::tagEndBits,       scalar::maskBits,
+                          scalar::maskCommentsAndQuotes};
         if (runsSse2() && (forms[count] = sse2::form()).name) ++count;
         if (runsAvx2() && (forms[count] = avx2::form()).name) ++count;
         fastest = forms[count - 1];
@@ -159,6 +199,8 @@ MaskBitsKernel maskBitsKernel() { return chosen().fastest.maskBits; }
 void maskQuoted(char *s, std::size_t n) { chosen().fastest.maskQuoted(s, n); }
 
 void maskElementText(char *s, std::size_t n) { chosen().fastest.maskElementText(s, n); }
+
+void maskCommentsAndQuotes(char *s, std::size_t n) { chosen().fastest.maskCommentsAndQuotes(s, n); }
 
 std::size_t kernelForms(const KernelForm *&forms) {
     forms = chosen().forms;

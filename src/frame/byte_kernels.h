@@ -49,6 +49,13 @@ using MaskQuotedKernel = void (*)(char *s, std::size_t n);
 // n - 4, and the four bytes behind one taken are not looked at for another.
 using MaskElementTextKernel = void (*)(char *s, std::size_t n);
 
+// The comment pass, then the quote pass over the text it left: sets bit 7
+// of every byte of each comment, "<!--" up to the first "-->" that has a
+// byte behind it, and of each CDATA section, "<![CDATA[" up to the first
+// "]]>" (the openings taken left to right at positions below n - 7, the one
+// that opens first masked whole); then as MaskQuotedKernel.
+using MaskCommentsAndQuotesKernel = void (*)(char *s, std::size_t n);
+
 // The fastest forms the CPU has.
 std::size_t findTagCandidate(const char *s, std::size_t n, char c);
 std::size_t findBytePair(const char *s, std::size_t n, char a, char b);
@@ -60,6 +67,7 @@ void maskElementText(char *s, std::size_t n);
 MarkupBitsKernel markupBitsKernel();
 MaskBitsKernel maskBitsKernel();
 TagEndBitsKernel tagEndBitsKernel();
+void maskCommentsAndQuotes(char *s, std::size_t n);
 
 // Every form the build holds and the CPU runs, the scalar reference first,
 // each with its name; for the tests that compare them.
@@ -73,6 +81,7 @@ struct KernelForm {
     MarkupBitsKernel markupBits;
     TagEndBitsKernel tagEndBits;
     MaskBitsKernel maskBits;
+    MaskCommentsAndQuotesKernel maskCommentsAndQuotes;
 };
 std::size_t kernelForms(const KernelForm *&forms);
 
@@ -101,6 +110,8 @@ struct ElementTextScan {
 };
 // The scan from position from on, to the end.
 void maskElementTextFrom(char *s, std::size_t from, std::size_t n, ElementTextScan &scan);
+void maskComments(char *s, std::size_t n);
+void maskCommentsAndQuotes(char *s, std::size_t n);
 }
 // The vector forms, each in the namespace of its instruction set: every
 // function a unit compiled for that set defines lies there, so none can be

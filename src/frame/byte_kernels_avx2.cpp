@@ -34,6 +34,30 @@ struct Avx2 {
         const __m256i select = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ULL));
         return _mm256_cmpeq_epi8(_mm256_and_si256(spread, select), select);
     }
+    // Sets bit 7 of byte i of the 64 bytes at `at` where bit i of bits is set:
+    // the word spread once, each register's bytes chosen from it.
+    static void maskBytes(char *at, uint64_t bits) {
+        const __m256i word = _mm256_set1_epi64x(static_cast<long long>(bits));
+        const __m256i select = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ULL));
+        const __m256i high = _mm256_set1_epi8(static_cast<char>(-128));
+        const __m256i front = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,  //
+                                               2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+        const __m256i back = _mm256_setr_epi8(4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5,  //
+                                              6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7);
+        const __m256i lower = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(word, front), select), select);
+        const __m256i upper = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(word, back), select), select);
+        store(at, _mm256_or_si256(load(at), _mm256_and_si256(lower, high)));
+        store(at + 32, _mm256_or_si256(load(at + 32), _mm256_and_si256(upper, high)));
+    }
+    // Bit i of the result: the parity of bits 0 to i, by a carry-less
+    // multiply with all ones.
+    static uint64_t prefixXor(uint64_t bits) {
+        const __m128i word = _mm_set_epi64x(0, static_cast<long long>(bits));
+        const __m128i product = _mm_clmulepi64_si128(word, _mm_set1_epi8(-1), 0);
+        uint64_t result;
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(&result), product);
+        return result;
+    }
 };
 
 }  // namespace

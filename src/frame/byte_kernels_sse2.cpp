@@ -33,6 +33,19 @@ struct Sse2 {
         const int high = static_cast<int>(((bits >> 8) & 0xFF) * 0x01010101u);
         return _mm_cmpeq_epi8(_mm_and_si128(_mm_set_epi32(high, high, low, low), select), select);
     }
+    // Sets bit 7 of byte i of the 64 bytes at `at` where bit i of bits is set.
+    static void maskBytes(char *at, uint64_t bits) {
+        const Reg high = splat(static_cast<char>(-128));
+        for (std::size_t k = 0; k < 64; k += kWidth) {
+            const unsigned part = static_cast<unsigned>(bits >> k) & 0xFFFF;
+            if (part) store(at + k, either(load(at + k), both(byteMask(part), high)));
+        }
+    }
+    // Bit i of the result: the parity of bits 0 to i.
+    static uint64_t prefixXor(uint64_t bits) {
+        for (unsigned shift = 1; shift < 64; shift *= 2) bits ^= bits << shift;
+        return bits;
+    }
 };
 
 }  // namespace

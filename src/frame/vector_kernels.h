@@ -21,8 +21,10 @@ namespace ZQB_VECTOR_ISA {
 
 // V provides: Reg, kWidth, load(const char *), store(char *, Reg),
 // splat(char), eq(Reg, Reg), both(Reg, Reg) (and), either(Reg, Reg) (or),
-// bits(Reg) (bit i from byte i's top bit) and byteMask(unsigned) (byte i all
-// ones where bit i is set).
+// bits(Reg) (bit i from byte i's top bit), byteMask(unsigned) (byte i all
+// ones where bit i is set), maskBytes(char *, uint64_t) (bit 7 set in byte
+// i of 64 where bit i is set) and prefixXor(uint64_t) (bit i the parity of
+// bits 0 to i).
 template <class V>
 struct VectorKernels {
     using Reg = typename V::Reg;
@@ -121,41 +123,105 @@ struct VectorKernels {
         if (p < n) scalar::maskBits(s + p, n - p, bits + p / 64);
     }
 
-    // Prefix parity of the quote bits: bit i tells whether an odd number of
-    // quotes stands at or before byte i.
-    static unsigned prefixParity(unsigned bits) {
-        bits ^= bits << 1;
-        bits ^= bits << 2;
-        bits ^= bits << 4;
-        bits ^= bits << 8;
-        bits ^= bits << 16;
-        return bits;
+    // Whether a comment and a section can still close: the end bound is the
+    // same for every later opening, so once one finds no close none will.
+    struct Openings {
+        bool commentsClose = true;
+        bool sectionsClose = true;
+    };
+
+    // First j >= from where c, c and '>' stand, j + 2 < n; n when none.
+    static std::size_t findClose(const char *s, std::size_t from, std::size_t n, char c) {
+        const Reg twin = V::splat(c);
+        const Reg close = V::splat('>');
+        std::size_t j = from;
+        for (; j + kWidth + 2 <= n; j += kWidth) {
+            const unsigned hits = V::bits(V::both(V::both(V::eq(V::load(s + j), twin), V::eq(V::load(s + j + 1), twin)),
+                                                  V::eq(V::load(s + j + 2), close)));
+            if (hits) return j + static_cast<std::size_t>(__builtin_ctz(hits));
+        }
+        for (; j + 2 < n; ++j)
+            if (s[j] == c && s[j + 1] == c && s[j + 2] == '>') return j;
+        return n;
     }
 
-    static void maskQuoted(char *s, std::size_t n) {
-        const Reg quote = V::splat('"');
-        // Nothing behind the last quote is masked: it closes a pair or has no
-        // partner. So the pass stops there, and the parity of the quotes in
-        // front of each byte decides the rest.
-        const std::size_t limit = findLastByte(s, n, '"');
-        if (limit == n) return;
-        const Reg high = V::splat(static_cast<char>(-128));
-        unsigned inside = 0;  // all ones while between quotes
-        std::size_t p = 0;
-        for (; p + kWidth <= limit; p += kWidth) {
-            Reg v = V::load(s + p);
-            const unsigned quotes = V::bits(V::eq(v, quote));
-            if (!quotes && !inside) continue;
-            const unsigned state = prefixParity(quotes) ^ inside;
-            const unsigned masked = state & ~quotes & kLanes;
-            if (masked) {
-                v = V::either(v, V::both(V::byteMask(masked), high));
-                V::store(s + p, v);
-            }
-            inside = (state >> (kWidth - 1)) & 1 ? ~0u : 0u;
+    // An opening at i (i + 7 < n): "<!--" up to the first "-->" that has a
+    // byte behind it, or "<![CDATA[" up to the first "]]>", masked whole.
+    static void maskOpening(char *s, std::size_t n, std::size_t i, Openings &openings) {
+        if (s[i] != '<' || s[i + 1] != '!') return;
+        std::size_t close;
+        if (openings.commentsClose && s[i + 2] == '-' && s[i + 3] == '-') {
+            close = findClose(s, i + 4, n, '-');
+            openings.commentsClose = close + 3 < n;
+            if (!openings.commentsClose) return;
+        } else if (openings.sectionsClose && i + 9 <= n && s[i + 2] == '[' && s[i + 3] == 'C' && s[i + 4] == 'D' &&
+                   s[i + 5] == 'A' && s[i + 6] == 'T' && s[i + 7] == 'A' && s[i + 8] == '[') {
+            close = findClose(s, i + 9, n, ']');
+            openings.sectionsClose = close < n;
+            if (!openings.sectionsClose) return;
+        } else {
+            return;
         }
-        scalar::maskQuotedTail(s, p, limit, inside != 0);
+        maskRange(s, static_cast<int64_t>(i), static_cast<int64_t>(close + 3));
     }
+
+    // 64 bytes a step. With comments, the openings whose '<' stands in the
+    // step are masked first (found by their '!', rare), then the step's
+    // quotes are paired by the parity of the quotes in front of each byte.
+    // The bytes behind a step's last quote, when it opens, wait for their
+    // partner: a last quote without one masks nothing behind it.
+    template <bool kComments>
+    static void maskQuotedRuns(char *s, std::size_t n) {
+        const Reg quote = V::splat('"');
+        const Reg bang = V::splat('!');
+        Openings openings;
+        bool inside = false;      // between quotes at the step's start
+        int64_t pendingFrom = 0;  // while inside: the byte behind the opening quote
+        std::size_t p = 0;
+        // The '!' behind an opening's '<' may stand one byte past the step.
+        for (; p + 64 + 1 <= n; p += 64) {
+            if (kComments) {
+                Reg any = V::eq(V::load(s + p + 1), bang);
+                for (std::size_t k = kWidth; k < 64; k += kWidth)
+                    any = V::either(any, V::eq(V::load(s + p + 1 + k), bang));
+                if (V::bits(any)) {
+                    uint64_t bangs = 0;
+                    for (std::size_t k = 0; k < 64; k += kWidth)
+                        bangs |= static_cast<uint64_t>(V::bits(V::eq(V::load(s + p + 1 + k), bang))) << k;
+                    for (; bangs; bangs &= bangs - 1) {
+                        const std::size_t i = p + static_cast<std::size_t>(__builtin_ctzll(bangs));
+                        if (i + 7 < n) maskOpening(s, n, i, openings);
+                    }
+                }
+            }
+            uint64_t quotes = 0;
+            for (std::size_t k = 0; k < 64; k += kWidth)
+                quotes |= static_cast<uint64_t>(V::bits(V::eq(V::load(s + p + k), quote))) << k;
+            if (!quotes) continue;
+            const int64_t base = static_cast<int64_t>(p);
+            const uint64_t state = V::prefixXor(quotes) ^ (inside ? ~uint64_t(0) : 0);
+            if (inside && pendingFrom < base) maskRange(s, pendingFrom, base);
+            const uint64_t masked = state & ~quotes & (~uint64_t(0) >> __builtin_clzll(quotes));
+            inside = (state >> 63) != 0;
+            if (inside) pendingFrom = base + 64 - __builtin_clzll(quotes);
+            if (masked) V::maskBytes(s + p, masked);
+        }
+        // The last bytes one at a time: their openings first, then quotes.
+        if (kComments)
+            for (std::size_t i = p; i + 7 < n; ++i) maskOpening(s, n, i, openings);
+        for (std::size_t i = p; i < n; ++i) {
+            if (s[i] != '"') continue;
+            if (inside)
+                maskRange(s, pendingFrom, static_cast<int64_t>(i));
+            else
+                pendingFrom = static_cast<int64_t>(i) + 1;
+            inside = !inside;
+        }
+    }
+
+    static void maskQuoted(char *s, std::size_t n) { maskQuotedRuns<false>(s, n); }
+
+    static void maskCommentsAndQuotes(char *s, std::size_t n) { maskQuotedRuns<true>(s, n); }
 
     // Sets bit 7 of the word of type W at `at`.
     template <class W>
@@ -187,16 +253,16 @@ struct VectorKernels {
         }
     }
 
-    // 64 bytes a step: the '>' and "</" of the step as bits, the element
-    // texts that end in the step masked by bits too, with one store per
-    // register at the step's end (the bits of the bytes behind a taken "</"
-    // do not change when the bytes in front of it are masked); a text that
-    // began in an earlier step has its front masked at once.
+    // 64 bytes a step: the '>' and "</" of the step as bits. Each "</" taken
+    // masks the bytes between the last '>' in front of it and itself: in the
+    // step, the bits below it and above the step's last '>' below it; a text
+    // that began in an earlier step has its front masked at once. The "</"
+    // are taken left to right, none within 4 bytes behind one taken: only
+    // where two stand that close (rare) are they taken one by one.
     static void maskElementText(char *s, std::size_t n) {
         const Reg close = V::splat('>');
         const Reg open = V::splat('<');
         const Reg slash = V::splat('/');
-        const Reg high = V::splat(static_cast<char>(-128));
         scalar::ElementTextScan scan;
         std::size_t p = 0;
         // Steps whose every position lies below n - 4, with the byte behind
@@ -210,37 +276,47 @@ struct VectorKernels {
                          << k;
             }
             const int64_t base = static_cast<int64_t>(p);
-            uint64_t masked = 0;
-            while (opens) {
-                const unsigned at = static_cast<unsigned>(__builtin_ctzll(opens));
-                opens &= opens - 1;
-                const int64_t j = base + at;
-                if (j < scan.nextOpen) continue;
-                const uint64_t before = closes & ((uint64_t(1) << at) - 1);
-                if (before) scan.lastClose = base + 63 - __builtin_clzll(before);
-                if (j >= 1 && scan.lastClose >= 0) {
-                    int64_t from = scan.lastClose + 1 > scan.maskedTo ? scan.lastClose + 1 : scan.maskedTo;
-                    if (from < base) {
-                        maskRange(s, from, base);
-                        from = base;
+            if (opens) {
+                // A "</" taken at the end of the step before hides the first
+                // bytes of this one (at most 4).
+                if (scan.nextOpen > base) opens &= ~((uint64_t(1) << (scan.nextOpen - base)) - 1);
+                if ((opens & (opens - 1)) && (opens & ((opens << 2) | (opens << 3) | (opens << 4)))) {
+                    uint64_t taken = 0;
+                    for (uint64_t rest = opens; rest;) {
+                        const uint64_t first = rest & (0 - rest);
+                        taken |= first;
+                        rest &= ~(first * 0x1F);
                     }
-                    if (from < j) masked |= ((uint64_t(1) << at) - 1) & ~((uint64_t(1) << (from - base)) - 1);
-                    scan.maskedTo = j;
+                    opens = taken;
                 }
-                scan.nextOpen = j + 5;
+            }
+            if (opens) {
+                uint64_t masked = 0;
+                for (uint64_t rest = opens; rest; rest &= rest - 1) {
+                    const uint64_t below = (rest & (0 - rest)) - 1;
+                    const uint64_t closesBelow = closes & below;
+                    if (closesBelow) {
+                        masked |= below ^ (~uint64_t(0) >> __builtin_clzll(closesBelow));
+                    } else if (scan.lastClose >= 0) {
+                        masked |= below;
+                        const int64_t from = scan.lastClose + 1 > scan.maskedTo ? scan.lastClose + 1 : scan.maskedTo;
+                        if (from < base) maskRange(s, from, base);
+                        scan.maskedTo = base;
+                    }
+                }
+                const int64_t last = base + 63 - __builtin_clzll(opens);
+                scan.maskedTo = last;
+                scan.nextOpen = last + 5;
+                if (masked) V::maskBytes(s + p, masked);
             }
             if (closes) scan.lastClose = base + 63 - __builtin_clzll(closes);
-            for (std::size_t k = 0; masked && k < 64; k += kWidth) {
-                const unsigned part = static_cast<unsigned>(masked >> k) & kLanes;
-                if (part) V::store(s + p + k, V::either(V::load(s + p + k), V::both(V::byteMask(part), high)));
-            }
         }
         scalar::maskElementTextFrom(s, p, n, scan);
     }
 
     static KernelForm form(const char *name) {
         return {name,       findTagCandidate, findBytePair, findLastByte, maskQuoted, maskElementText,
-                markupBits, tagEndBits,       maskBits};
+                markupBits, tagEndBits,       maskBits,     maskCommentsAndQuotes};
     }
 };
 
