@@ -160,6 +160,8 @@ void maskQuoted(char *s, std::size_t n) { chosen().fastest.maskQuoted(s, n); }
 
 void maskElementText(char *s, std::size_t n) { chosen().fastest.maskElementText(s, n); }
 
+TagCandidateKernel tagCandidateKernel() { return chosen().fastest.tagCandidate; }
+
 std::size_t kernelForms(const KernelForm *&forms) {
     forms = chosen().forms;
     return chosen().count;
