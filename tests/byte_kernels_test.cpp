@@ -210,6 +210,32 @@ TEST(ByteKernelsTest, EveryFormAgreesWithEveryMarkerAtEveryPosition) {
     }
 }
 
+// The tag-candidate search takes two blocks a round, then one, then bytes:
+// every form against the scalar reference with the marker at every position
+// of texts up to past two AVX2 rounds, a decoy in front of it, the search
+// started at every offset of the first block.
+TEST(ByteKernelsTest, TagCandidatesAcrossRoundsBlocksAndTails) {
+    const zqb::KernelForm reference = forms()[0];
+    for (const char *marker : {"<g", "</g", "<x", "</x", "<\xE7", "/g"}) {
+        for (std::size_t length = 0; length <= 200; ++length) {
+            for (std::size_t at = 0; at <= length; ++at) {
+                std::string bytes(length, 'a');
+                bytes.replace(at, std::min(std::strlen(marker), length - at), marker, std::min(std::strlen(marker), length - at));
+                // A decoy: a candidate for another first byte.
+                if (at >= 40) bytes.replace(at - 40, 3, "</h");
+                for (const std::size_t from : {std::size_t(0), std::size_t(1), std::size_t(17), std::size_t(31)}) {
+                    if (from > length) continue;
+                    const std::size_t want = reference.tagCandidate(bytes.data() + from, length - from, 'g');
+                    for (const zqb::KernelForm &form : forms())
+                        ASSERT_EQ(form.tagCandidate(bytes.data() + from, length - from, 'g'), want)
+                            << form.name << " marker " << marker << " at " << at << " length " << length << " from "
+                            << from;
+                }
+            }
+        }
+    }
+}
+
 TEST(ByteKernelsTest, EveryAlignmentAndLongRuns) {
     std::string runs;
     for (const char *piece : {"<", "/", "</", "<x", "\n", "\"", "\"ab", "\xA2", ">", "></", ">ab</", "</</"})

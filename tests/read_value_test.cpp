@@ -189,6 +189,44 @@ TEST_F(ReadValueTest, BytesFromTheFileComeBackAsTheyCame) {
     EXPECT_EQ(read("price"), "\xE2\x82\xAC 5 & more");
 }
 
+// An attribute value by the flat rules goes straight into the caller's
+// buffer; it reads as the general reading (readValue) reads it: values of
+// every length around the short copy's bound and the 255-byte cut, entities
+// cut by it, bytes from the file with bit 7 set, quoted and unquoted, the
+// text's gap anywhere.
+TEST_F(ReadValueTest, AttributeValueReadsAsTheGeneralReading) {
+    static const char *const kPieces[] = {"a", "&amp;", "&lt;", "&am", "&", " ", ">", "\xC3\xBC", "&quot;", "z"};
+    std::mt19937 random(255);
+    for (int round = 0; round < 600; ++round) {
+        const std::size_t target = round % 3 == 0 ? 250 + random() % 12 : round % 3 == 1 ? 28 + random() % 8 : random() % 6;
+        const bool quoted = round % 4 != 3;
+        std::string value;
+        while (value.size() < target) {
+            const char *piece = kPieces[random() % (sizeof kPieces / sizeof kPieces[0])];
+            // An unquoted value ends at a blank or '>': none in it.
+            if (!quoted && (std::strchr(piece, ' ') || std::strchr(piece, '>'))) continue;
+            value += piece;
+        }
+        const std::string tag = quoted ? "<e v=\"" + value + "\" w=\"1\">" : "<e v=" + value + " w=1>";
+        ASSERT_TRUE(load(rooted(tag + "t</e>"), "r"));
+        zqb::Document &d = zqb::flatDocument();
+        const std::size_t gap = random() % (d.docText.size() + 1);
+        d.docText.replace(gap, gap, "<");
+        d.docText.replace(gap, gap + 1, "");
+        ASSERT_EQ(ZQB_getFrstGroup("e", 1), 1);
+        zqb::ValueSpan span;
+        ASSERT_TRUE(zqb::findValue(d, "v", span));
+        ASSERT_TRUE(span.inStartTag);
+        std::string want;
+        zqb::readValue(d, span, 255, want);
+        SCOPED_TRACE(tag + " gap " + std::to_string(gap));
+        EXPECT_EQ(read("v"), want);
+        EXPECT_EQ(st().valueStart, span.span.start);
+        EXPECT_EQ(st().valueEnd, span.span.end);
+        if (quoted) EXPECT_EQ(rawLength(), int32_t(value.size()));
+    }
+}
+
 TEST(DecodeEntities, OnePassInPlace) {
     struct Case {
         const char *in;

@@ -588,6 +588,81 @@ TEST_F(SelectTest, AgreesWithTheOrdinalCount) {
     }
 }
 
+// A selection walks its element with the bytes read in place where they lie
+// in front of the gap, and looks a bounded way behind the end tag for the
+// next start tag, where the next search then starts. Chains of next searches
+// against the literal ordinal count: the next match just inside, at and just
+// past that bound, behind candidates that are no start tag, elements of the
+// same name inside, names of one to three bytes against a root end tag at
+// the text's end, the gap anywhere, and tags inserted around the bound
+// between two searches.
+TEST_F(SelectTest, NextSearchesAgreeWithTheOrdinalCountAroundTheLookAhead) {
+    struct Filler {
+        const char *what;
+        std::string (*make)(std::size_t length);
+    };
+    const Filler fillers[] = {
+        {"blanks", [](std::size_t length) { return std::string(length, ' '); }},
+        {"line ends", [](std::size_t length) { return std::string(length, '\n'); }},
+        {"candidates", [](std::size_t length) {
+             // Tags whose names share the first byte, none of them the name.
+             std::string out;
+             while (out.size() + 5 <= length) out += out.size() % 2 ? "<gx/>" : "</gx>";
+             return out + std::string(length - out.size(), ' ');
+         }},
+        {"comment", [](std::size_t length) {
+             return length < 7 ? std::string(length, ' ') : "<!--" + std::string(length - 7, 'g') + "-->";
+         }},
+    };
+    const std::size_t lengths[] = {0, 1, 2, 495, 500, 505, 508, 509, 510, 511, 512, 513, 514, 515, 520, 530, 1100};
+    const std::string inners[] = {"", "text", "<g>in</g>", "<h/><g2></g2>", "\n", "<g x=\"</g>\">q</g>"};
+    const std::string names[] = {"g", "gg", "ggg"};
+    std::mt19937 rng(9);
+    for (const std::string &name : names)
+        for (const Filler &filler : fillers)
+            for (const std::string &tail : {std::string(), std::string("\n"), std::string("\n\n\n")}) {
+                std::string body;
+                std::size_t k = 0;
+                for (const std::size_t length : lengths) {
+                    body += filler.make(length) + "<" + name + (k % 2 ? " a=\"1\">" : ">") +
+                            inners[k % std::size(inners)] + "</" + name + (k % 3 == 2 ? " >" : ">");
+                    ++k;
+                }
+                const std::string text = "<r>" + body + filler.make(lengths[k % std::size(lengths)]) + "</r>" + tail;
+                for (int variant = 0; variant < 4; ++variant) {
+                    ASSERT_TRUE(load(text, "r"));
+                    zqb::Document &d = zqb::flatDocument();
+                    // The text as it was, its gap moved to a point of the variant.
+                    const std::size_t gap = variant == 0 ? d.docText.size() : rng() % d.docText.size();
+                    d.docText.replace(gap, gap, "<");
+                    d.docText.replace(gap, gap + 1, "");
+                    SCOPED_TRACE(name + " " + filler.what + " tail " + std::to_string(tail.size()) + " gap " +
+                                 std::to_string(gap));
+                    oracle::Selection model = oracle::snapshot(d);
+                    uint8_t expected = oracle::getFrstGroup(model, name, 1);
+                    ASSERT_EQ(ZQB_getFrstGroup(name.c_str(), 1), expected);
+                    for (int step = 0; expected; ++step) {
+                        if (variant == 3 && step % 3 == 1) {
+                            // Tags inserted near where the last selection stopped looking.
+                            const int32_t close = entry(2).closeStart;
+                            const int32_t at = std::min<int32_t>(close + 1 + 505 + int32_t(rng() % 14),
+                                                                 int32_t(d.docText.size()) - 1);
+                            const std::string bytes = rng() % 2 ? "<" + name + "></" + name + ">" : "x";
+                            zqb::spliceText(d, at, at, bytes);
+                            zqb::shiftLevels(d, at, at, int32_t(bytes.size()));
+                        }
+                        model = oracle::snapshot(d);
+                        expected = oracle::getNextGroup(model, name, 1);
+                        ASSERT_EQ(ZQB_getNextGroup(name.c_str(), 1), expected) << "step " << step;
+                        for (int e = 0; e < zqb::kLevelCount; ++e)
+                            ASSERT_TRUE(entry(e) == model.table[e]) << "step " << step << " entry " << e;
+                        ASSERT_EQ(st().depth, model.depth);
+                        ASSERT_EQ(lastError(), model.error);
+                    }
+                }
+            }
+}
+
 // The tag tests read the bytes in place where the tag lies in front of the
 // text's gap: against the byte-by-byte reading with the gap at every
 // position, tags at the text's end and cut by it, both rules.

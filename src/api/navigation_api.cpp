@@ -6,6 +6,14 @@ using zqb::Document;
 
 namespace {
 
+// nameArgument's checks with the name measured once: the calls made once
+// an item pass it on as a view. The refusals are nameArgument's own.
+bool nameView(Document &d, const char *name, std::string_view &view) {
+    if (!name || !*name) return zqb::nameArgument(d, name);
+    view = name;
+    return view.size() <= zqb::kMaxNameLength || zqb::nameArgument(d, name);
+}
+
 // A single selection (first or next) changes the selection only behind its
 // last step that can fail, so it runs as a reading call, without a snapshot;
 // the last one selects many times.
@@ -18,7 +26,8 @@ zqb_status selectWith(zqb_doc *doc, const char *name, int level, Select select, 
             ~Descendants() { d.descendants = false; }
         } reset{d};
         d.descendants = descendants;
-        return zqb::nameArgument(d, name) && select(d, name, static_cast<int32_t>(level));
+        std::string_view view;
+        return nameView(d, name, view) && select(d, view, static_cast<int32_t>(level));
     });
 }
 
@@ -75,7 +84,8 @@ zqb_status ZQB_CALL zqb_get(zqb_doc *doc, const char *name, const char **value, 
     return zqb::onDocument<zqb::CallKind::reading>(doc, [&](Document &d) -> uint8_t {
         if (!value || !length) return zqb::reportError(d, ZQB_ERR_ARGUMENT, "Null result pointer");
         zqb::ValueSpan found;
-        if (!zqb::nameArgument(d, name) || !zqb::findValue(d, name, found)) return 0;
+        std::string_view view;
+        if (!nameView(d, name, view) || !zqb::findValue(d, view, found)) return 0;
         zqb::readValue(d, found, static_cast<std::size_t>(-1), d.valueText);
         d.valueStart = found.span.start;
         d.valueEnd = found.span.end;

@@ -201,6 +201,7 @@ void maskQuoted(char *s, std::size_t n) { chosen().fastest.maskQuoted(s, n); }
 void maskElementText(char *s, std::size_t n) { chosen().fastest.maskElementText(s, n); }
 
 void maskCommentsAndQuotes(char *s, std::size_t n) { chosen().fastest.maskCommentsAndQuotes(s, n); }
+TagCandidateKernel tagCandidateKernel() { return chosen().fastest.tagCandidate; }
 
 std::size_t kernelForms(const KernelForm *&forms) {
     forms = chosen().forms;

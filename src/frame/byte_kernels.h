@@ -68,6 +68,8 @@ MarkupBitsKernel markupBitsKernel();
 MaskBitsKernel maskBitsKernel();
 TagEndBitsKernel tagEndBitsKernel();
 void maskCommentsAndQuotes(char *s, std::size_t n);
+// The fastest tag-candidate form, for a walk that asks for many candidates.
+TagCandidateKernel tagCandidateKernel();
 
 // Every form the build holds and the CPU runs, the scalar reference first,
 // each with its name; for the tests that compare them.

@@ -35,13 +35,26 @@ struct VectorKernels {
         const Reg open = V::splat('<');
         const Reg slash = V::splat('/');
         const Reg first = V::splat(c);
-        std::size_t p = 0;
         // Each block looks two bytes past its end: the byte after '<' and
         // the one after "</".
-        for (; p + kWidth + 2 <= n; p += kWidth) {
+        const auto candidates = [&](std::size_t p) {
             const Reg v1 = V::load(s + p + 1);
             const Reg follows = V::either(V::eq(v1, first), V::both(V::eq(v1, slash), V::eq(V::load(s + p + 2), first)));
-            const unsigned hits = V::bits(V::both(V::eq(V::load(s + p), open), follows));
+            return V::both(V::eq(V::load(s + p), open), follows);
+        };
+        std::size_t p = 0;
+        // Two blocks a round, tested as one: an element's text mostly spans
+        // several.
+        for (; p + 2 * kWidth + 2 <= n; p += 2 * kWidth) {
+            const Reg low = candidates(p);
+            const Reg high = candidates(p + kWidth);
+            if (!V::bits(V::either(low, high))) continue;
+            const unsigned hits = V::bits(low);
+            if (hits) return p + static_cast<std::size_t>(__builtin_ctz(hits));
+            return p + kWidth + static_cast<std::size_t>(__builtin_ctz(V::bits(high)));
+        }
+        for (; p + kWidth + 2 <= n; p += kWidth) {
+            const unsigned hits = V::bits(candidates(p));
             if (hits) return p + static_cast<std::size_t>(__builtin_ctz(hits));
         }
         return p + scalar::findTagCandidate(s + p, n - p, c);

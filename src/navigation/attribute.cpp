@@ -265,6 +265,19 @@ uint8_t getAttribute(Document &d, std::string_view name, char *buffer) {
     if (!locateValue(d, name, value)) return 0;
     // The flat calls' buffer holds 255 bytes and a NUL. The span is set once
     // nothing can fail any more.
+    if (value.inStartTag && !d.mode.xmlRules) {
+        // An attribute value as readValue reads it by the flat rules, copied
+        // straight into the buffer: unmasked, the five entities decoded.
+        // Nothing here can fail.
+        const int32_t length = std::min(value.span.end - value.span.start, kMaxValueLength);
+        copyUnmasked(d, value.span.start, value.span.start + length, buffer);
+        bool references = false;
+        for (int32_t i = 0; i < length; ++i) references |= buffer[i] == '&';
+        buffer[references ? decodeEntities(buffer, static_cast<std::size_t>(length)) : std::size_t(length)] = '\0';
+        d.valueStart = value.span.start;
+        d.valueEnd = value.span.end;
+        return 1;
+    }
     std::string &text = d.valueText;
     readValue(d, value, kMaxValueLength, text);
     d.valueStart = value.span.start;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "frame/byte_kernels.h"
 #include "frame/document.h"
 #include "frame/errors.h"
 #include "frame/guard.h"
@@ -31,19 +32,9 @@ bool selectionAllowed(Document &d, std::string_view name, int32_t level) {
 
 }  // namespace
 
-bool startTagAt(const Document &d, int32_t pos, std::string_view name) {
-    const int32_t n = static_cast<int32_t>(name.size());
-    // Mostly the tag lies in front of the gap: its bytes are read in place.
-    const std::string_view before = d.docText.beforeGap();
-    unsigned char after;
-    if (pos >= 0 && int64_t(pos) + n + 2 <= int64_t(before.size())) {
-        const char *at = before.data() + pos;
-        if (at[0] != '<' || !sameBytes(at + 1, name)) return false;
-        after = static_cast<unsigned char>(at[n + 1]);
-    } else {
-        if (byteAt(d, pos) != '<' || !bytesAt(d, pos + 1, name)) return false;
-        after = byteAt(d, pos + 1 + n);
-    }
+bool startTagAcrossGap(const Document &d, int32_t pos, std::string_view name) {
+    if (byteAt(d, pos) != '<' || !bytesAt(d, pos + 1, name)) return false;
+    const unsigned char after = byteAt(d, pos + 1 + static_cast<int32_t>(name.size()));
     return after == '>' || after <= 0x20;
 }
 
@@ -106,8 +97,11 @@ int32_t findStartTag(const Document &d, std::string_view name, int32_t from, int
     return -1;
 }
 
-void selectGroupSpan(Document &d, std::string_view name, int32_t level, int32_t matchPos, int32_t close,
-                     int32_t closeEnd, int32_t ordinal, int32_t resumeAt) {
+namespace {
+
+// selectGroupSpan's work, in line in the selection that walks the element.
+[[gnu::always_inline]] inline void fillSelection(Document &d, std::string_view name, int32_t level, int32_t matchPos,
+                                                 int32_t close, int32_t closeEnd, int32_t ordinal, int32_t resumeAt) {
     Document &s = d;
     // What may fail comes first: a selection changes the level table only
     // once nothing can fail any more.
@@ -134,39 +128,137 @@ void selectGroupSpan(Document &d, std::string_view name, int32_t level, int32_t 
     if (ordinal > 0) recordMatch(d, level, name, matchPos, resumeAt);
 }
 
+}  // namespace
+
+void selectGroupSpan(Document &d, std::string_view name, int32_t level, int32_t matchPos, int32_t close,
+                     int32_t closeEnd, int32_t ordinal, int32_t resumeAt) {
+    fillSelection(d, name, level, matchPos, close, closeEnd, ordinal, resumeAt);
+}
+
+namespace {
+
+// What the walk over a selected element finds: its end tag, and the first
+// start tag of the name behind its start tag (-1 when none stands in front
+// of where the walk stopped).
+struct ElementWalk {
+    int32_t close = -1;
+    int32_t closeLength = 0;
+    int32_t nextStart = -1;
+};
+
+// How far behind the end tag a selection goes on looking for the next start
+// tag of the name, so that the next search starts on it. Bounded: a single
+// selection in a long parent reads little more than its element.
+constexpr int32_t kLookAhead = 512;
+
+// The walk through the bounded readers, for any text.
+void walkElement(const Document &d, std::string_view name, int32_t from, int32_t limit, ElementWalk &w) {
+    const bool nested = d.mode.xmlRules;
+    int32_t depth = 0;
+    for (int32_t at = nextTagCandidate(d, name, from, limit); at >= 0; at = nextTagCandidate(d, name, at + 1, limit)) {
+        if (const int32_t length = endTagLength(d, at, name)) {
+            if (depth-- > 0) continue;
+            w.close = at;
+            w.closeLength = length;
+            return;
+        }
+        if (startTagAt(d, at, name)) {
+            if (w.nextStart < 0) w.nextStart = at;
+            if (nested) ++depth;
+        }
+    }
+}
+
+// The same walk over bytes read in place: t holds every byte up to
+// limit + the name's length + 3, and the name is not empty. The candidate
+// kernel is asked for once; the tags are tested in line. Behind the end tag,
+// when no start tag of the name stood inside the element, it goes on up to
+// kLookAhead bytes (not past limit) unless lookAhead is false; nextStart then
+// is the next start tag, or -1 with *stop where the look ended.
+void walkElementInPlace(const Document &d, const char *t, std::string_view name, int32_t from, int32_t limit,
+                        bool lookAhead, ElementWalk &w, int32_t *stop) {
+    const TagCandidateKernel kernel = tagCandidateKernel();
+    const int32_t n = static_cast<int32_t>(name.size());
+    const char c = name[0];
+    const bool nested = d.mode.xmlRules;
+    const auto startTag = [&](const char *p) {
+        const unsigned char after = static_cast<unsigned char>(p[n + 1]);
+        return sameBytes(p + 1, name) && (after == '>' || after <= 0x20);
+    };
+    int32_t depth = 0;
+    for (int32_t at = from; at < limit; ++at) {
+        // The kernel reads two bytes past the range: they lie in t.
+        at += static_cast<int32_t>(kernel(t + at, static_cast<std::size_t>(limit + 2 - at), c));
+        if (at >= limit) break;
+        const char *p = t + at;
+        if (p[1] == '/' && sameBytes(p + 2, name)) {
+            // By XML's rules blanks may stand in front of the '>'.
+            const int32_t length = p[n + 2] == '>' ? n + 3 : nested ? endTagLength(d, at, name) : 0;
+            if (length) {
+                if (depth-- > 0) continue;
+                w.close = at;
+                w.closeLength = length;
+                break;
+            }
+        }
+        if (startTag(p)) {
+            if (w.nextStart < 0) w.nextStart = at;
+            if (nested) ++depth;
+        }
+    }
+    if (w.close < 0 || w.nextStart >= 0 || !lookAhead) return;
+    const int32_t end = static_cast<int32_t>(std::min<int64_t>(limit, int64_t(w.close) + 1 + kLookAhead));
+    for (int32_t at = w.close + 1; at < end; ++at) {
+        at += static_cast<int32_t>(kernel(t + at, static_cast<std::size_t>(end + 2 - at), c));
+        if (at >= end) break;
+        if (startTag(t + at)) {
+            w.nextStart = at;
+            return;
+        }
+    }
+    *stop = end;
+}
+
+}  // namespace
+
 uint8_t selectGroupAt(Document &d, std::string_view name, int32_t level, int32_t matchPos, int32_t ordinal) {
     const int32_t limit = d.levelTable[level].closeStart;
     // One walk over the element finds its end tag and the next start tag of
     // the name in front of it, where the next search then goes on; without
     // one in front, it goes on behind the end tag's '<'. By XML's rules an element of
     // the same name inside it ends first; otherwise the first end tag of the
-    // name closes it.
-    const bool nested = d.mode.xmlRules;
-    int32_t close = -1;
-    int32_t closeLength = 0;
-    int32_t nextStart = -1;
-    int32_t depth = 0;
-    // The walk starts behind the start tag's '<': no tag can be both a start
-    // and an end tag of one name.
-    for (int32_t at = nextTagCandidate(d, name, matchPos + 1, limit); at >= 0;
-         at = nextTagCandidate(d, name, at + 1, limit)) {
-        if (const int32_t length = endTagLength(d, at, name)) {
-            if (depth-- > 0) continue;
-            close = at;
-            closeLength = length;
-            break;
-        }
-        if (startTagAt(d, at, name)) {
-            if (nextStart < 0) nextStart = at;
-            if (nested) ++depth;
-        }
+    // name closes it. The walk starts behind the start tag's '<': no tag can
+    // be both a start and an end tag of one name.
+    ElementWalk w;
+    const bool children = d.childSearch();
+    int32_t resumeAt = -1;
+    // Mostly the element and the bytes a tag test reads behind it lie in
+    // front of the gap.
+    const std::string_view before = d.docText.beforeGap();
+    const int32_t from = matchPos + 1;
+    if (!name.empty() && from >= 1 && from <= limit &&
+        int64_t(limit) + int64_t(name.size()) + 3 <= int64_t(before.size())) {
+        // Where the search among descendants goes on next is looked for now,
+        // while the bytes are at hand.
+        int32_t stop = -1;
+        walkElementInPlace(d, before.data(), name, from, limit, !children, w, &stop);
+        if (stop >= 0) resumeAt = stop;
+    } else {
+        walkElement(d, name, from, limit, w);
     }
-    if (close < 0) return 0;
-    const int32_t closeEnd = close + closeLength;
-    // Among children the next one lies behind this one; otherwise behind the
-    // end tag's '<' (no start tag of the name begins inside an end tag of it).
-    const int32_t resumeAt = d.childSearch() ? closeEnd : nextStart >= 0 ? nextStart : close + 1;
-    selectGroupSpan(d, name, level, matchPos, close, closeEnd, ordinal, resumeAt);
+    if (w.close < 0) return 0;
+    const int32_t closeEnd = w.close + w.closeLength;
+    // Among children the next one lies behind this one; otherwise at the
+    // next start tag, or where no start tag of the name lies in front of
+    // (behind the end tag's '<' at least: no start tag of the name begins
+    // inside an end tag of it).
+    if (children)
+        resumeAt = closeEnd;
+    else if (w.nextStart >= 0)
+        resumeAt = w.nextStart;
+    else if (resumeAt < 0)
+        resumeAt = w.close + 1;
+    fillSelection(d, name, level, matchPos, w.close, closeEnd, ordinal, resumeAt);
     return 1;
 }
 
@@ -276,7 +368,13 @@ uint8_t findNextGroup(Document &d, std::string_view name, int32_t level) {
             count = parent.childOrdinal;
         else
             from = firstMatchFrom(d, level);
-        while ((match = nextMatch(d, name, level, from)) >= 0 && ++count < target) from = afterMatch(d, level, match);
+        // Among descendants the selection before mostly found the start tag
+        // the search would find first: it is the target.
+        if (resumeAt >= 0 && !d.childSearch() && resumeAt < parent.closeStart && startTagAt(d, resumeAt, name))
+            match = resumeAt;
+        else
+            while ((match = nextMatch(d, name, level, from)) >= 0 && ++count < target)
+                from = afterMatch(d, level, match);
     }
     if (match < 0 || !selectGroupAt(d, name, level, match, static_cast<int32_t>(target)))
         return reportGroupNotFound(d, parent.childOrdinal == 0 ? "any groups" : "any more groups", name);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "frame/state.h"
+#include "frame/text_scan.h"
 #include "zqb.h"
 
 namespace zqb {
@@ -70,8 +71,17 @@ std::size_t decodeReferences(char *text, std::size_t length);
 
 // True when '<' and name stand at pos, followed by '>' or a byte of 0x20 or
 // less (unsigned, so a masked byte does not qualify). The end of the text
-// reads as a NUL.
-bool startTagAt(const Document &d, int32_t pos, std::string_view name);
+// reads as a NUL. In line: mostly the tag lies in front of the gap and its
+// bytes are read in place.
+bool startTagAcrossGap(const Document &d, int32_t pos, std::string_view name);
+inline bool startTagAt(const Document &d, int32_t pos, std::string_view name) {
+    const int32_t n = static_cast<int32_t>(name.size());
+    const std::string_view before = d.docText.beforeGap();
+    if (pos < 0 || int64_t(pos) + n + 2 > int64_t(before.size())) return startTagAcrossGap(d, pos, name);
+    const char *at = before.data() + pos;
+    const unsigned char after = static_cast<unsigned char>(at[n + 1]);
+    return at[0] == '<' && sameBytes(at + 1, name) && (after == '>' || after <= 0x20);
+}
 // The '<' at at begins an element's start tag: not a comment, declaration,
 // processing instruction or end tag, and not a '<' without a name.
 bool elementStartAt(const Document &d, int32_t at);
