@@ -149,6 +149,32 @@ TEST_F(MaskTest, InPlaceRewriteOfTheLongestNameWithWhatFollowsIt) {
     }
 }
 
+// The walk in place keeps each name's start as its distance in front of the
+// "/>", up to 2^24 - 1 bytes: a name that far in front is rewritten in place,
+// one a byte farther in a new block, both alike, the kept tags recorded alike.
+TEST_F(MaskTest, NamesFarInFrontOfTheirEndAreRewrittenInPlaceOrCopiedAlike) {
+    for (const std::size_t blanks : {(1u << 24) - 2, (1u << 24) - 1}) {
+        const std::string gap(blanks, ' ');
+        const std::string text = "<r><n" + gap + "/>x<m/>y";
+        const std::string expected = "<r><n" + gap + "></n>x<m></m>y";
+        const int32_t first = static_cast<int32_t>(5 + blanks);
+        for (const bool keep : {false, true}) {
+            SCOPED_TRACE(std::to_string(blanks) + (keep ? " blanks, kept" : " blanks"));
+            zqb::Document d;
+            d.mode.expandEmptyTags = !keep;
+            d.docText.assign(zqb::TextBlock(text, 2 * text.size()));
+            const char *before = d.docText.flat();
+            zqb::maskText(d);
+            std::string got = d.docText.str();
+            for (char &c : got) c = static_cast<char>(c & 0x7F);
+            EXPECT_TRUE(got == expected);
+            EXPECT_EQ(d.docText.flat() == before, blanks < (1u << 24) - 1) << "rewritten where it stands";
+            const std::vector<int32_t> kept = {3, first, first + 6, first + 8};
+            EXPECT_EQ(d.emptyTags.offsets(), keep ? kept : std::vector<int32_t>());
+        }
+    }
+}
+
 TEST_F(MaskTest, NamesEndingInSlashLeaveTheFileAsItCame) {
     // Expanded, such a tag's end tag would end in "/>" again: each load and
     // save would make the file many times longer.
@@ -332,7 +358,7 @@ TEST_F(MaskTest, RewritesAboutTheWalksBoundsMatchTheStepByStepPasses) {
         oracle::MaskModel model;
         model.text = text;
         for (char c : text) model.high.push_back(static_cast<unsigned char>(c) >= 0x80);
-        ASSERT_TRUE(oracle::maskText(model, 1 << 24));
+        ASSERT_TRUE(oracle::maskText(model, 1 << 26));
         for (const bool room : {false, true}) {
             zqb::clearState(zqb::flatDocument());
             zqb::Document &s = zqb::flatDocument();
@@ -392,11 +418,11 @@ TEST_F(MaskTest, KeptEmptyTagsMatchTheStepByStepRewriteAndComeBackAsWritten) {
             std::vector<int32_t> kept;
             if (xmlRules) {
                 oracle::maskXmlMarkup(model.text);
-                ASSERT_TRUE(oracle::expandEmptyTags(model, 1 << 24, 0, &kept));
+                ASSERT_TRUE(oracle::expandEmptyTags(model, 1 << 26, 0, &kept));
             } else {
                 oracle::maskComments(model);
                 oracle::maskQuotedText(model);
-                ASSERT_TRUE(oracle::expandEmptyTags(model, 1 << 24, 0, &kept));
+                ASSERT_TRUE(oracle::expandEmptyTags(model, 1 << 26, 0, &kept));
                 oracle::maskElementText(model);
             }
             std::vector<int32_t> high;

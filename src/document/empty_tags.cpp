@@ -68,24 +68,6 @@ std::size_t nextEmptyTagEnd(std::string_view text, std::size_t from, std::size_t
 
 std::size_t bytesBehind(const Document &d) { return d.mode.expandEmptyTags ? 1 : 0; }
 
-// Last position in [from, to) that holds '<', or -1: eight bytes at a time
-// from the top, each byte's test exact (no carry crosses a byte).
-int64_t lastOpenIn(std::string_view text, int64_t from, int64_t to) {
-#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-    for (; to - 8 >= from; to -= 8) {
-        uint64_t word;
-        std::memcpy(&word, text.data() + to - 8, sizeof word);
-        const uint64_t x = word ^ 0x3C3C3C3C3C3C3C3Cull;  // '<' bytes become zero
-        const uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
-        if (zero) return to - 8 + (63 - __builtin_clzll(zero)) / 8;
-    }
-#endif
-    for (; to > from; --to)
-        if (text[static_cast<std::size_t>(to - 1)] == '<') return to - 1;
-    return -1;
-}
-
 // The rewrites the forward walk found, in blocks that never move, so that
 // keeping them costs no copy and no more room than they take.
 template <class Entry>
@@ -114,6 +96,23 @@ private:
     static constexpr std::size_t kBlock = 4096;
     std::vector<std::unique_ptr<Entry[]>> blocks_;
     std::size_t last_ = 0;
+};
+
+// A rewrite the forward walk found: the "/>" at q and the name's start and
+// length, packed in eight bytes (a name lies at most kMaxFoundBack bytes
+// in front of its "/>"; farther, the walk leaves the text to the rewrite
+// into a new block).
+struct FoundTag {
+    static constexpr int32_t kMaxFoundBack = (1 << 24) - 1;
+
+    FoundTag() = default;
+    FoundTag(int32_t at, int32_t nameStart, int32_t nameSize)
+        : q(at), backAndSize(static_cast<uint32_t>(at - nameStart) << 8 | static_cast<uint32_t>(nameSize)) {}
+    int32_t start() const { return q - static_cast<int32_t>(backAndSize >> 8); }
+    int32_t size() const { return static_cast<int32_t>(backAndSize & 0xFF); }
+
+    int32_t q;
+    uint32_t backAndSize;
 };
 
 class TagExpander {
@@ -277,7 +276,8 @@ public:
 
     // The forward walk: calls rewrite(q, start, end) for each "/>" at q whose
     // name [start, end) is rewritten, in order; false at a name that would
-    // come from an inserted end tag. The "/>" and '<' come from the vector
+    // come from an inserted end tag, or that starts farther in front of its
+    // "/>" than a FoundTag holds. The "/>" and '<' come from the vector
     // kernel's bits a chunk at a time; the nearest '<' is sought back to the
     // last "/>" only, and a name's end no further than its longest, so every
     // byte is looked at a bounded number of times.
@@ -330,6 +330,7 @@ public:
                     // Past the longest name without a blank: too long either way.
                     const int64_t end = blankAt >= 0 ? blankAt : limit;
                     if (!rewritten(static_cast<int32_t>(start), static_cast<int32_t>(end))) continue;
+                    if (q - start > FoundTag::kMaxFoundBack) return false;
                     rewrite(static_cast<int32_t>(q), static_cast<int32_t>(start), static_cast<int32_t>(end));
                     lastRewrite = q;
                 }
@@ -338,42 +339,27 @@ public:
         return true;
     }
 
-    // The backward walk over the same rewrites, last first (tagEnds holds
-    // each rewritten "/>"'s position, in order): the text's bytes behind each
-    // "/>" move up by the growth in front of them, and the end tag is written
-    // in the "/>"'s place. block holds the text and growth more bytes. high, the ascending offsets of incoming bit-7 bytes, becomes the
-    // record of the rewritten text; with keepTags, tags receives the offsets of each
-    // rewritten tag's '<' (0 when none) and '>', ascending.
-    void rewriteBackward(char *block, int64_t growth, const BlockLog<int32_t> &tagEnds,
+    // The backward walk over the same rewrites, last first (rewrites holds
+    // each one as the forward walk found it, in order): the text's bytes
+    // behind each "/>" move up by the growth in front of them, and the end
+    // tag is written in the "/>"'s place. block holds the text and growth
+    // more bytes. high, the ascending offsets of incoming bit-7 bytes,
+    // becomes the record of the rewritten text; with keepTags, tags receives
+    // the offsets of each rewritten tag's '<' (0 when none) and '>',
+    // ascending.
+    void rewriteBackward(char *block, int64_t growth, const BlockLog<FoundTag> &rewrites,
                          std::vector<int32_t> &high, bool keepTags, std::vector<int32_t> &tags) const {
         // Filled from the back: the last rewrite's offsets come first.
-        if (keepTags) tags.resize(2 * tagEnds.size());
+        if (keepTags) tags.resize(2 * rewrites.size());
         std::size_t tagsLeft = tags.size();
         std::vector<int32_t> out;
         out.reserve(high.empty() ? 0 : high.size() + high.size() / 4);
         std::size_t h = high.size();  // high[h..] are placed
         int32_t srcEnd = static_cast<int32_t>(in_.size());
-        int32_t nameStart = -1;  // start whose first blank was sought
-        int32_t blankAt = -1;    // that blank, or -1 when none within a name's length
-        int32_t open = -1;       // nearest '<' below the last q, when known
-        tagEnds.forEachBackward([&](int32_t q) {
-            if (open < 0 || q <= open) {
-                // Nearest '<' in [1, q), or 0; each byte is looked at once
-                // over the walk, as the next search ends at this '<'.
-                open = static_cast<int32_t>(std::max<int64_t>(lastOpenIn(in_, 1, q), 0));
-            }
-            const int32_t start = open + 1;
-            if (start != nameStart) {
-                nameStart = start;
-                blankAt = -1;
-                // A name is rewritten only when it is at most 255 bytes long:
-                // the blank is sought no further than that.
-                const int32_t limit = std::min(q, start + kMaxTagName + 1);
-                const int64_t blank = firstBlank(in_, start, limit);
-                if (blank < limit) blankAt = static_cast<int32_t>(blank);
-            }
-            const int32_t end = blankAt >= 0 && blankAt < q ? blankAt : q;
-            const int32_t size = end - start;
+        rewrites.forEachBackward([&](const FoundTag &found) {
+            const int32_t q = found.q;
+            const int32_t size = found.size();
+            const int32_t start = found.start();
             moveBytes(block + q + 2 + growth, block + q + 2, static_cast<std::size_t>(srcEnd - q - 2));
             for (; h > 0 && high[h - 1] >= q + 2; --h) out.push_back(static_cast<int32_t>(high[h - 1] + growth));
             growth -= size + 2;
@@ -388,10 +374,10 @@ public:
             moveBytes(tag + 3, block + start, static_cast<std::size_t>(size));
             tag[size + 3] = '>';
             // The name's bytes keep their incoming bit 7 in the end tag too.
-            if (h > 0) {
+            if (h > 0 && high[h - 1] >= start) {
                 const auto placed = high.begin() + static_cast<std::ptrdiff_t>(h);
                 const auto nameFirst = std::lower_bound(high.begin(), placed, start);
-                for (auto k = std::lower_bound(nameFirst, placed, end); k != nameFirst; --k)
+                for (auto k = std::lower_bound(nameFirst, placed, start + size); k != nameFirst; --k)
                     out.push_back(static_cast<int32_t>(*(k - 1) + q + growth + 3 - start));
             }
             srcEnd = q;
@@ -450,11 +436,11 @@ bool expandInPlace(Document &s) {
     std::copy(std::begin(s.levelTable), std::end(s.levelTable), table);
     const bool shiftTable = !tableIsZero(s);
     int64_t growth = 0;
-    // Kept so the backward walk need not search for them again: four bytes
-    // a rewrite, in fixed-size chunks that never move.
-    BlockLog<int32_t> tagEnds;
+    // Kept so the backward walk need not search for them again: eight
+    // bytes a rewrite, in fixed-size chunks that never move.
+    BlockLog<FoundTag> rewrites;
     const bool possible = expansion.forEachRewrite([&](int32_t q, int32_t start, int32_t end) {
-        tagEnds.push(q);
+        rewrites.push(FoundTag(q, start, end - start));
         const int32_t size = end - start;
         if (shiftTable)
             shiftLevels(s, static_cast<int32_t>(start + growth), static_cast<int32_t>(q + growth), size + 2);
@@ -469,7 +455,7 @@ bool expandInPlace(Document &s) {
     }
     std::vector<int32_t> high = s.highBytes.offsets();
     std::vector<int32_t> tags;
-    expansion.rewriteBackward(block, growth, tagEnds, high, !s.mode.expandEmptyTags, tags);
+    expansion.rewriteBackward(block, growth, rewrites, high, !s.mode.expandEmptyTags, tags);
     const std::size_t length = text.size() + static_cast<std::size_t>(growth);
     docText.setFlatLength(length);
     s.highBytes.install(std::move(high), static_cast<int32_t>(length));
