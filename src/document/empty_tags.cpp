@@ -74,12 +74,13 @@ template <class Entry>
 class BlockLog {
 public:
     void push(const Entry &e) {
-        if (last_ == kBlock || blocks_.empty()) {
+        if (last_ == kBlock) {
             std::unique_ptr<Entry[]> block(new Entry[kBlock]);
             blocks_.push_back(std::move(block));
+            current_ = blocks_.back().get();
             last_ = 0;
         }
-        blocks_.back()[last_++] = e;
+        current_[last_++] = e;
     }
     std::size_t size() const { return blocks_.empty() ? 0 : (blocks_.size() - 1) * kBlock + last_; }
 
@@ -95,7 +96,8 @@ public:
 private:
     static constexpr std::size_t kBlock = 4096;
     std::vector<std::unique_ptr<Entry[]>> blocks_;
-    std::size_t last_ = 0;
+    Entry *current_ = nullptr;  // the last block
+    std::size_t last_ = kBlock;  // entries in the last block; none to begin with, so the first push makes one
 };
 
 // A rewrite the forward walk found: the "/>" at q and the name's start and
@@ -397,13 +399,15 @@ private:
     // word w (the chunk starting at chunk), or -1: from the bits back to the
     // chunk's start, then in the text.
     int64_t nearestOpen(const uint64_t *opens, std::size_t w, unsigned at, int64_t chunk, int64_t scanned) const {
-        uint64_t bits = opens[w] & below(at);
-        for (std::size_t v = w;; bits = opens[--v]) {
-            const int64_t base = chunk + static_cast<int64_t>(64 * v);
-            if (base < scanned) bits &= ~below(static_cast<unsigned>(std::min<int64_t>(scanned - base, 64)));
-            if (bits) return base + (63 - __builtin_clzll(bits));
+        // The highest '<' below q decides: below scanned, none is in range.
+        for (uint64_t bits = opens[w] & ((uint64_t(1) << at) - 1);; bits = opens[--w]) {
+            const int64_t base = chunk + static_cast<int64_t>(64 * w);
+            if (bits) {
+                const int64_t open = base + (63 - __builtin_clzll(bits));
+                return open >= scanned ? open : -1;
+            }
             if (base <= scanned) return -1;
-            if (v == 0) break;
+            if (w == 0) break;
         }
         const std::size_t hit =
             findLast(in_, static_cast<std::size_t>(scanned), static_cast<std::size_t>(chunk), '<');
