@@ -149,32 +149,6 @@ TEST_F(MaskTest, InPlaceRewriteOfTheLongestNameWithWhatFollowsIt) {
     }
 }
 
-// The walk in place keeps each name's start as its distance in front of the
-// "/>", up to 2^24 - 1 bytes: a name that far in front is rewritten in place,
-// one a byte farther in a new block, both alike, the kept tags recorded alike.
-TEST_F(MaskTest, NamesFarInFrontOfTheirEndAreRewrittenInPlaceOrCopiedAlike) {
-    for (const std::size_t blanks : {(1u << 24) - 2, (1u << 24) - 1}) {
-        const std::string gap(blanks, ' ');
-        const std::string text = "<r><n" + gap + "/>x<m/>y";
-        const std::string expected = "<r><n" + gap + "></n>x<m></m>y";
-        const int32_t first = static_cast<int32_t>(5 + blanks);
-        for (const bool keep : {false, true}) {
-            SCOPED_TRACE(std::to_string(blanks) + (keep ? " blanks, kept" : " blanks"));
-            zqb::Document d;
-            d.mode.expandEmptyTags = !keep;
-            d.docText.assign(zqb::TextBlock(text, 2 * text.size()));
-            const char *before = d.docText.flat();
-            zqb::maskText(d);
-            std::string got = d.docText.str();
-            for (char &c : got) c = static_cast<char>(c & 0x7F);
-            EXPECT_TRUE(got == expected);
-            EXPECT_EQ(d.docText.flat() == before, blanks < (1u << 24) - 1) << "rewritten where it stands";
-            const std::vector<int32_t> kept = {3, first, first + 6, first + 8};
-            EXPECT_EQ(d.emptyTags.offsets(), keep ? kept : std::vector<int32_t>());
-        }
-    }
-}
-
 TEST_F(MaskTest, NamesEndingInSlashLeaveTheFileAsItCame) {
     // Expanded, such a tag's end tag would end in "/>" again: each load and
     // save would make the file many times longer.
@@ -328,7 +302,8 @@ TEST_F(MaskTest, MatchesStepByStepPassesOnGeneratedTexts) {
 // the runs between tags in pieces of 4, 8, 16 and 64 bytes and reads names 8
 // bytes at a time: tags at every offset about those bounds, runs and names of
 // every length about them, a '<' chunks before its "/>", a "/>" across a
-// chunk's end, names with non-ASCII bytes, in place and copied.
+// chunk's end, tags and names about the distances its log holds in short,
+// names with non-ASCII bytes, in place and copied.
 std::vector<std::string> boundTexts() {
     std::vector<std::string> texts;
     for (std::size_t lead = 4030; lead < 4100; ++lead) {
@@ -338,6 +313,11 @@ std::vector<std::string> boundTexts() {
     texts.push_back("<r><" + std::string(9000, 'n') + "/>x");
     texts.push_back("<r><n" + std::string(9000, ' ') + "/>x<m\xC3\xA9/>");
     texts.push_back("<r><n" + std::string(9000, ' ') + "/>x/>y");
+    // A "/>" about 4096 bytes behind the one before, a name about 4096
+    // bytes in front of its "/>": the walk in place logs nearer ones in
+    // four bytes.
+    for (std::size_t k = 4088; k <= 4100; ++k)
+        texts.push_back("<r><a/>" + std::string(k, 'x') + "<b/><c" + std::string(k, ' ') + "/>y<d/>");
     for (std::size_t run = 0; run <= 70; ++run) {
         std::string text = "<r>";
         for (std::size_t name = 1; name <= 20; ++name)

@@ -100,21 +100,52 @@ private:
     std::size_t last_ = kBlock;  // entries in the last block; none to begin with, so the first push makes one
 };
 
-// A rewrite the forward walk found: the "/>" at q and the name's start and
-// length, packed in eight bytes (a name lies at most kMaxFoundBack bytes
-// in front of its "/>"; farther, the walk leaves the text to the rewrite
-// into a new block).
-struct FoundTag {
-    static constexpr int32_t kMaxFoundBack = (1 << 24) - 1;
+// The rewrites the forward walk found, each its "/>"'s position q, its
+// name's start and length: four bytes a rewrite where q lies less than 4096
+// bytes behind the q before and the name starts less than 4096 bytes in
+// front of q (the distance to the q before 0 marks the others, whose
+// distances a second log holds), so that the log takes less room than the
+// rewrites add to the text.
+class FoundTags {
+public:
+    void push(int32_t q, int32_t start, int32_t size) {
+        const uint32_t step = static_cast<uint32_t>(q - lastQ_);  // at least 1: q only grows
+        const uint32_t back = static_cast<uint32_t>(q - start);
+        if (step < kNear && back < kNear) {
+            near_.push(step << 20 | back << 8 | static_cast<uint32_t>(size));
+        } else {
+            near_.push(static_cast<uint32_t>(size));
+            far_.push_back({step, back});
+        }
+        lastQ_ = q;
+    }
+    std::size_t size() const { return near_.size(); }
 
-    FoundTag() = default;
-    FoundTag(int32_t at, int32_t nameStart, int32_t nameSize)
-        : q(at), backAndSize(static_cast<uint32_t>(at - nameStart) << 8 | static_cast<uint32_t>(nameSize)) {}
-    int32_t start() const { return q - static_cast<int32_t>(backAndSize >> 8); }
-    int32_t size() const { return static_cast<int32_t>(backAndSize & 0xFF); }
+    // Calls visit(q, start, size) for every rewrite, the last first.
+    template <class Visit>
+    void forEachBackward(Visit visit) const {
+        int32_t q = lastQ_;
+        std::size_t far = far_.size();
+        near_.forEachBackward([&](uint32_t entry) {
+            uint32_t step = entry >> 20, back = entry >> 8 & (kNear - 1);
+            if (step == 0) {
+                const Far &f = far_[--far];
+                step = f.step;
+                back = f.back;
+            }
+            visit(q, q - static_cast<int32_t>(back), static_cast<int32_t>(entry & 0xFF));
+            q -= static_cast<int32_t>(step);
+        });
+    }
 
-    int32_t q;
-    uint32_t backAndSize;
+private:
+    static constexpr uint32_t kNear = 4096;
+    struct Far {
+        uint32_t step, back;
+    };
+    BlockLog<uint32_t> near_;
+    std::vector<Far> far_;
+    int32_t lastQ_ = 0;
 };
 
 class TagExpander {
@@ -278,8 +309,7 @@ public:
 
     // The forward walk: calls rewrite(q, start, end) for each "/>" at q whose
     // name [start, end) is rewritten, in order; false at a name that would
-    // come from an inserted end tag, or that starts farther in front of its
-    // "/>" than a FoundTag holds. The "/>" and '<' come from the vector
+    // come from an inserted end tag. The "/>" and '<' come from the vector
     // kernel's bits a chunk at a time; the nearest '<' is sought back to the
     // last "/>" only, and a name's end no further than its longest, so every
     // byte is looked at a bounded number of times.
@@ -332,7 +362,6 @@ public:
                     // Past the longest name without a blank: too long either way.
                     const int64_t end = blankAt >= 0 ? blankAt : limit;
                     if (!rewritten(static_cast<int32_t>(start), static_cast<int32_t>(end))) continue;
-                    if (q - start > FoundTag::kMaxFoundBack) return false;
                     rewrite(static_cast<int32_t>(q), static_cast<int32_t>(start), static_cast<int32_t>(end));
                     lastRewrite = q;
                 }
@@ -349,7 +378,7 @@ public:
     // becomes the record of the rewritten text; with keepTags, tags receives
     // the offsets of each rewritten tag's '<' (0 when none) and '>',
     // ascending.
-    void rewriteBackward(char *block, int64_t growth, const BlockLog<FoundTag> &rewrites,
+    void rewriteBackward(char *block, int64_t growth, const FoundTags &rewrites,
                          std::vector<int32_t> &high, bool keepTags, std::vector<int32_t> &tags) const {
         // Filled from the back: the last rewrite's offsets come first.
         if (keepTags) tags.resize(2 * rewrites.size());
@@ -358,10 +387,7 @@ public:
         out.reserve(high.empty() ? 0 : high.size() + high.size() / 4);
         std::size_t h = high.size();  // high[h..] are placed
         int32_t srcEnd = static_cast<int32_t>(in_.size());
-        rewrites.forEachBackward([&](const FoundTag &found) {
-            const int32_t q = found.q;
-            const int32_t size = found.size();
-            const int32_t start = found.start();
+        rewrites.forEachBackward([&](int32_t q, int32_t start, int32_t size) {
             moveBytes(block + q + 2 + growth, block + q + 2, static_cast<std::size_t>(srcEnd - q - 2));
             for (; h > 0 && high[h - 1] >= q + 2; --h) out.push_back(static_cast<int32_t>(high[h - 1] + growth));
             growth -= size + 2;
@@ -440,11 +466,10 @@ bool expandInPlace(Document &s) {
     std::copy(std::begin(s.levelTable), std::end(s.levelTable), table);
     const bool shiftTable = !tableIsZero(s);
     int64_t growth = 0;
-    // Kept so the backward walk need not search for them again: eight
-    // bytes a rewrite, in fixed-size chunks that never move.
-    BlockLog<FoundTag> rewrites;
+    // Kept so the backward walk need not search for them again.
+    FoundTags rewrites;
     const bool possible = expansion.forEachRewrite([&](int32_t q, int32_t start, int32_t end) {
-        rewrites.push(FoundTag(q, start, end - start));
+        rewrites.push(q, start, end - start);
         const int32_t size = end - start;
         if (shiftTable)
             shiftLevels(s, static_cast<int32_t>(start + growth), static_cast<int32_t>(q + growth), size + 2);
