@@ -100,16 +100,17 @@ private:
     std::size_t last_ = kBlock;  // entries in the last block; none to begin with, so the first push makes one
 };
 
-// The rewrites the forward walk found, each its "/>"'s position q, its
-// name's start and length: four bytes a rewrite where q lies less than 4096
-// bytes behind the q before and the name starts less than 4096 bytes in
-// front of q (the distance to the q before 0 marks the others, whose
-// distances a second log holds), so that the log takes less room than the
-// rewrites add to the text.
+// The rewrites the forward walk found, each as its "/>"'s position q and its
+// name's start and length, for the backward walk. A rewrite takes four bytes
+// (about what it adds to the text) when its q lies less than 4096 bytes
+// behind the one before and its name starts less than 4096 bytes in front
+// of q: the distance to the q before, the name's distance and its length.
+// Otherwise the distance to the q before reads 0 and a second log holds
+// both distances.
 class FoundTags {
 public:
     void push(int32_t q, int32_t start, int32_t size) {
-        const uint32_t step = static_cast<uint32_t>(q - lastQ_);  // at least 1: q only grows
+        const uint32_t step = static_cast<uint32_t>(q - lastQ_);  // never 0: q grows, from 2 on
         const uint32_t back = static_cast<uint32_t>(q - start);
         if (step < kNear && back < kNear) {
             near_.push(step << 20 | back << 8 | static_cast<uint32_t>(size));
