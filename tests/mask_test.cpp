@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "flat/flat_state.h"
+#include "document/host_text.h"
 #include "document/mask.h"
 #include "frame/document.h"
 #include "oracle/mask_oracle.h"
@@ -301,8 +302,9 @@ TEST_F(MaskTest, MatchesStepByStepPassesOnGeneratedTexts) {
 // the runs between tags in pieces of 4, 8, 16 and 64 bytes and reads names 8
 // bytes at a time: tags at every offset about those bounds, runs and names of
 // every length about them, a '<' chunks before its "/>", a "/>" across a
-// chunk's end, names with non-ASCII bytes, in place and copied.
-TEST_F(MaskTest, RewritesAboutTheWalksBoundsMatchTheStepByStepPasses) {
+// chunk's end, tags and names about the distances its log holds in short,
+// names with non-ASCII bytes, in place and copied.
+std::vector<std::string> boundTexts() {
     std::vector<std::string> texts;
     for (std::size_t lead = 4030; lead < 4100; ++lead) {
         texts.push_back(std::string(lead, 'x') + "<a/>y<b c=\"1\"/>z/>\n");
@@ -311,6 +313,11 @@ TEST_F(MaskTest, RewritesAboutTheWalksBoundsMatchTheStepByStepPasses) {
     texts.push_back("<r><" + std::string(9000, 'n') + "/>x");
     texts.push_back("<r><n" + std::string(9000, ' ') + "/>x<m\xC3\xA9/>");
     texts.push_back("<r><n" + std::string(9000, ' ') + "/>x/>y");
+    // A "/>" about 4096 bytes behind the one before, a name about 4096
+    // bytes in front of its "/>": the walk in place logs nearer ones in
+    // four bytes.
+    for (std::size_t k = 4088; k <= 4100; ++k)
+        texts.push_back("<r><a/>" + std::string(k, 'x') + "<b/><c" + std::string(k, ' ') + "/>y<d/>");
     for (std::size_t run = 0; run <= 70; ++run) {
         std::string text = "<r>";
         for (std::size_t name = 1; name <= 20; ++name)
@@ -320,13 +327,18 @@ TEST_F(MaskTest, RewritesAboutTheWalksBoundsMatchTheStepByStepPasses) {
         text += "<\xC3\xA9t\xC3\xA9/>\n</r>\n";
         texts.push_back(text);
     }
+    return texts;
+}
+
+TEST_F(MaskTest, RewritesAboutTheWalksBoundsMatchTheStepByStepPasses) {
+    const std::vector<std::string> texts = boundTexts();
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const std::string &text = texts[i];
         SCOPED_TRACE(i);
         oracle::MaskModel model;
         model.text = text;
         for (char c : text) model.high.push_back(static_cast<unsigned char>(c) >= 0x80);
-        ASSERT_TRUE(oracle::maskText(model, 1 << 24));
+        ASSERT_TRUE(oracle::maskText(model, 1 << 26));
         for (const bool room : {false, true}) {
             zqb::clearState(zqb::flatDocument());
             zqb::Document &s = zqb::flatDocument();
@@ -341,6 +353,79 @@ TEST_F(MaskTest, RewritesAboutTheWalksBoundsMatchTheStepByStepPasses) {
             for (std::size_t k = 0; k < model.high.size(); ++k)
                 if (model.high[k]) high.push_back(static_cast<int32_t>(k));
             ASSERT_EQ(st().highBytes.offsets(), high) << (room ? "in place" : "copied");
+        }
+    }
+}
+
+// Texts for a document that keeps its empty tags: tags whose "/>" or "//>"
+// stands at every offset about a 64-byte word and at the very end of the
+// text, names of every length about the 4-, 8-, 16- and 64-byte pieces the
+// rewrite and the write-back move and read, a "/>" in a value and next to
+// masked bytes.
+std::vector<std::string> keptTagTexts() {
+    std::vector<std::string> texts;
+    for (std::size_t lead = 0; lead <= 130; ++lead) {
+        texts.push_back("<r>" + std::string(lead, 'x') + "<a/>" + std::string(lead % 9, 'y') + "<b//>z<c d=\"/>\"/>");
+        texts.push_back(std::string(lead, lead % 2 ? ' ' : '\n') + "<e" + std::string(lead % 70, '\xE1') + "/>");
+        texts.push_back("<r><" + std::string(lead % 70 + 1, 'n') + " " + std::string(lead, '\t') + "//>");
+    }
+    for (std::size_t name = 1; name <= 70; ++name) {
+        std::string text = "<r>";
+        for (std::size_t run = 0; run <= 17; ++run)
+            text += "<" + std::string(name, 'a' + run) + (run % 2 ? "/>" : " v='x'/>") + std::string(run, 'w');
+        texts.push_back(text + "<!--<q/>--><s/>");
+    }
+    return texts;
+}
+
+// A document that keeps its empty tags rewrites them as the step-by-step
+// rewrite does, a "/>" at the text's end included, records each one's '<'
+// and '>', and writes every one back as it was: by the flat passes and by
+// XML's rules, in place and copied.
+TEST_F(MaskTest, KeptEmptyTagsMatchTheStepByStepRewriteAndComeBackAsWritten) {
+    std::vector<std::string> texts = edgeTexts();
+    for (const std::vector<std::string> &more : {boundTexts(), keptTagTexts()})
+        texts.insert(texts.end(), more.begin(), more.end());
+    std::mt19937 rng(20261226);
+    for (int round = 0; round < 3000; ++round) texts.push_back(generatedText(rng));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::string &text = texts[i];
+        SCOPED_TRACE(text.size() < 300 ? text : text.substr(0, 300));
+        for (const bool xmlRules : {false, true}) {
+            oracle::MaskModel model;
+            model.text = text;
+            for (char c : text) model.high.push_back(static_cast<unsigned char>(c) >= 0x80);
+            std::vector<int32_t> kept;
+            if (xmlRules) {
+                oracle::maskXmlMarkup(model.text);
+                ASSERT_TRUE(oracle::expandEmptyTags(model, 1 << 26, 0, &kept));
+            } else {
+                oracle::maskComments(model);
+                oracle::maskQuotedText(model);
+                ASSERT_TRUE(oracle::expandEmptyTags(model, 1 << 26, 0, &kept));
+                oracle::maskElementText(model);
+            }
+            std::vector<int32_t> high;
+            for (std::size_t k = 0; k < model.high.size(); ++k)
+                if (model.high[k]) high.push_back(static_cast<int32_t>(k));
+            for (const bool room : {false, true}) {
+                SCOPED_TRACE(std::string(xmlRules ? "by XML's rules" : "by the flat passes") +
+                             (room ? ", in place" : ", copied"));
+                zqb::Document d;
+                d.mode.xmlRules = xmlRules;
+                d.docText.assign(zqb::TextBlock(text, room ? 2 * text.size() : 0));
+                std::vector<int32_t> incoming;
+                for (std::size_t k = 0; k < text.size(); ++k)
+                    if (static_cast<unsigned char>(text[k]) >= 0x80) incoming.push_back(static_cast<int32_t>(k));
+                d.highBytes.install(std::move(incoming), static_cast<int32_t>(text.size()));
+                zqb::maskText(d);
+                ASSERT_EQ(d.docText.str(), model.text);
+                ASSERT_EQ(d.highBytes.offsets(), high);
+                ASSERT_EQ(d.emptyTags.offsets(), kept);
+                std::string host;
+                zqb::writeHostText(d, [&](const char *bytes, std::size_t size) { host.append(bytes, size); });
+                ASSERT_EQ(host, text);
+            }
         }
     }
 }

@@ -68,36 +68,19 @@ std::size_t nextEmptyTagEnd(std::string_view text, std::size_t from, std::size_t
 
 std::size_t bytesBehind(const Document &d) { return d.mode.expandEmptyTags ? 1 : 0; }
 
-// Last position in [from, to) that holds '<', or -1: eight bytes at a time
-// from the top, each byte's test exact (no carry crosses a byte).
-int64_t lastOpenIn(std::string_view text, int64_t from, int64_t to) {
-#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-    for (; to - 8 >= from; to -= 8) {
-        uint64_t word;
-        std::memcpy(&word, text.data() + to - 8, sizeof word);
-        const uint64_t x = word ^ 0x3C3C3C3C3C3C3C3Cull;  // '<' bytes become zero
-        const uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
-        if (zero) return to - 8 + (63 - __builtin_clzll(zero)) / 8;
-    }
-#endif
-    for (; to > from; --to)
-        if (text[static_cast<std::size_t>(to - 1)] == '<') return to - 1;
-    return -1;
-}
-
 // The rewrites the forward walk found, in blocks that never move, so that
 // keeping them costs no copy and no more room than they take.
 template <class Entry>
 class BlockLog {
 public:
     void push(const Entry &e) {
-        if (last_ == kBlock || blocks_.empty()) {
+        if (last_ == kBlock) {
             std::unique_ptr<Entry[]> block(new Entry[kBlock]);
             blocks_.push_back(std::move(block));
+            current_ = blocks_.back().get();
             last_ = 0;
         }
-        blocks_.back()[last_++] = e;
+        current_[last_++] = e;
     }
     std::size_t size() const { return blocks_.empty() ? 0 : (blocks_.size() - 1) * kBlock + last_; }
 
@@ -113,7 +96,57 @@ public:
 private:
     static constexpr std::size_t kBlock = 4096;
     std::vector<std::unique_ptr<Entry[]>> blocks_;
-    std::size_t last_ = 0;
+    Entry *current_ = nullptr;  // the last block
+    std::size_t last_ = kBlock;  // entries in the last block; none to begin with, so the first push makes one
+};
+
+// The rewrites the forward walk found, each as its "/>"'s position q and its
+// name's start and length, for the backward walk. A rewrite takes four bytes
+// (about what it adds to the text) when its q lies less than 4096 bytes
+// behind the one before and its name starts less than 4096 bytes in front
+// of q: the distance to the q before, the name's distance and its length.
+// Otherwise the distance to the q before reads 0 and a second log holds
+// both distances.
+class FoundTags {
+public:
+    void push(int32_t q, int32_t start, int32_t size) {
+        const uint32_t step = static_cast<uint32_t>(q - lastQ_);  // never 0: q grows, from 2 on
+        const uint32_t back = static_cast<uint32_t>(q - start);
+        if (step < kNear && back < kNear) {
+            near_.push(step << 20 | back << 8 | static_cast<uint32_t>(size));
+        } else {
+            near_.push(static_cast<uint32_t>(size));
+            far_.push_back({step, back});
+        }
+        lastQ_ = q;
+    }
+    std::size_t size() const { return near_.size(); }
+
+    // Calls visit(q, start, size) for every rewrite, the last first.
+    template <class Visit>
+    void forEachBackward(Visit visit) const {
+        int32_t q = lastQ_;
+        std::size_t far = far_.size();
+        near_.forEachBackward([&](uint32_t entry) {
+            uint32_t step = entry >> 20, back = entry >> 8 & (kNear - 1);
+            if (step == 0) {
+                const Far &f = far_[--far];
+                step = f.step;
+                back = f.back;
+            }
+            visit(q, q - static_cast<int32_t>(back), static_cast<int32_t>(entry & 0xFF));
+            q -= static_cast<int32_t>(step);
+        });
+    }
+
+private:
+    static constexpr uint32_t kNear = 4096;
+    struct Far {
+        uint32_t step, back;
+    };
+    BlockLog<uint32_t> near_;
+    std::vector<Far> far_;
+    int32_t lastQ_ = 0;
 };
 
 class TagExpander {
@@ -338,42 +371,24 @@ public:
         return true;
     }
 
-    // The backward walk over the same rewrites, last first (tagEnds holds
-    // each rewritten "/>"'s position, in order): the text's bytes behind each
-    // "/>" move up by the growth in front of them, and the end tag is written
-    // in the "/>"'s place. block holds the text and growth more bytes. high, the ascending offsets of incoming bit-7 bytes, becomes the
-    // record of the rewritten text; with keepTags, tags receives the offsets of each
-    // rewritten tag's '<' (0 when none) and '>', ascending.
-    void rewriteBackward(char *block, int64_t growth, const BlockLog<int32_t> &tagEnds,
+    // The backward walk over the same rewrites, last first (rewrites holds
+    // each one as the forward walk found it, in order): the text's bytes
+    // behind each "/>" move up by the growth in front of them, and the end
+    // tag is written in the "/>"'s place. block holds the text and growth
+    // more bytes. high, the ascending offsets of incoming bit-7 bytes,
+    // becomes the record of the rewritten text; with keepTags, tags receives
+    // the offsets of each rewritten tag's '<' (0 when none) and '>',
+    // ascending.
+    void rewriteBackward(char *block, int64_t growth, const FoundTags &rewrites,
                          std::vector<int32_t> &high, bool keepTags, std::vector<int32_t> &tags) const {
         // Filled from the back: the last rewrite's offsets come first.
-        if (keepTags) tags.resize(2 * tagEnds.size());
+        if (keepTags) tags.resize(2 * rewrites.size());
         std::size_t tagsLeft = tags.size();
         std::vector<int32_t> out;
         out.reserve(high.empty() ? 0 : high.size() + high.size() / 4);
         std::size_t h = high.size();  // high[h..] are placed
         int32_t srcEnd = static_cast<int32_t>(in_.size());
-        int32_t nameStart = -1;  // start whose first blank was sought
-        int32_t blankAt = -1;    // that blank, or -1 when none within a name's length
-        int32_t open = -1;       // nearest '<' below the last q, when known
-        tagEnds.forEachBackward([&](int32_t q) {
-            if (open < 0 || q <= open) {
-                // Nearest '<' in [1, q), or 0; each byte is looked at once
-                // over the walk, as the next search ends at this '<'.
-                open = static_cast<int32_t>(std::max<int64_t>(lastOpenIn(in_, 1, q), 0));
-            }
-            const int32_t start = open + 1;
-            if (start != nameStart) {
-                nameStart = start;
-                blankAt = -1;
-                // A name is rewritten only when it is at most 255 bytes long:
-                // the blank is sought no further than that.
-                const int32_t limit = std::min(q, start + kMaxTagName + 1);
-                const int64_t blank = firstBlank(in_, start, limit);
-                if (blank < limit) blankAt = static_cast<int32_t>(blank);
-            }
-            const int32_t end = blankAt >= 0 && blankAt < q ? blankAt : q;
-            const int32_t size = end - start;
+        rewrites.forEachBackward([&](int32_t q, int32_t start, int32_t size) {
             moveBytes(block + q + 2 + growth, block + q + 2, static_cast<std::size_t>(srcEnd - q - 2));
             for (; h > 0 && high[h - 1] >= q + 2; --h) out.push_back(static_cast<int32_t>(high[h - 1] + growth));
             growth -= size + 2;
@@ -388,10 +403,10 @@ public:
             moveBytes(tag + 3, block + start, static_cast<std::size_t>(size));
             tag[size + 3] = '>';
             // The name's bytes keep their incoming bit 7 in the end tag too.
-            if (h > 0) {
+            if (h > 0 && high[h - 1] >= start) {
                 const auto placed = high.begin() + static_cast<std::ptrdiff_t>(h);
                 const auto nameFirst = std::lower_bound(high.begin(), placed, start);
-                for (auto k = std::lower_bound(nameFirst, placed, end); k != nameFirst; --k)
+                for (auto k = std::lower_bound(nameFirst, placed, start + size); k != nameFirst; --k)
                     out.push_back(static_cast<int32_t>(*(k - 1) + q + growth + 3 - start));
             }
             srcEnd = q;
@@ -411,13 +426,15 @@ private:
     // word w (the chunk starting at chunk), or -1: from the bits back to the
     // chunk's start, then in the text.
     int64_t nearestOpen(const uint64_t *opens, std::size_t w, unsigned at, int64_t chunk, int64_t scanned) const {
-        uint64_t bits = opens[w] & below(at);
-        for (std::size_t v = w;; bits = opens[--v]) {
-            const int64_t base = chunk + static_cast<int64_t>(64 * v);
-            if (base < scanned) bits &= ~below(static_cast<unsigned>(std::min<int64_t>(scanned - base, 64)));
-            if (bits) return base + (63 - __builtin_clzll(bits));
+        // The highest '<' below q decides: below scanned, none is in range.
+        for (uint64_t bits = opens[w] & ((uint64_t(1) << at) - 1);; bits = opens[--w]) {
+            const int64_t base = chunk + static_cast<int64_t>(64 * w);
+            if (bits) {
+                const int64_t open = base + (63 - __builtin_clzll(bits));
+                return open >= scanned ? open : -1;
+            }
             if (base <= scanned) return -1;
-            if (v == 0) break;
+            if (w == 0) break;
         }
         const std::size_t hit =
             findLast(in_, static_cast<std::size_t>(scanned), static_cast<std::size_t>(chunk), '<');
@@ -450,11 +467,10 @@ bool expandInPlace(Document &s) {
     std::copy(std::begin(s.levelTable), std::end(s.levelTable), table);
     const bool shiftTable = !tableIsZero(s);
     int64_t growth = 0;
-    // Kept so the backward walk need not search for them again: four bytes
-    // a rewrite, in fixed-size chunks that never move.
-    BlockLog<int32_t> tagEnds;
+    // Kept so the backward walk need not search for them again.
+    FoundTags rewrites;
     const bool possible = expansion.forEachRewrite([&](int32_t q, int32_t start, int32_t end) {
-        tagEnds.push(q);
+        rewrites.push(q, start, end - start);
         const int32_t size = end - start;
         if (shiftTable)
             shiftLevels(s, static_cast<int32_t>(start + growth), static_cast<int32_t>(q + growth), size + 2);
@@ -469,7 +485,7 @@ bool expandInPlace(Document &s) {
     }
     std::vector<int32_t> high = s.highBytes.offsets();
     std::vector<int32_t> tags;
-    expansion.rewriteBackward(block, growth, tagEnds, high, !s.mode.expandEmptyTags, tags);
+    expansion.rewriteBackward(block, growth, rewrites, high, !s.mode.expandEmptyTags, tags);
     const std::size_t length = text.size() + static_cast<std::size_t>(growth);
     docText.setFlatLength(length);
     s.highBytes.install(std::move(high), static_cast<int32_t>(length));

@@ -46,8 +46,9 @@ inline int32_t untouchedTailAt(const unsigned char *raw, std::size_t readable, i
 }
 
 // Calls sink(bytes, count) with the host's text, front to back, in pieces
-// of about a chunk. Each chunk is copied whole, then the end tags of the
-// empty tags written back are taken out of it where it lies.
+// of about a chunk. Each chunk is copied whole with the longest end tag
+// behind it, then the end tags of the empty tags written back are taken out
+// of it where it lies, in the one walk over the record that finds them.
 template <class Sink>
 void writeHostText(const Document &d, Sink &&sink) {
     constexpr int32_t kChunk = 1024 * 1024;
@@ -55,9 +56,10 @@ void writeHostText(const Document &d, Sink &&sink) {
     constexpr int32_t kLongestTail = 259;
     const int32_t length = static_cast<int32_t>(d.docText.size());
     std::vector<char> out(static_cast<std::size_t>(std::min(kChunk, length) + kLongestTail));
-    std::vector<int32_t> tags;  // offset and tail length of each tag written back in the chunk
+    char *const bytes = out.data();
     // Unedited since the load, in front of the gap: every tag stands as the
-    // rewrite left it and is read in place.
+    // rewrite left it and is read in place (its name lies in front of its
+    // '>', so in front of the chunk's end).
     const std::string_view before = d.docText.beforeGap();
     const unsigned char *raw = reinterpret_cast<const unsigned char *>(before.data());
     // The record holds two offsets a tag, in order: the entries seen so far
@@ -65,10 +67,11 @@ void writeHostText(const Document &d, Sink &&sink) {
     bool atOpen = true;
     int32_t open = 0;
     for (int32_t from = 0; from < length;) {
-        int32_t to = std::min(length, from + kChunk);
-        tags.clear();
-        const bool untouched =
-            d.editedFrom < 0 && static_cast<std::size_t>(to) + static_cast<std::size_t>(kLongestTail) <= before.size();
+        const int32_t to = std::min(length, from + kChunk);
+        const bool untouched = d.editedFrom < 0 && static_cast<std::size_t>(to) <= before.size();
+        copyUnmasked(d, from, d.emptyTags.empty() ? to : std::min(length, to + kLongestTail), bytes);
+        // bytes[read..] is still to go out; bytes[..write) is the host's text.
+        std::size_t write = 0, read = 0;
         d.emptyTags.forEachIn(from, to, [&](int32_t pos) {
             atOpen = !atOpen;
             if (!atOpen) {
@@ -77,24 +80,18 @@ void writeHostText(const Document &d, Sink &&sink) {
             }
             const int32_t tail = untouched ? untouchedTailAt(raw, before.size(), open, pos) : expandedTailAt(d, open, pos);
             if (tail == 0) return;
-            tags.push_back(pos);
-            tags.push_back(tail);
-        });
-        if (!tags.empty()) to = std::max(to, tags[tags.size() - 2] + tags.back());
-        copyUnmasked(d, from, to, out.data());
-        std::size_t write = 0, read = 0;
-        for (std::size_t t = 0; t < tags.size(); t += 2) {
-            const std::size_t at = static_cast<std::size_t>(tags[t] - from);
-            moveBytes(out.data() + write, out.data() + read, at - read);
+            const std::size_t at = static_cast<std::size_t>(pos - from);
+            moveBytes(bytes + write, bytes + read, at - read);
             write += at - read;
-            out[write++] = '/';
-            out[write++] = '>';
-            read = at + static_cast<std::size_t>(tags[t + 1]);
-        }
-        std::memmove(out.data() + write, out.data() + read, static_cast<std::size_t>(to - from) - read);
-        write += static_cast<std::size_t>(to - from) - read;
-        sink(out.data(), write);
-        from = to;
+            bytes[write++] = '/';
+            bytes[write++] = '>';
+            read = at + static_cast<std::size_t>(tail);
+        });
+        const std::size_t end = std::max(static_cast<std::size_t>(to - from), read);
+        std::memmove(bytes + write, bytes + read, end - read);
+        write += end - read;
+        sink(bytes, write);
+        from += static_cast<int32_t>(end);
     }
 }
 

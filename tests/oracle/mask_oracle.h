@@ -69,9 +69,13 @@ inline void maskQuotedText(MaskModel &m) {
 }
 
 // Returns false when the text grows past maxLength (a rewrite that repeats).
-inline bool expandEmptyTags(MaskModel &m, std::size_t maxLength) {
+// A "/>" is taken with at least `behind` bytes behind it. With kept, each
+// rewritten tag's '<' (0 when none) and the '>' written over its '/' are
+// appended there, as the document keeping its empty tags records them.
+inline bool expandEmptyTags(MaskModel &m, std::size_t maxLength, int behind = 1,
+                            std::vector<int32_t> *kept = nullptr) {
     std::string &t = m.text;
-    for (int j = 0; j < static_cast<int>(t.size()) - 2; ++j) {
+    for (int j = 0; j + 2 + behind <= static_cast<int>(t.size()); ++j) {
         if (t[j] != '/' || t[j + 1] != '>') continue;
         int k = 0;
         for (int p = j - 1; p >= 1; --p)
@@ -86,6 +90,10 @@ inline bool expandEmptyTags(MaskModel &m, std::size_t maxLength) {
         // slashes among them) stay unexpanded.
         if (length < 1 || length > 255 || t[e - 1] == '/') continue;
 
+        if (kept) {
+            kept->push_back(k);
+            kept->push_back(j);
+        }
         const std::string name = t.substr(k + 1, length);
         const std::vector<bool> nameHigh(m.high.begin() + k + 1, m.high.begin() + e);
         t.replace(j, 2, "></" + name + ">");
