@@ -26,11 +26,6 @@ uint64_t prefixParity(uint64_t x) {
     return x;
 }
 
-// The bytes that may follow the '<' of a start or an end tag, as 256 bits:
-// '/', ':', '_', the ASCII letters and every byte of 0x80 or above.
-constexpr uint64_t kTagStarts[4] = {(uint64_t(1) << '/') | (uint64_t(1) << ':'), 0x07FFFFFE87FFFFFEull, ~uint64_t(0),
-                                    ~uint64_t(0)};
-
 // The markup bytes '<', '>' and the quotes, classified by the vector kernel
 // a chunk at a time. The walk masks only bytes behind the place it goes on
 // from, so the bits of the bytes ahead stay true.
@@ -85,7 +80,9 @@ private:
         first_ = w;
         count_ = (length + 63) / 64;
         pending_ = true;
-        kernel_(bytes_ + from, length, words_);
+        // One byte more where the text goes on: the tag bit of the chunk's
+        // last byte looks at it.
+        kernel_(bytes_ + from, std::min(n_ - from, 64 * kWords + 1), words_);
     }
 
     char *const bytes_;
@@ -95,7 +92,7 @@ private:
     std::size_t first_ = 0;
     std::size_t count_ = 0;
     bool pending_ = false;
-    MarkupWord words_[kWords];
+    MarkupWord words_[kWords + 1];
     uint64_t masks_[kWords] = {};
 };
 
@@ -127,7 +124,7 @@ public:
         for (std::size_t p = 0; p < n_;) {
             const std::size_t base = p & ~std::size_t(63);
             const unsigned from = static_cast<unsigned>(p % 64);
-            const MarkupWord m = stops_.word(p / 64);
+            const MarkupWord &m = stops_.word(p / 64);
             const uint64_t ahead = ~uint64_t(0) << from;
             if (state != inValue) {
                 const uint64_t q = m.quotes & ahead, a = m.apostrophes & ahead;
@@ -147,16 +144,9 @@ public:
             // complement of the text's. In front of the first byte where
             // they do not take turns, the bits are exact all the same.
             const uint64_t tag = tagCarry ? ~(opens - closes) : closes - opens;
-            uint64_t broken = (opens & ~tag) | (closes & tag) | (kind & ~tag) | other;
-            // A '<' in text that opens no tag, in front of those (the bits
-            // below the lowest of them; all bits when there is none).
-            for (uint64_t o = opens & tag & ((broken & (~broken + 1)) - 1); o; o &= o - 1) {
-                const std::size_t at = base + static_cast<std::size_t>(__builtin_ctzll(o));
-                if (at + 1 >= n_ || !startsTag(static_cast<unsigned char>(bytes[at + 1]))) {
-                    broken = o & (~o + 1);
-                    break;
-                }
-            }
+            // A '<' in text that opens no tag breaks the reading too.
+            const uint64_t broken =
+                (opens & ~tag) | (closes & tag) | (kind & ~tag) | other | (opens & tag & ~m.tags);
             const unsigned cut = broken ? static_cast<unsigned>(__builtin_ctzll(broken)) : 64;
             const uint64_t walked = bitsBelow(cut) & ahead;
             // The state in front of the cut.
@@ -197,10 +187,9 @@ public:
             } else if (c == '>') {
                 bytes[at] = static_cast<char>(c | kMaskBit);
             } else if (c == '<') {
+                // One that opens a tag is no cut: its bit is in m.tags.
                 const unsigned char first = at + 1 < n_ ? static_cast<unsigned char>(bytes[at + 1]) : 0;
-                if (startsTag(first)) {
-                    state = inTag;
-                } else if (first == '!' || first == '?') {
+                if (first == '!' || first == '?') {
                     p = construct(at);
                 } else {
                     // A '<' that begins nothing is text.
@@ -222,8 +211,6 @@ private:
     bool at(std::size_t i, std::string_view s) const { return view_.compare(i, s.size(), s) == 0; }
     void mask(std::size_t from, std::size_t to) { maskRange(bytes_, from, to); }
 
-    // The byte behind a '<' that opens a start or an end tag.
-    static bool startsTag(unsigned char first) { return (kTagStarts[first >> 6] >> (first & 63)) & 1; }
 
     // The markup that starts with the "<!" or "<?" at i, masked as it must
     // be; where the walk goes on behind it.

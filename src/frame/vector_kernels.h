@@ -68,14 +68,28 @@ struct VectorKernels {
         return rest == p ? n : rest;
     }
 
+    // 1 for the bytes that may follow the '<' of a start or an end tag: '/',
+    // ':', '_', the ASCII letters and every byte of 0x80 or above.
+    static constexpr unsigned char kTagStart[256] = {
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0,
+        0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 1,
+        0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0,
+        1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+        1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+        1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+        1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+
     static void markupBits(const char *s, std::size_t n, MarkupWord *words) {
         const Reg open = V::splat('<');
         const Reg close = V::splat('>');
         const Reg quote = V::splat('"');
         const Reg apostrophe = V::splat('\'');
         std::size_t p = 0;
-        for (; p + 64 <= n; p += 64) {
-            uint64_t opens = 0, closes = 0, quotes = 0, apostrophes = 0;
+        // Each word looks one byte past its end, at what follows a '<' at
+        // its last position.
+        for (; p + 65 <= n; p += 64) {
+            uint64_t opens = 0, closes = 0, quotes = 0, apostrophes = 0, tags = 0;
             for (std::size_t k = 0; k < 64; k += kWidth) {
                 const Reg v = V::load(s + p + k);
                 opens |= static_cast<uint64_t>(V::bits(V::eq(v, open))) << k;
@@ -83,7 +97,12 @@ struct VectorKernels {
                 quotes |= static_cast<uint64_t>(V::bits(V::eq(v, quote))) << k;
                 apostrophes |= static_cast<uint64_t>(V::bits(V::eq(v, apostrophe))) << k;
             }
-            words[p / 64] = MarkupWord{opens, closes, quotes, apostrophes};
+            // The few '<' of a word look at the byte behind them one by one.
+            for (uint64_t o = opens; o; o &= o - 1) {
+                const unsigned at = static_cast<unsigned>(__builtin_ctzll(o));
+                tags |= uint64_t(kTagStart[static_cast<unsigned char>(s[p + at + 1])]) << at;
+            }
+            words[p / 64] = MarkupWord{opens, closes, quotes, apostrophes, tags};
         }
         if (p < n) scalar::markupBits(s + p, n - p, words + p / 64);
     }
