@@ -118,23 +118,24 @@ public:
     void run() {
         // Locals, so that they stay in registers across the calls below.
         char *const bytes = bytes_;
-        enum { text, inTag, inValue } state = text;
+        // The state a step starts in, as words of all ones or none: in a
+        // value (which is in a tag), in a tag.
+        uint64_t valueCarry = 0, tagCarry = 0;
         bool apostrophes = false;  // the kind of quote the values are read by
         std::size_t quoteAt = 0;   // the opening quote of the value in
         for (std::size_t p = 0; p < n_;) {
             const std::size_t base = p & ~std::size_t(63);
-            const unsigned from = static_cast<unsigned>(p % 64);
             const MarkupWord &m = stops_.word(p / 64);
-            const uint64_t ahead = ~uint64_t(0) << from;
-            if (state != inValue) {
+            const uint64_t ahead = ~uint64_t(0) << (p % 64);
+            if (!valueCarry) {
+                // The kind whose lowest bit comes first (minus one, a kind
+                // without bits reads as the largest).
                 const uint64_t q = m.quotes & ahead, a = m.apostrophes & ahead;
-                apostrophes = a && (!q || __builtin_ctzll(a) < __builtin_ctzll(q));
+                apostrophes = (a & (~a + 1)) - 1 < (q & (~q + 1)) - 1;
             }
             const uint64_t kind = (apostrophes ? m.apostrophes : m.quotes) & ahead;
             const uint64_t other = (apostrophes ? m.quotes : m.apostrophes) & ahead;
-            // Below from, each reads as the state the step starts in.
-            const uint64_t valueCarry = state == inValue ? ~uint64_t(0) : 0;
-            const uint64_t tagCarry = state != text ? ~uint64_t(0) : 0;
+            // Below p, each reads as the state the step starts in.
             const uint64_t value = prefixParity(kind) ^ valueCarry;
             const uint64_t opens = m.opens & ahead & ~value;
             const uint64_t closes = m.closes & ahead & ~value;
@@ -142,20 +143,19 @@ public:
             // to the next '>': the difference of their bits (a borrow runs
             // on to the word's end from a tag left open), in a tag the
             // complement of the text's. In front of the first byte where
-            // they do not take turns, the bits are exact all the same.
+            // they do not take turns, the bits are exact all the same. A
+            // '<' in text that opens no tag breaks the reading too.
             const uint64_t tag = tagCarry ? ~(opens - closes) : closes - opens;
-            // A '<' in text that opens no tag breaks the reading too.
-            const uint64_t broken =
-                (opens & ~tag) | (closes & tag) | (kind & ~tag) | other | (opens & tag & ~m.tags);
+            const uint64_t broken = (opens & ~(tag & m.tags)) | (closes & tag) | (kind & ~tag) | other;
             const unsigned cut = broken ? static_cast<unsigned>(__builtin_ctzll(broken)) : 64;
             const uint64_t walked = bitsBelow(cut) & ahead;
             // The state in front of the cut.
-            const bool valueBefore = cut ? (value >> (cut - 1)) & 1 : valueCarry & 1;
-            const bool tagBefore = cut ? (tag >> (cut - 1)) & 1 : tagCarry & 1;
+            const bool valueBefore = (cut ? value >> (cut - 1) : valueCarry) & 1;
+            const bool tagBefore = (cut ? tag >> (cut - 1) : tagCarry) & 1;
             const uint64_t quotes = kind & walked;
             uint64_t masked = value & ~kind & walked;
             // A value that began in an earlier step and closes in this one.
-            if (state == inValue && quotes) maskRange(bytes, quoteAt + 1, p);
+            if (valueCarry && quotes) maskRange(bytes, quoteAt + 1, p);
             if (valueBefore) {
                 // The value open at the cut waits for its close.
                 if (quotes) {
@@ -167,7 +167,8 @@ public:
                 }
             }
             if (masked) stops_.mask(p / 64, masked);
-            state = valueBefore ? inValue : tagBefore ? inTag : text;
+            valueCarry = valueBefore ? ~uint64_t(0) : 0;
+            tagCarry = valueBefore || tagBefore ? ~uint64_t(0) : 0;
             if (cut == 64) {
                 p = base + 64;
                 continue;
@@ -175,12 +176,12 @@ public:
             const std::size_t at = base + cut;
             const char c = bytes[at];
             p = at + 1;
-            if (state == inValue) continue;  // a quote of the other kind: a value byte
-            if (state == inTag) {
+            if (valueCarry) continue;  // a quote of the other kind: a value byte
+            if (tagCarry) {
                 // A '<' in a tag is no markup; a quote of the other kind
                 // opens a value.
                 if (c != '<') {
-                    state = inValue;
+                    valueCarry = ~uint64_t(0);
                     apostrophes = c == '\'';
                     quoteAt = at;
                 }
