@@ -209,14 +209,21 @@ private:
         while (p < n_ && bytes_[p] != c) p = stops_.next(p + 1);
         return p;
     }
-    bool at(std::size_t i, std::string_view s) const { return view_.compare(i, s.size(), s) == 0; }
+    // Whether s stands at i (i at most n_), byte by byte: the markers are
+    // a few bytes long.
+    bool at(std::size_t i, std::string_view s) const {
+        if (n_ - i < s.size()) return false;
+        for (std::size_t k = 0; k < s.size(); ++k)
+            if (bytes_[i + k] != s[k]) return false;
+        return true;
+    }
     void mask(std::size_t from, std::size_t to) { maskRange(bytes_, from, to); }
 
 
     // The markup that starts with the "<!" or "<?" at i, masked as it must
     // be; where the walk goes on behind it.
     std::size_t construct(std::size_t i) {
-        if (view_[i + 1] == '?') return hidden(i, 2, "?>", instructionsClose_);
+        if (bytes_[i + 1] == '?') return hidden(i, 2, "?>", instructionsClose_);
         if (at(i, "<!--")) return hidden(i, 4, "-->", commentsClose_);
         if (at(i, "<![CDATA[")) return hidden(i, 9, "]]>", sectionsClose_);
         return declaration(i);
