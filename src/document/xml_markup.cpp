@@ -147,32 +147,36 @@ public:
             // '<' in text that opens no tag breaks the reading too.
             const uint64_t tag = tagCarry ? ~(opens - closes) : closes - opens;
             const uint64_t broken = (opens & ~(tag & m.tags)) | (closes & tag) | (kind & ~tag) | other;
-            const unsigned cut = broken ? static_cast<unsigned>(__builtin_ctzll(broken)) : 64;
-            const uint64_t walked = bitsBelow(cut) & ahead;
-            // The state in front of the cut.
-            const bool valueBefore = (cut ? value >> (cut - 1) : valueCarry) & 1;
-            const bool tagBefore = (cut ? tag >> (cut - 1) : tagCarry) & 1;
-            const uint64_t quotes = kind & walked;
-            uint64_t masked = value & ~kind & walked;
-            // A value that began in an earlier step and closes in this one.
-            if (valueCarry && quotes) maskRange(bytes, quoteAt + 1, p);
-            if (valueBefore) {
-                // The value open at the cut waits for its close.
-                if (quotes) {
-                    const unsigned last = 63u - static_cast<unsigned>(__builtin_clzll(quotes));
-                    quoteAt = base + last;
-                    masked &= bitsBelow(last);
-                } else {
-                    masked = 0;
+            // The bytes in front of the cut, by their bits, given the state
+            // in front of the cut: the values they close are masked.
+            const auto take = [&](uint64_t walked, bool valueBefore, bool tagBefore) {
+                const uint64_t quotes = kind & walked;
+                uint64_t masked = value & ~kind & walked;
+                // A value that began in an earlier step and closes in this one.
+                if (valueCarry && quotes) maskRange(bytes, quoteAt + 1, p);
+                if (valueBefore) {
+                    // The value open at the cut waits for its close.
+                    if (quotes) {
+                        const unsigned last = 63u - static_cast<unsigned>(__builtin_clzll(quotes));
+                        quoteAt = base + last;
+                        masked &= bitsBelow(last);
+                    } else {
+                        masked = 0;
+                    }
                 }
-            }
-            if (masked) stops_.mask(p / 64, masked);
-            valueCarry = valueBefore ? ~uint64_t(0) : 0;
-            tagCarry = valueBefore || tagBefore ? ~uint64_t(0) : 0;
-            if (cut == 64) {
+                if (masked) stops_.mask(p / 64, masked);
+                valueCarry = valueBefore ? ~uint64_t(0) : 0;
+                tagCarry = valueBefore || tagBefore ? ~uint64_t(0) : 0;
+            };
+            if (!broken) {
+                // Most steps take the rest of the word whole.
+                take(ahead, value >> 63, tag >> 63);
                 p = base + 64;
                 continue;
             }
+            const unsigned cut = static_cast<unsigned>(__builtin_ctzll(broken));
+            take(bitsBelow(cut) & ahead, (cut ? value >> (cut - 1) : valueCarry) & 1,
+                 (cut ? tag >> (cut - 1) : tagCarry) & 1);
             const std::size_t at = base + cut;
             const char c = bytes[at];
             p = at + 1;
