@@ -129,9 +129,14 @@ public:
             const uint64_t ahead = ~uint64_t(0) << (p % 64);
             if (!valueCarry) {
                 // The kind whose lowest bit comes first (minus one, a kind
-                // without bits reads as the largest).
-                const uint64_t q = m.quotes & ahead, a = m.apostrophes & ahead;
-                apostrophes = (a & (~a + 1)) - 1 < (q & (~q + 1)) - 1;
+                // without bits reads as the largest); most texts hold few
+                // single quotes.
+                const uint64_t a = m.apostrophes & ahead;
+                apostrophes = false;
+                if (a) {
+                    const uint64_t q = m.quotes & ahead;
+                    apostrophes = (a & (~a + 1)) - 1 < (q & (~q + 1)) - 1;
+                }
             }
             const uint64_t kind = (apostrophes ? m.apostrophes : m.quotes) & ahead;
             const uint64_t other = (apostrophes ? m.quotes : m.apostrophes) & ahead;
