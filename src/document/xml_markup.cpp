@@ -26,9 +26,10 @@ uint64_t prefixParity(uint64_t x) {
     return x;
 }
 
-// The markup bytes '<', '>' and the quotes, classified by the vector kernel
-// a chunk at a time. The walk masks only bytes behind the place it goes on
-// from, so the bits of the bytes ahead stay true.
+// The markup bytes '<', '>' and the quotes, and the '<' that open tags,
+// classified by the vector kernel a chunk at a time. The walk masks only
+// bytes behind the place it goes on from, so the bits of the bytes ahead
+// stay true.
 class MarkupStops {
 public:
     MarkupStops(char *bytes, std::size_t n)
