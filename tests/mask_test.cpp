@@ -421,7 +421,7 @@ TEST_F(MaskTest, XmlRulesWalkOverValuesAboutTheWordsBounds) {
 // cut off at every byte (so each stands unclosed at the end of the text too).
 TEST_F(MaskTest, XmlRulesWalkOverConstructsAboutTheBounds) {
     const std::string constructs[] = {"<!-- a -->", "<!---->", "<!-->", "<![CDATA[ <a> ]]>", "<![CDATA[]]>",
-                                      "<?pi x?>", "<??>", "<!DOCTYPE r [ <!ENTITY e 'v>'> <!-- ] --> <?p ]?> ]>",
+                                      "<?pi x?>", "<?" "?>", "<!DOCTYPE r [ <!ENTITY e 'v>'> <!-- ] --> <?p ]?> ]>",
                                       "<!DOCTYPE r>", "<!x>", "<1>", "< a>", "<a\xC3\xA9 b='<'>", "<_a:b>", "<:c/>",
                                       "</a >", "<A>", "<[>", "<{>", "<@>", "<`>", "<\x7F>"};
     const auto check = [](const std::string &text) {
