@@ -22,7 +22,8 @@ const std::vector<std::string> kMarkers = {"<g", "</g", "<", "</", "/g", "<x", "
                                            "\"", "\"\"", "\"g\"", "\xA2", "\"<\"/>\"", ">", "></", "</</", ">x</g>",
                                            "\xBE</", "'", "x'\xA7>", "/>", "//>", "\xAF>", "/\xBE", "<a/>",
                                            "\x1F", "!", "\xA0", "\t\n", "<!--", "-->", "<!--\"-->", "<![CDATA[",
-                                           "]]>", "<![CDATA[\"]]>", "<!---->"};
+                                           "]]>", "<![CDATA[\"]]>", "<!---->", "<A", "<Z", "<@", "<[", "<`", "<{",
+                                           "<:", "<_", "<\x7F", "<\x80", "<?", "<!", "<1"};
 
 std::vector<zqb::KernelForm> forms() {
     const zqb::KernelForm *all = nullptr;
@@ -56,13 +57,14 @@ std::vector<zqb::KernelForm> forms() {
             if ((got = form.lastByte(s, n, last)) != (want = reference.lastByte(s, n, last)))
                 return fail("last byte", got, want);
         // The words are compared whole: the bits from n on must be clear.
-        const zqb::MarkupWord full{~uint64_t(0), ~uint64_t(0), ~uint64_t(0), ~uint64_t(0)};
+        const zqb::MarkupWord full{~uint64_t(0), ~uint64_t(0), ~uint64_t(0), ~uint64_t(0), ~uint64_t(0)};
         std::vector<zqb::MarkupWord> bits((n + 63) / 64, full), wantBits((n + 63) / 64, full);
         form.markupBits(s, n, bits.data());
         reference.markupBits(s, n, wantBits.data());
         for (std::size_t w = 0; w < bits.size(); ++w)
             if (bits[w].opens != wantBits[w].opens || bits[w].closes != wantBits[w].closes ||
-                bits[w].quotes != wantBits[w].quotes || bits[w].apostrophes != wantBits[w].apostrophes)
+                bits[w].quotes != wantBits[w].quotes || bits[w].apostrophes != wantBits[w].apostrophes ||
+                bits[w].tags != wantBits[w].tags)
                 return fail("markup bits, word", w, w);
         std::vector<uint64_t> tagBits[2], wantTagBits[2];
         for (int k = 0; k < 2; ++k) {
@@ -134,18 +136,23 @@ TEST(ByteKernelsTest, ScalarReferencesFindWhatTheyName) {
     }
     const struct {
         const char *text;
-        uint64_t opens, closes, quotes, apostrophes;
-    } markup[] = {{"", 0, 0, 0, 0},          {"ab", 0, 0, 0, 0},   {"a>\"", 0, 2, 4, 0},
-                  {"<b'\"", 1, 0, 8, 4},     {"\xBC\xBE\xA2\xA7x", 0, 0, 0, 0},   {"x y=\"", 0, 0, 16, 0},
-                  {"<a x='\"'>", 1, 256, 64, 160}};
+        uint64_t opens, closes, quotes, apostrophes, tags;
+    } markup[] = {{"", 0, 0, 0, 0, 0},          {"ab", 0, 0, 0, 0, 0},   {"a>\"", 0, 2, 4, 0, 0},
+                  {"<b'\"", 1, 0, 8, 4, 1},     {"\xBC\xBE\xA2\xA7x", 0, 0, 0, 0, 0},   {"x y=\"", 0, 0, 16, 0, 0},
+                  {"<a x='\"'>", 1, 256, 64, 160, 1},
+                  // A '<' opens a tag before '/', ':', '_', a letter or a
+                  // byte of 0x80 or above, and before nothing at the end.
+                  {"<</<:<_<Z<z<\x80<\xFF<", 0xAAAB, 0, 0, 0, 0x2AAA},
+                  {"<@<[<`<{<1<!<?<\x7F<-<", 0x55555, 0, 0, 0, 0}};
     for (const auto &m : markup) {
-        zqb::MarkupWord bits{~uint64_t(0), ~uint64_t(0), ~uint64_t(0), ~uint64_t(0)};
+        zqb::MarkupWord bits{~uint64_t(0), ~uint64_t(0), ~uint64_t(0), ~uint64_t(0), ~uint64_t(0)};
         zqb::scalar::markupBits(m.text, std::strlen(m.text), &bits);
-        if (!*m.text) bits = zqb::MarkupWord{0, 0, 0, 0};
+        if (!*m.text) bits = zqb::MarkupWord{0, 0, 0, 0, 0};
         EXPECT_EQ(bits.opens, m.opens) << m.text;
         EXPECT_EQ(bits.closes, m.closes) << m.text;
         EXPECT_EQ(bits.quotes, m.quotes) << m.text;
         EXPECT_EQ(bits.apostrophes, m.apostrophes) << m.text;
+        EXPECT_EQ(bits.tags, m.tags) << m.text;
     }
     {
         // The reference masks exactly the bytes its bits name.
@@ -176,11 +183,16 @@ TEST(ByteKernelsTest, ScalarReferencesFindWhatTheyName) {
     // The second word of 65 bytes holds the last byte's bit alone.
     const std::string long65 = std::string(64, 'a') + "<";
     zqb::MarkupWord words[2];
-    for (zqb::MarkupWord &w : words) w = {~uint64_t(0), ~uint64_t(0), ~uint64_t(0), ~uint64_t(0)};
+    for (zqb::MarkupWord &w : words) w = {~uint64_t(0), ~uint64_t(0), ~uint64_t(0), ~uint64_t(0), ~uint64_t(0)};
     zqb::scalar::markupBits(long65.data(), long65.size(), words);
     EXPECT_EQ(words[0].opens | words[0].closes | words[0].quotes | words[0].apostrophes, 0u);
     EXPECT_EQ(words[1].opens, 1u);
-    EXPECT_EQ(words[1].closes | words[1].quotes | words[1].apostrophes, 0u);
+    EXPECT_EQ(words[1].closes | words[1].quotes | words[1].apostrophes | words[1].tags, 0u);
+    // A '<' at the 64th byte looks at the 65th for its tag bit.
+    const std::string tagAcross = std::string(63, 'a') + "<b";
+    zqb::scalar::markupBits(tagAcross.data(), tagAcross.size(), words);
+    EXPECT_EQ(words[0].tags, uint64_t(1) << 63);
+    EXPECT_EQ(words[1].tags, 0u);
 #if defined(__x86_64__) || defined(_M_X64)
     // SSE2 is part of x86-64: its form is always there to compare, and the
     // AVX2 one wherever the CPU has it.

@@ -297,13 +297,15 @@ TEST_F(LoadTest, FindsTheRootByItsName) {
 }
 
 // By XML's rules the root ends at the end tag that matches its start tag;
-// the search passes over every tag of another name at once. Its result
-// equals the plain count over every position, on texts made of the pieces
-// that make or nearly make a tag of the name, masked ones included.
+// the search passes over every tag of another name at once (keyed on the
+// name's first two bytes where it has them). Its result equals the plain
+// count over every position, on texts made of the pieces that make or
+// nearly make a tag of the name, masked ones included.
 TEST_F(LoadTest, RootByXmlRulesEqualsThePlainNestingCount) {
     const std::vector<std::string> pieces = {"<r", "</r", ">", " ", "\t\n", "<rr", "</r >", "</r\t\r\n>", "<r/>", "<",
                                              "/", "r", "x", "\xBCr", "<\xAFr", "</x>", "<x>", "</rr>", "</", "<r>",
-                                             "</r>", "<r a=\"1\">", "\xBC"};
+                                             "</r>", "<r a=\"1\">", "\xBC", "<rx", "</rx >", "<rx>", "rx", "</r/", "<//",
+                                             "<r\xAF", "//r"};
     std::mt19937 rng(20251226);
     for (int round = 0; round < 6000; ++round) {
         std::string text;
@@ -311,7 +313,7 @@ TEST_F(LoadTest, RootByXmlRulesEqualsThePlainNestingCount) {
         for (int i = 0; i < count; ++i) text += pieces[rng() % pieces.size()];
         // Long runs put the candidates on both sides of a vector's width.
         if (round % 7 == 0) text.insert(rng() % (text.size() + 1), std::string(rng() % 100, 'x'));
-        for (const char *name : {"r", "rr", "x"}) {
+        for (const char *name : {"r", "rr", "x", "rx", "rxr", "/r", "r/", "<r", "r\xAF"}) {
             SCOPED_TRACE(::testing::Message() << "name " << name << ", text " << text);
             zqb::Document d;
             d.mode.xmlRules = true;

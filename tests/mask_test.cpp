@@ -501,4 +501,32 @@ TEST_F(MaskTest, XmlRulesWalkOverValuesAboutTheWordsBounds) {
     }
 }
 
+// The constructs the walk hands to its searches, and the '<' it takes by
+// the byte behind it, at every offset about a word's and a chunk's end, and
+// cut off at every byte (so each stands unclosed at the end of the text too).
+TEST_F(MaskTest, XmlRulesWalkOverConstructsAboutTheBounds) {
+    const std::string constructs[] = {"<!-- a -->", "<!---->", "<!-->", "<![CDATA[ <a> ]]>", "<![CDATA[]]>",
+                                      "<?pi x?>", "<?" "?>", "<!DOCTYPE r [ <!ENTITY e 'v>'> <!-- ] --> <?p ]?> ]>",
+                                      "<!DOCTYPE r>", "<!x>", "<1>", "< a>", "<a\xC3\xA9 b='<'>", "<_a:b>", "<:c/>",
+                                      "</a >", "<A>", "<[>", "<{>", "<@>", "<`>", "<\x7F>"};
+    const auto check = [](const std::string &text) {
+        std::string want = text;
+        oracle::maskXmlMarkup(want);
+        std::string got = text;
+        zqb::maskXmlMarkup(&got[0], got.size());
+        return got == want;
+    };
+    for (const std::string &construct : constructs) {
+        for (std::size_t offset = 0; offset < 70; ++offset) {
+            for (const std::size_t bound : {std::size_t(64), std::size_t(4096)}) {
+                const std::string text = std::string(bound - 64 + offset, 'x') + construct + "<u a='1'>t>\"</u>";
+                ASSERT_TRUE(check(text)) << construct << " at " << bound - 64 + offset;
+            }
+        }
+        const std::string text = std::string(60, 'x') + construct + "t" + construct;
+        for (std::size_t cut = 60; cut <= text.size(); ++cut)
+            ASSERT_TRUE(check(text.substr(0, cut))) << construct << " cut at " << cut;
+    }
+}
+
 }  // namespace

@@ -27,12 +27,28 @@ std::size_t closeLength(std::string_view text, std::size_t at, std::string_view 
 // tag of the name counted, and each end tag), or npos. Only tags of the
 // root's own name change the count, so the walk goes from one '<' followed
 // by the name's first byte (or by '/' and it) to the next, by the vector
-// search; every other tag is passed over.
+// search; every other tag is passed over. A name of two bytes or more is
+// searched by them: the pair is rarer than '<' and the first, and its
+// search is the cheaper one (where neither is '<' or '/', the '<' or "</"
+// in front of a pair tells the one tag it can begin).
 std::size_t matchingClose(std::string_view text, std::size_t from, std::string_view open, std::string_view close) {
     const char first = open.size() > 1 ? open[1] : '\0';
+    const char second = open.size() > 2 ? open[2] : '\0';
+    const bool byPair = second != '\0' && first != '<' && first != '/' && second != '<' && second != '/';
     const auto candidate = [&](std::size_t at) {
         if (at >= text.size()) return std::string_view::npos;
         if (first == '\0') return findByte(text, at, '<');
+        if (byPair) {
+            // A pair at q stands behind the '<' of a tag at q - 1, or of an
+            // end tag at q - 2: the pairs from at + 1 on give the tags from
+            // at on.
+            for (std::size_t q = findPair(text, at + 1, first, second); q != std::string_view::npos;
+                 q = findPair(text, q + 1, first, second)) {
+                if (text[q - 1] == '<') return q - 1;
+                if (q >= at + 2 && text[q - 1] == '/' && text[q - 2] == '<') return q - 2;
+            }
+            return std::string_view::npos;
+        }
         const std::size_t n = text.size() - at;
         const std::size_t hit = findTagCandidate(text.data() + at, n, first);
         return hit == n ? std::string_view::npos : at + hit;

@@ -26,14 +26,10 @@ uint64_t prefixParity(uint64_t x) {
     return x;
 }
 
-// The bytes that may follow the '<' of a start or an end tag, as 256 bits:
-// '/', ':', '_', the ASCII letters and every byte of 0x80 or above.
-constexpr uint64_t kTagStarts[4] = {(uint64_t(1) << '/') | (uint64_t(1) << ':'), 0x07FFFFFE87FFFFFEull, ~uint64_t(0),
-                                    ~uint64_t(0)};
-
-// The markup bytes '<', '>' and the quotes, classified by the vector kernel
-// a chunk at a time. The walk masks only bytes behind the place it goes on
-// from, so the bits of the bytes ahead stay true.
+// The markup bytes '<', '>' and the quotes, and the '<' that open tags,
+// classified by the vector kernel a chunk at a time. The walk masks only
+// bytes behind the place it goes on from, so the bits of the bytes ahead
+// stay true.
 class MarkupStops {
 public:
     MarkupStops(char *bytes, std::size_t n)
@@ -85,7 +81,9 @@ private:
         first_ = w;
         count_ = (length + 63) / 64;
         pending_ = true;
-        kernel_(bytes_ + from, length, words_);
+        // One byte more where the text goes on: the tag bit of the chunk's
+        // last byte looks at it.
+        kernel_(bytes_ + from, std::min(n_ - from, 64 * kWords + 1), words_);
     }
 
     char *const bytes_;
@@ -95,7 +93,7 @@ private:
     std::size_t first_ = 0;
     std::size_t count_ = 0;
     bool pending_ = false;
-    MarkupWord words_[kWords];
+    MarkupWord words_[kWords + 1];
     uint64_t masks_[kWords] = {};
 };
 
@@ -121,23 +119,29 @@ public:
     void run() {
         // Locals, so that they stay in registers across the calls below.
         char *const bytes = bytes_;
-        enum { text, inTag, inValue } state = text;
+        // The state a step starts in, as words of all ones or none: in a
+        // value (which is in a tag), in a tag.
+        uint64_t valueCarry = 0, tagCarry = 0;
         bool apostrophes = false;  // the kind of quote the values are read by
         std::size_t quoteAt = 0;   // the opening quote of the value in
         for (std::size_t p = 0; p < n_;) {
             const std::size_t base = p & ~std::size_t(63);
-            const unsigned from = static_cast<unsigned>(p % 64);
-            const MarkupWord m = stops_.word(p / 64);
-            const uint64_t ahead = ~uint64_t(0) << from;
-            if (state != inValue) {
-                const uint64_t q = m.quotes & ahead, a = m.apostrophes & ahead;
-                apostrophes = a && (!q || __builtin_ctzll(a) < __builtin_ctzll(q));
+            const MarkupWord &m = stops_.word(p / 64);
+            const uint64_t ahead = ~uint64_t(0) << (p % 64);
+            if (!valueCarry) {
+                // The kind whose lowest bit comes first (minus one, a kind
+                // without bits reads as the largest); most texts hold few
+                // single quotes.
+                const uint64_t a = m.apostrophes & ahead;
+                apostrophes = false;
+                if (a) {
+                    const uint64_t q = m.quotes & ahead;
+                    apostrophes = (a & (~a + 1)) - 1 < (q & (~q + 1)) - 1;
+                }
             }
             const uint64_t kind = (apostrophes ? m.apostrophes : m.quotes) & ahead;
             const uint64_t other = (apostrophes ? m.quotes : m.apostrophes) & ahead;
-            // Below from, each reads as the state the step starts in.
-            const uint64_t valueCarry = state == inValue ? ~uint64_t(0) : 0;
-            const uint64_t tagCarry = state != text ? ~uint64_t(0) : 0;
+            // Below p, each reads as the state the step starts in.
             const uint64_t value = prefixParity(kind) ^ valueCarry;
             const uint64_t opens = m.opens & ahead & ~value;
             const uint64_t closes = m.closes & ahead & ~value;
@@ -145,62 +149,58 @@ public:
             // to the next '>': the difference of their bits (a borrow runs
             // on to the word's end from a tag left open), in a tag the
             // complement of the text's. In front of the first byte where
-            // they do not take turns, the bits are exact all the same.
+            // they do not take turns, the bits are exact all the same. A
+            // '<' in text that opens no tag breaks the reading too.
             const uint64_t tag = tagCarry ? ~(opens - closes) : closes - opens;
-            uint64_t broken = (opens & ~tag) | (closes & tag) | (kind & ~tag) | other;
-            // A '<' in text that opens no tag, in front of those (the bits
-            // below the lowest of them; all bits when there is none).
-            for (uint64_t o = opens & tag & ((broken & (~broken + 1)) - 1); o; o &= o - 1) {
-                const std::size_t at = base + static_cast<std::size_t>(__builtin_ctzll(o));
-                if (at + 1 >= n_ || !startsTag(static_cast<unsigned char>(bytes[at + 1]))) {
-                    broken = o & (~o + 1);
-                    break;
+            const uint64_t broken = (opens & ~(tag & m.tags)) | (closes & tag) | (kind & ~tag) | other;
+            // The bytes in front of the cut, by their bits, given the state
+            // in front of the cut: the values they close are masked.
+            const auto take = [&](uint64_t walked, bool valueBefore, bool tagBefore) {
+                const uint64_t quotes = kind & walked;
+                uint64_t masked = value & ~kind & walked;
+                // A value that began in an earlier step and closes in this one.
+                if (valueCarry && quotes) maskRange(bytes, quoteAt + 1, p);
+                if (valueBefore) {
+                    // The value open at the cut waits for its close.
+                    if (quotes) {
+                        const unsigned last = 63u - static_cast<unsigned>(__builtin_clzll(quotes));
+                        quoteAt = base + last;
+                        masked &= bitsBelow(last);
+                    } else {
+                        masked = 0;
+                    }
                 }
-            }
-            const unsigned cut = broken ? static_cast<unsigned>(__builtin_ctzll(broken)) : 64;
-            const uint64_t walked = bitsBelow(cut) & ahead;
-            // The state in front of the cut.
-            const bool valueBefore = cut ? (value >> (cut - 1)) & 1 : valueCarry & 1;
-            const bool tagBefore = cut ? (tag >> (cut - 1)) & 1 : tagCarry & 1;
-            const uint64_t quotes = kind & walked;
-            uint64_t masked = value & ~kind & walked;
-            // A value that began in an earlier step and closes in this one.
-            if (state == inValue && quotes) maskRange(bytes, quoteAt + 1, p);
-            if (valueBefore) {
-                // The value open at the cut waits for its close.
-                if (quotes) {
-                    const unsigned last = 63u - static_cast<unsigned>(__builtin_clzll(quotes));
-                    quoteAt = base + last;
-                    masked &= bitsBelow(last);
-                } else {
-                    masked = 0;
-                }
-            }
-            if (masked) stops_.mask(p / 64, masked);
-            state = valueBefore ? inValue : tagBefore ? inTag : text;
-            if (cut == 64) {
+                if (masked) stops_.mask(p / 64, masked);
+                valueCarry = valueBefore ? ~uint64_t(0) : 0;
+                tagCarry = valueBefore || tagBefore ? ~uint64_t(0) : 0;
+            };
+            if (!broken) {
+                // Most steps take the rest of the word whole.
+                take(ahead, value >> 63, tag >> 63);
                 p = base + 64;
                 continue;
             }
+            const unsigned cut = static_cast<unsigned>(__builtin_ctzll(broken));
+            take(bitsBelow(cut) & ahead, (cut ? value >> (cut - 1) : valueCarry) & 1,
+                 (cut ? tag >> (cut - 1) : tagCarry) & 1);
             const std::size_t at = base + cut;
             const char c = bytes[at];
             p = at + 1;
-            if (state == inValue) continue;  // a quote of the other kind: a value byte
-            if (state == inTag) {
+            if (valueCarry) continue;  // a quote of the other kind: a value byte
+            if (tagCarry) {
                 // A '<' in a tag is no markup; a quote of the other kind
                 // opens a value.
                 if (c != '<') {
-                    state = inValue;
+                    valueCarry = ~uint64_t(0);
                     apostrophes = c == '\'';
                     quoteAt = at;
                 }
             } else if (c == '>') {
                 bytes[at] = static_cast<char>(c | kMaskBit);
             } else if (c == '<') {
+                // One that opens a tag is no cut: its bit is in m.tags.
                 const unsigned char first = at + 1 < n_ ? static_cast<unsigned char>(bytes[at + 1]) : 0;
-                if (startsTag(first)) {
-                    state = inTag;
-                } else if (first == '!' || first == '?') {
+                if (first == '!' || first == '?') {
                     p = construct(at);
                 } else {
                     // A '<' that begins nothing is text.
@@ -219,16 +219,21 @@ private:
         while (p < n_ && bytes_[p] != c) p = stops_.next(p + 1);
         return p;
     }
-    bool at(std::size_t i, std::string_view s) const { return view_.compare(i, s.size(), s) == 0; }
+    // Whether s stands at i (i at most n_), byte by byte: the markers are
+    // a few bytes long.
+    bool at(std::size_t i, std::string_view s) const {
+        if (n_ - i < s.size()) return false;
+        for (std::size_t k = 0; k < s.size(); ++k)
+            if (bytes_[i + k] != s[k]) return false;
+        return true;
+    }
     void mask(std::size_t from, std::size_t to) { maskRange(bytes_, from, to); }
 
-    // The byte behind a '<' that opens a start or an end tag.
-    static bool startsTag(unsigned char first) { return (kTagStarts[first >> 6] >> (first & 63)) & 1; }
 
     // The markup that starts with the "<!" or "<?" at i, masked as it must
     // be; where the walk goes on behind it.
     std::size_t construct(std::size_t i) {
-        if (view_[i + 1] == '?') return hidden(i, 2, "?>", instructionsClose_);
+        if (bytes_[i + 1] == '?') return hidden(i, 2, "?>", instructionsClose_);
         if (at(i, "<!--")) return hidden(i, 4, "-->", commentsClose_);
         if (at(i, "<![CDATA[")) return hidden(i, 9, "]]>", sectionsClose_);
         return declaration(i);

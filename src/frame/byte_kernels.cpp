@@ -28,11 +28,17 @@ std::size_t findLastByte(const char *s, std::size_t n, char c) {
 }
 
 void markupBits(const char *s, std::size_t n, MarkupWord *words) {
-    for (std::size_t w = 0; w < (n + 63) / 64; ++w) words[w] = MarkupWord{0, 0, 0, 0};
+    for (std::size_t w = 0; w < (n + 63) / 64; ++w) words[w] = MarkupWord{0, 0, 0, 0, 0};
     for (std::size_t p = 0; p < n; ++p) {
         MarkupWord &word = words[p / 64];
         const uint64_t bit = uint64_t(1) << (p % 64);
         if (s[p] == '<') word.opens |= bit;
+        if (s[p] == '<' && p + 1 < n) {
+            const unsigned char next = static_cast<unsigned char>(s[p + 1]);
+            if (next == '/' || next == ':' || next == '_' || next >= 0x80 || (next >= 'a' && next <= 'z') ||
+                (next >= 'A' && next <= 'Z'))
+                word.tags |= bit;
+        }
         if (s[p] == '>') word.closes |= bit;
         if (s[p] == '"') word.quotes |= bit;
         if (s[p] == '\'') word.apostrophes |= bit;

@@ -21,9 +21,11 @@ using BytePairKernel = std::size_t (*)(const char *s, std::size_t n, char a, cha
 using LastByteKernel = std::size_t (*)(const char *s, std::size_t n, char c);
 
 // The markup bytes of 64 bytes of text, one kind to a word: bit i set where
-// byte i is '<', '>', '"' or '\'' respectively.
+// byte i is '<', '>', '"' or '\'' respectively; in tags where byte i is a
+// '<' that a tag's name or '/' follows (byte i + 1, within the n bytes, is
+// '/', ':', '_', an ASCII letter or a byte of 0x80 or above).
 struct MarkupWord {
-    uint64_t opens, closes, quotes, apostrophes;
+    uint64_t opens, closes, quotes, apostrophes, tags;
 };
 
 // Word i / 64 of words classifies byte i, for every i in [0, n):

@@ -58,6 +58,7 @@ struct Avx2 {
         _mm_storel_epi64(reinterpret_cast<__m128i *>(&result), product);
         return result;
     }
+    static Reg greater(Reg a, Reg b) { return _mm256_cmpgt_epi8(a, b); }
 };
 
 }  // namespace

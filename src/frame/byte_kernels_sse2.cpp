@@ -46,6 +46,7 @@ struct Sse2 {
         for (unsigned shift = 1; shift < 64; shift *= 2) bits ^= bits << shift;
         return bits;
     }
+    static Reg greater(Reg a, Reg b) { return _mm_cmpgt_epi8(a, b); }
 };
 
 }  // namespace

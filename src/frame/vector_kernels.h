@@ -22,9 +22,9 @@ namespace ZQB_VECTOR_ISA {
 // V provides: Reg, kWidth, load(const char *), store(char *, Reg),
 // splat(char), eq(Reg, Reg), both(Reg, Reg) (and), either(Reg, Reg) (or),
 // bits(Reg) (bit i from byte i's top bit), byteMask(unsigned) (byte i all
-// ones where bit i is set), maskBytes(char *, uint64_t) (bit 7 set in byte
-// i of 64 where bit i is set) and prefixXor(uint64_t) (bit i the parity of
-// bits 0 to i).
+// ones where bit i is set), greater(Reg, Reg) (byte by byte, signed),
+// maskBytes(char *, uint64_t) (bit 7 set in byte i of 64 where bit i is set)
+// and prefixXor(uint64_t) (bit i the parity of bits 0 to i).
 template <class V>
 struct VectorKernels {
     using Reg = typename V::Reg;
@@ -83,22 +83,54 @@ struct VectorKernels {
         return rest == p ? n : rest;
     }
 
+    // 1 for the bytes that may follow the '<' of a start or an end tag: '/',
+    // ':', '_', the ASCII letters and every byte of 0x80 or above.
+    static constexpr unsigned char kTagStart[256] = {
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0,
+        0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 1,
+        0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0,
+        1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+        1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+        1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+        1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+
     static void markupBits(const char *s, std::size_t n, MarkupWord *words) {
         const Reg open = V::splat('<');
         const Reg close = V::splat('>');
         const Reg quote = V::splat('"');
         const Reg apostrophe = V::splat('\'');
+        const Reg slash = V::splat('/');
+        const Reg lowerCase = V::splat(0x20);
+        const Reg beforeA = V::splat('a' - 1);
+        const Reg behindZ = V::splat('z' + 1);
         std::size_t p = 0;
-        for (; p + 64 <= n; p += 64) {
-            uint64_t opens = 0, closes = 0, quotes = 0, apostrophes = 0;
+        // Each word looks one byte past its end, at what follows a '<' at
+        // its last position.
+        for (; p + 65 <= n; p += 64) {
+            uint64_t opens = 0, closes = 0, quotes = 0, apostrophes = 0, tags = 0;
             for (std::size_t k = 0; k < 64; k += kWidth) {
                 const Reg v = V::load(s + p + k);
-                opens |= static_cast<uint64_t>(V::bits(V::eq(v, open))) << k;
+                const Reg opening = V::eq(v, open);
+                opens |= static_cast<uint64_t>(V::bits(opening)) << k;
                 closes |= static_cast<uint64_t>(V::bits(V::eq(v, close))) << k;
                 quotes |= static_cast<uint64_t>(V::bits(V::eq(v, quote))) << k;
                 apostrophes |= static_cast<uint64_t>(V::bits(V::eq(v, apostrophe))) << k;
+                // Most tags begin with '/' or an ASCII letter (of either
+                // case: the lower case's range by signed compares, which no
+                // byte of 0x80 or above falls in).
+                const Reg next = V::load(s + p + k + 1);
+                const Reg lower = V::either(next, lowerCase);
+                const Reg common = V::either(V::eq(next, slash), V::both(V::greater(lower, beforeA), V::greater(behindZ, lower)));
+                tags |= static_cast<uint64_t>(V::bits(V::both(opening, common))) << k;
             }
-            words[p / 64] = MarkupWord{opens, closes, quotes, apostrophes};
+            // The few other '<' of a word look at the byte behind them one
+            // by one.
+            for (uint64_t o = opens & ~tags; o; o &= o - 1) {
+                const unsigned at = static_cast<unsigned>(__builtin_ctzll(o));
+                tags |= uint64_t(kTagStart[static_cast<unsigned char>(s[p + at + 1])]) << at;
+            }
+            words[p / 64] = MarkupWord{opens, closes, quotes, apostrophes, tags};
         }
         if (p < n) scalar::markupBits(s + p, n - p, words + p / 64);
     }
