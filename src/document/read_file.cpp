@@ -26,11 +26,12 @@ bool firstLineEndIsCrLf(std::string_view bytes) {
 }  // namespace
 
 uint8_t installDocument(Document &d, TextBlock bytes, const char *rootName) {
+    std::size_t plain = 0;  // no byte in front of it has bit 7 set
     if (d.mode.textLineEnds) {
         d.crLfLineEnds = firstLineEndIsCrLf(bytes.view());
-        fileBytesToText(bytes);
+        plain = fileBytesToText(bytes);
     }
-    std::vector<int32_t> high = highByteOffsets(bytes.view());
+    std::vector<int32_t> high = highByteOffsets(bytes.view(), plain);
     installText(d, std::move(bytes), std::move(high));
 
     maskText(d);

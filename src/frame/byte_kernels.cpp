@@ -93,6 +93,24 @@ void maskElementText(char *s, std::size_t n) {
     maskElementTextFrom(s, 0, n, scan);
 }
 
+std::size_t findHighByte(const char *s, std::size_t n) {
+    for (std::size_t p = 0; p < n; ++p)
+        if (static_cast<unsigned char>(s[p]) & 0x80) return p;
+    return n;
+}
+
+FileBytesSeen scanFileBytes(const char *s, std::size_t n) {
+    FileBytesSeen seen{n, n};
+    for (std::size_t p = 0; p < n; ++p)
+        if ((s[p] == '\0' || s[p] == '\r') && seen.nulOrCr == n) seen.nulOrCr = p;
+    seen.high = findHighByte(s, n);
+    return seen;
+}
+
+void copyClearingHighBits(char *out, const char *in, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>(in[i] & 0x7F);
+}
+
 }  // namespace scalar
 
 namespace {
@@ -127,7 +145,8 @@ struct Chosen {
     Chosen() {
         forms[count++] = {"scalar",           scalar::findTagCandidate, scalar::findBytePair,
                           scalar::findLastByte, scalar::maskQuoted,       scalar::maskElementText,
-                          scalar::markupBits,   scalar::tagEndBits,       scalar::maskBits};
+                          scalar::markupBits,   scalar::tagEndBits,       scalar::maskBits,
+                          scalar::findHighByte, scalar::scanFileBytes,    scalar::copyClearingHighBits};
         if (runsSse2() && (forms[count] = sse2::form()).name) ++count;
         if (runsAvx2() && (forms[count] = avx2::form()).name) ++count;
         fastest = forms[count - 1];
@@ -159,6 +178,12 @@ MaskBitsKernel maskBitsKernel() { return chosen().fastest.maskBits; }
 void maskQuoted(char *s, std::size_t n) { chosen().fastest.maskQuoted(s, n); }
 
 void maskElementText(char *s, std::size_t n) { chosen().fastest.maskElementText(s, n); }
+
+std::size_t findHighByte(const char *s, std::size_t n) { return chosen().fastest.highByte(s, n); }
+
+FileBytesSeen scanFileBytes(const char *s, std::size_t n) { return chosen().fastest.fileBytes(s, n); }
+
+void copyClearingHighBits(char *out, const char *in, std::size_t n) { chosen().fastest.clearHigh(out, in, n); }
 
 std::size_t kernelForms(const KernelForm *&forms) {
     forms = chosen().forms;

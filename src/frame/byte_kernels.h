@@ -49,6 +49,20 @@ using MaskQuotedKernel = void (*)(char *s, std::size_t n);
 // n - 4, and the four bytes behind one taken are not looked at for another.
 using MaskElementTextKernel = void (*)(char *s, std::size_t n);
 
+// First p in [0, n) where s[p] has bit 7 set; n when there is none.
+using HighByteKernel = std::size_t (*)(const char *s, std::size_t n);
+
+// The first p in [0, n) where s[p] is NUL or CR, and the first where s[p]
+// has bit 7 set (n for none): what a load must know of a file's bytes.
+struct FileBytesSeen {
+    std::size_t nulOrCr, high;
+};
+using FileBytesKernel = FileBytesSeen (*)(const char *s, std::size_t n);
+
+// out[i] = in[i] with bit 7 cleared, for every i in [0, n); the two do not
+// overlap.
+using ClearHighKernel = void (*)(char *out, const char *in, std::size_t n);
+
 // The fastest forms the CPU has.
 std::size_t findTagCandidate(const char *s, std::size_t n, char c);
 std::size_t findBytePair(const char *s, std::size_t n, char a, char b);
@@ -60,6 +74,9 @@ void maskElementText(char *s, std::size_t n);
 MarkupBitsKernel markupBitsKernel();
 MaskBitsKernel maskBitsKernel();
 TagEndBitsKernel tagEndBitsKernel();
+std::size_t findHighByte(const char *s, std::size_t n);
+FileBytesSeen scanFileBytes(const char *s, std::size_t n);
+void copyClearingHighBits(char *out, const char *in, std::size_t n);
 
 // Every form the build holds and the CPU runs, the scalar reference first,
 // each with its name; for the tests that compare them.
@@ -73,6 +90,9 @@ struct KernelForm {
     MarkupBitsKernel markupBits;
     TagEndBitsKernel tagEndBits;
     MaskBitsKernel maskBits;
+    HighByteKernel highByte;
+    FileBytesKernel fileBytes;
+    ClearHighKernel clearHigh;
 };
 std::size_t kernelForms(const KernelForm *&forms);
 
@@ -101,6 +121,9 @@ struct ElementTextScan {
 };
 // The scan from position from on, to the end.
 void maskElementTextFrom(char *s, std::size_t from, std::size_t n, ElementTextScan &scan);
+std::size_t findHighByte(const char *s, std::size_t n);
+FileBytesSeen scanFileBytes(const char *s, std::size_t n);
+void copyClearingHighBits(char *out, const char *in, std::size_t n);
 }
 // The vector forms, each in the namespace of its instruction set: every
 // function a unit compiled for that set defines lies there, so none can be

@@ -49,6 +49,12 @@ struct VectorKernels {
         const Reg first = V::splat(a);
         const Reg second = V::splat(b);
         std::size_t p = 0;
+        // Four registers a step up to the step that holds the pair, then
+        // one at a time.
+        const auto pairs = [&](std::size_t at) {
+            return V::both(V::eq(V::load(s + at), first), V::eq(V::load(s + at + 1), second));
+        };
+        while (p + 4 * kWidth + 1 <= n && !stepBits(pairs, p)) p += 4 * kWidth;
         for (; p + kWidth + 1 <= n; p += kWidth) {
             const unsigned hits = V::bits(V::both(V::eq(V::load(s + p), first), V::eq(V::load(s + p + 1), second)));
             if (hits) return p + static_cast<std::size_t>(__builtin_ctz(hits));
@@ -238,9 +244,75 @@ struct VectorKernels {
         scalar::maskElementTextFrom(s, p, n, scan);
     }
 
+    // The searches over whole texts go four registers a step up to the step
+    // that holds a hit: the top bits of mark(at) for the step's registers,
+    // or-ed.
+    template <class Mark>
+    static unsigned stepBits(const Mark &mark, std::size_t p) {
+        return V::bits(
+            V::either(V::either(mark(p), mark(p + kWidth)), V::either(mark(p + 2 * kWidth), mark(p + 3 * kWidth))));
+    }
+
+    static std::size_t findHighByte(const char *s, std::size_t n) {
+        const auto bytes = [&](std::size_t at) { return V::load(s + at); };
+        std::size_t p = 0;
+        while (p + 4 * kWidth <= n && !stepBits(bytes, p)) p += 4 * kWidth;
+        for (; p + kWidth <= n; p += kWidth)
+            if (const unsigned hits = V::bits(V::load(s + p))) return p + static_cast<std::size_t>(__builtin_ctz(hits));
+        return p + scalar::findHighByte(s + p, n - p);
+    }
+
+    // First p in [0, n) where s[p] is NUL or CR; n when there is none.
+    static std::size_t findNulOrCr(const char *s, std::size_t n) {
+        const Reg nul = V::splat('\0');
+        const Reg cr = V::splat('\r');
+        const auto hits = [&](std::size_t at) {
+            const Reg v = V::load(s + at);
+            return V::either(V::eq(v, nul), V::eq(v, cr));
+        };
+        std::size_t p = 0;
+        while (p + 4 * kWidth <= n && !stepBits(hits, p)) p += 4 * kWidth;
+        for (; p + kWidth <= n; p += kWidth)
+            if (const unsigned found = V::bits(hits(p))) return p + static_cast<std::size_t>(__builtin_ctz(found));
+        for (; p < n; ++p)
+            if (s[p] == '\0' || s[p] == '\r') return p;
+        return n;
+    }
+
+    // One pass for both while neither is found (as in most files); from the
+    // step that holds the first of them on, each by its own search.
+    static FileBytesSeen scanFileBytes(const char *s, std::size_t n) {
+        const Reg nul = V::splat('\0');
+        const Reg cr = V::splat('\r');
+        // Bit 7 of a byte of the result is set where the byte has it, is NUL or is CR.
+        const auto marked = [&](std::size_t at) {
+            const Reg v = V::load(s + at);
+            return V::either(v, V::either(V::eq(v, nul), V::eq(v, cr)));
+        };
+        std::size_t p = 0;
+        while (p + 4 * kWidth <= n && !stepBits(marked, p)) p += 4 * kWidth;
+        return {p + findNulOrCr(s + p, n - p), p + findHighByte(s + p, n - p)};
+    }
+
+    static void copyClearingHighBits(char *out, const char *in, std::size_t n) {
+        const Reg low = V::splat(0x7F);
+        std::size_t p = 0;
+        for (; p + 4 * kWidth <= n; p += 4 * kWidth)
+            for (std::size_t k = 0; k < 4 * kWidth; k += kWidth)
+                V::store(out + p + k, V::both(V::load(in + p + k), low));
+        for (; p + kWidth <= n; p += kWidth) V::store(out + p, V::both(V::load(in + p), low));
+        // The last bytes as one register ending at n, where the copy is that long.
+        if (p < n && n >= kWidth) {
+            V::store(out + n - kWidth, V::both(V::load(in + n - kWidth), low));
+            return;
+        }
+        scalar::copyClearingHighBits(out + p, in + p, n - p);
+    }
+
     static KernelForm form(const char *name) {
         return {name,       findTagCandidate, findBytePair, findLastByte, maskQuoted, maskElementText,
-                markupBits, tagEndBits,       maskBits};
+                markupBits, tagEndBits,       maskBits,
+                findHighByte, scanFileBytes, copyClearingHighBits};
     }
 };
 
