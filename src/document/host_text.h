@@ -54,7 +54,9 @@ void writeHostText(const Document &d, Sink &&sink) {
     // An end tag that starts in a chunk is taken out of it whole.
     constexpr int32_t kLongestTail = 259;
     const int32_t length = static_cast<int32_t>(d.docText.size());
-    std::vector<char> out(static_cast<std::size_t>(std::min(kChunk, length) + kLongestTail));
+    // A block whose bytes are not filled first: each chunk is copied over them.
+    TextBlock out;
+    out.resize(static_cast<std::size_t>(std::min(kChunk, length) + kLongestTail));
     std::vector<int32_t> tags;  // offset and tail length of each tag written back in the chunk
     // Unedited since the load, in front of the gap: every tag stands as the
     // rewrite left it and is read in place.

@@ -23,6 +23,7 @@ namespace ZQB_VECTOR_ISA {
 // splat(char), eq(Reg, Reg), both(Reg, Reg) (and), either(Reg, Reg) (or),
 // bits(Reg) (bit i from byte i's top bit) and byteMask(unsigned) (byte i all
 // ones where bit i is set).
+// Also greater(Reg, Reg) (all ones where a's byte, signed, is greater).
 template <class V>
 struct VectorKernels {
     using Reg = typename V::Reg;
@@ -282,12 +283,13 @@ struct VectorKernels {
     // One pass for both while neither is found (as in most files); from the
     // step that holds the first of them on, each by its own search.
     static FileBytesSeen scanFileBytes(const char *s, std::size_t n) {
-        const Reg nul = V::splat('\0');
         const Reg cr = V::splat('\r');
-        // Bit 7 of a byte of the result is set where the byte has it, is NUL or is CR.
+        // Bit 7 of a byte of the result is set where the byte is CR or,
+        // read signed, below 1: NUL, or a byte with bit 7 set.
+        const Reg one = V::splat(1);
         const auto marked = [&](std::size_t at) {
             const Reg v = V::load(s + at);
-            return V::either(v, V::either(V::eq(v, nul), V::eq(v, cr)));
+            return V::either(V::greater(one, v), V::eq(v, cr));
         };
         std::size_t p = 0;
         while (p + 4 * kWidth <= n && !stepBits(marked, p)) p += 4 * kWidth;
