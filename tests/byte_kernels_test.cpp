@@ -2,6 +2,7 @@
 // position of a vector, at every alignment, in long runs and at the end of the
 // text; and the searches over the document text with the gap at every
 // position around a marker.
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <random>
@@ -246,7 +247,8 @@ TEST(ByteKernelsTest, LongElementTextsAtEveryAlignment) {
 }
 
 // Each form's first high byte, first NUL or CR and first high byte of the
-// file scan, and copy with bit 7 cleared equal the scalar reference's, on an
+// file scan, copy with bit 7 cleared and line end conversions both ways
+// equal the scalar reference's, on an
 // exact copy of the n bytes (a read or write past them is caught by the
 // sanitizer), the copy written to a block with guard bytes on either side.
 ::testing::AssertionResult loadKernelsAgree(const std::string &bytes) {
@@ -257,6 +259,11 @@ TEST(ByteKernelsTest, LongElementTextsAtEveryAlignment) {
     const zqb::FileBytesSeen want = reference.fileBytes(s, n);
     std::vector<char> wantCopy(n + 2, '#');
     reference.clearHigh(wantCopy.data() + 1, s, n);
+    bool wantLone = false;
+    {
+        std::vector<char> scratch = exact;
+        reference.dropCr(scratch.data(), n, &wantLone);
+    }
     for (const zqb::KernelForm &form : forms()) {
         const auto fail = [&](const char *kernel, std::size_t got, std::size_t expected) {
             return ::testing::AssertionFailure() << form.name << " " << kernel << " gives " << got << ", scalar "
@@ -270,6 +277,22 @@ TEST(ByteKernelsTest, LongElementTextsAtEveryAlignment) {
         std::vector<char> copy(n + 2, '#');
         form.clearHigh(copy.data() + 1, s, n);
         if (copy != wantCopy) return fail("copy clearing bit 7, length", n, n);
+        // CR LF to LF in place, and LF to CR LF into a block of the room
+        // promised: the lengths and the bytes they name.
+        std::vector<char> dropped = exact, wantDropped = exact;
+        bool lone = !wantLone, wantLoneNow = false;
+        const std::size_t kept = form.dropCr(dropped.data(), n, &lone);
+        const std::size_t wantKept = reference.dropCr(wantDropped.data(), n, &wantLoneNow);
+        if (kept != wantKept) return fail("CR LF to LF, length", kept, wantKept);
+        if (lone != wantLoneNow) return fail("CR LF to LF, lone CR", lone, wantLoneNow);
+        if (!std::equal(dropped.begin(), dropped.begin() + kept, wantDropped.begin()))
+            return fail("CR LF to LF, bytes of", n, n);
+        std::vector<char> added(2 * n + 64), wantAdded(2 * n + 64);
+        const std::size_t written = form.addCr(s, n, added.data());
+        const std::size_t wantWritten = reference.addCr(s, n, wantAdded.data());
+        if (written != wantWritten) return fail("LF to CR LF, length", written, wantWritten);
+        if (!std::equal(added.begin(), added.begin() + written, wantAdded.begin()))
+            return fail("LF to CR LF, bytes of", n, n);
     }
     return ::testing::AssertionSuccess();
 }
@@ -288,6 +311,27 @@ TEST(ByteKernelsTest, LoadAndSaveKernelsAgreeAtEveryPosition) {
         {"\xC3\xA9\r\n", 2, 0, "\x43\x29\r\n"},
         {std::string("\n\n\0", 3), 2, 3, "\n\n\0"},
     };
+    const struct {
+        const char *text, *lf, *crLf;
+        bool loneCr;
+    } lineEnds[] = {
+        {"", "", "", false},
+        {"a\r\nb", "a\nb", "a\r\r\nb", false},
+        {"\r\r\n\n", "\r\n\n", "\r\r\r\n\r\n", true},
+        {"x\r", "x\r", "x\r", true},
+        {"\n\r\n\r", "\n\n\r", "\r\n\r\r\n\r", true},
+    };
+    for (const auto &e : lineEnds) {
+        const std::size_t n = std::strlen(e.text);
+        std::string dropped = e.text;
+        bool lone = !e.loneCr;
+        dropped.resize(zqb::scalar::dropCrBeforeLf(&dropped[0], n, &lone));
+        EXPECT_EQ(dropped, e.lf) << e.text;
+        EXPECT_EQ(lone, e.loneCr) << e.text;
+        std::string added(2 * n + 64, '#');
+        added.resize(zqb::scalar::addCrBeforeLf(e.text, n, &added[0]));
+        EXPECT_EQ(added, e.crLf) << e.text;
+    }
     for (const auto &c : cases) {
         const zqb::FileBytesSeen seen = zqb::scalar::scanFileBytes(c.text.data(), c.text.size());
         EXPECT_EQ(seen.nulOrCr, c.nulOrCr) << c.text;
@@ -300,8 +344,9 @@ TEST(ByteKernelsTest, LoadAndSaveKernelsAgreeAtEveryPosition) {
     // Every marker at every position of texts across four registers of
     // either width and their tails, alone, in front of another kind, and
     // behind one; fillers plain, blank and line ends.
-    const std::string markers[] = {std::string(1, '\0'), "\r", "\r\n", "\x80", "\xFF", "\n", std::string("\xA0\0", 2)};
-    for (const char filler : {'a', ' ', '\n'}) {
+    const std::string markers[] = {std::string(1, '\0'), "\r", "\r\n", "\x80", "\xFF", "\n", std::string("\xA0\0", 2),
+                                   "\r\r\n", "\n\r"};
+    for (const char filler : {'a', ' ', '\n', '\r'}) {
         for (std::size_t length = 0; length <= 300; length += length < 140 ? 1 : 7) {
             ASSERT_TRUE(loadKernelsAgree(std::string(length, filler)));
             for (std::size_t m = 0; m < std::size(markers); ++m) {
@@ -351,6 +396,9 @@ TEST(ByteKernelsTest, LoadAndSaveKernelsAgreeAtEveryPosition) {
         std::string bytes(rng() % 600, 'a');
         const unsigned rare = 1 + rng() % 200;
         for (char &b : bytes) b = rng() % rare == 0 ? static_cast<char>(rng()) : static_cast<char>('a' + rng() % 26);
+        ASSERT_TRUE(loadKernelsAgree(bytes)) << round;
+        // Line ends dense, of every kind.
+        for (char &b : bytes) b = "\r\nab"[rng() % (rare % 2 ? 2 : 4)];
         ASSERT_TRUE(loadKernelsAgree(bytes)) << round;
     }
 }

@@ -27,23 +27,10 @@ constexpr char kFill = 3;
 // CR LF to LF in place, none of the bytes in front of plainTo being a CR; true
 // when a lone CR remains.
 bool translateLineEnds(TextBlock &bytes, std::size_t plainTo) {
-    std::size_t cr = bytes.find('\r', plainTo);
+    const std::size_t cr = bytes.find('\r', plainTo);
     if (cr == TextBlock::npos) return false;
-    const std::size_t n = bytes.size();
-    char *b = &bytes[0];
     bool loneCr = false;
-    std::size_t to = cr;
-    while (cr < n) {
-        const bool pair = cr + 1 < n && b[cr + 1] == '\n';
-        loneCr = loneCr || !pair;
-        const std::size_t from = pair ? cr + 1 : cr;
-        const void *nextCr = std::memchr(b + cr + 1, '\r', n - cr - 1);
-        const std::size_t end = nextCr ? static_cast<std::size_t>(static_cast<const char *>(nextCr) - b) : n;
-        std::memmove(b + to, b + from, end - from);
-        to += end - from;
-        cr = end;
-    }
-    bytes.resize(to);
+    bytes.resize(cr + dropCrBeforeLf(&bytes[cr], bytes.size() - cr, &loneCr));
     return loneCr;
 }
 

@@ -5,6 +5,7 @@
 
 #include "document/host_text.h"
 #include "document/output.h"
+#include "frame/byte_kernels.h"
 #include "frame/document.h"
 #include "frame/errors.h"
 #include "platform/save_file.h"
@@ -43,15 +44,11 @@ bool writeText(const Document &d, SaveFile &file) {
 }  // namespace
 
 void appendFileLineEnds(const char *text, std::size_t length, std::string &out) {
-    std::size_t from = 0;
-    while (from < length) {
-        const void *lf = std::memchr(text + from, '\n', length - from);
-        const std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char *>(lf) - text) : length;
-        out.append(text + from, end - from);
-        if (!lf) break;
-        out.append("\r\n");
-        from = end + 1;
-    }
+    const std::size_t at = out.size();
+    // Room for a CR in front of every byte, and for the bytes the kernel
+    // may write behind its end.
+    out.resize(at + 2 * length + 64);
+    out.resize(at + addCrBeforeLf(text, length, &out[at]));
 }
 
 bool saveDocument(Document &d, const std::string &target, SaveFailure &failure) {

@@ -111,6 +111,29 @@ void copyClearingHighBits(char *out, const char *in, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>(in[i] & 0x7F);
 }
 
+std::size_t dropCrBeforeLf(char *s, std::size_t n, bool *loneCr) {
+    std::size_t to = 0;
+    bool lone = false;
+    for (std::size_t p = 0; p < n; ++p) {
+        if (s[p] == '\r') {
+            if (p + 1 < n && s[p + 1] == '\n') continue;
+            lone = true;
+        }
+        s[to++] = s[p];
+    }
+    *loneCr = lone;
+    return to;
+}
+
+std::size_t addCrBeforeLf(const char *in, std::size_t n, char *out) {
+    std::size_t to = 0;
+    for (std::size_t p = 0; p < n; ++p) {
+        if (in[p] == '\n') out[to++] = '\r';
+        out[to++] = in[p];
+    }
+    return to;
+}
+
 }  // namespace scalar
 
 namespace {
@@ -146,7 +169,8 @@ struct Chosen {
         forms[count++] = {"scalar",           scalar::findTagCandidate, scalar::findBytePair,
                           scalar::findLastByte, scalar::maskQuoted,       scalar::maskElementText,
                           scalar::markupBits,   scalar::tagEndBits,       scalar::maskBits,
-                          scalar::findHighByte, scalar::scanFileBytes,    scalar::copyClearingHighBits};
+                          scalar::findHighByte, scalar::scanFileBytes,    scalar::copyClearingHighBits,
+                          scalar::dropCrBeforeLf, scalar::addCrBeforeLf};
         if (runsSse2() && (forms[count] = sse2::form()).name) ++count;
         if (runsAvx2() && (forms[count] = avx2::form()).name) ++count;
         fastest = forms[count - 1];
@@ -184,6 +208,10 @@ std::size_t findHighByte(const char *s, std::size_t n) { return chosen().fastest
 FileBytesSeen scanFileBytes(const char *s, std::size_t n) { return chosen().fastest.fileBytes(s, n); }
 
 void copyClearingHighBits(char *out, const char *in, std::size_t n) { chosen().fastest.clearHigh(out, in, n); }
+
+std::size_t dropCrBeforeLf(char *s, std::size_t n, bool *loneCr) { return chosen().fastest.dropCr(s, n, loneCr); }
+
+std::size_t addCrBeforeLf(const char *in, std::size_t n, char *out) { return chosen().fastest.addCr(in, n, out); }
 
 std::size_t kernelForms(const KernelForm *&forms) {
     forms = chosen().forms;

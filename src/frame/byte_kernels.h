@@ -63,6 +63,15 @@ using FileBytesKernel = FileBytesSeen (*)(const char *s, std::size_t n);
 // overlap.
 using ClearHighKernel = void (*)(char *out, const char *in, std::size_t n);
 
+// Removes from s[0, n), in place, every CR that an LF follows, and returns
+// the length left; *loneCr tells whether a CR remains.
+using DropCrKernel = std::size_t (*)(char *s, std::size_t n, bool *loneCr);
+
+// Writes in[0, n) to out with a CR in front of every LF, and returns the
+// length written; out has room for 2 * n + 64 bytes (a form may write
+// bytes behind the ones it returns).
+using AddCrKernel = std::size_t (*)(const char *in, std::size_t n, char *out);
+
 // The fastest forms the CPU has.
 std::size_t findTagCandidate(const char *s, std::size_t n, char c);
 std::size_t findBytePair(const char *s, std::size_t n, char a, char b);
@@ -77,6 +86,8 @@ TagEndBitsKernel tagEndBitsKernel();
 std::size_t findHighByte(const char *s, std::size_t n);
 FileBytesSeen scanFileBytes(const char *s, std::size_t n);
 void copyClearingHighBits(char *out, const char *in, std::size_t n);
+std::size_t dropCrBeforeLf(char *s, std::size_t n, bool *loneCr);
+std::size_t addCrBeforeLf(const char *in, std::size_t n, char *out);
 
 // Every form the build holds and the CPU runs, the scalar reference first,
 // each with its name; for the tests that compare them.
@@ -93,6 +104,8 @@ struct KernelForm {
     HighByteKernel highByte;
     FileBytesKernel fileBytes;
     ClearHighKernel clearHigh;
+    DropCrKernel dropCr;
+    AddCrKernel addCr;
 };
 std::size_t kernelForms(const KernelForm *&forms);
 
@@ -124,6 +137,8 @@ void maskElementTextFrom(char *s, std::size_t from, std::size_t n, ElementTextSc
 std::size_t findHighByte(const char *s, std::size_t n);
 FileBytesSeen scanFileBytes(const char *s, std::size_t n);
 void copyClearingHighBits(char *out, const char *in, std::size_t n);
+std::size_t dropCrBeforeLf(char *s, std::size_t n, bool *loneCr);
+std::size_t addCrBeforeLf(const char *in, std::size_t n, char *out);
 }
 // The vector forms, each in the namespace of its instruction set: every
 // function a unit compiled for that set defines lies there, so none can be

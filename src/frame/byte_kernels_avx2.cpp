@@ -34,7 +34,6 @@ struct Avx2 {
         const __m256i select = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ULL));
         return _mm256_cmpeq_epi8(_mm256_and_si256(spread, select), select);
     }
-    static Reg greater(Reg a, Reg b) { return _mm256_cmpgt_epi8(a, b); }
 };
 
 }  // namespace

@@ -33,7 +33,6 @@ struct Sse2 {
         const int high = static_cast<int>(((bits >> 8) & 0xFF) * 0x01010101u);
         return _mm_cmpeq_epi8(_mm_and_si128(_mm_set_epi32(high, high, low, low), select), select);
     }
-    static Reg greater(Reg a, Reg b) { return _mm_cmpgt_epi8(a, b); }
 };
 
 }  // namespace

@@ -23,7 +23,6 @@ namespace ZQB_VECTOR_ISA {
 // splat(char), eq(Reg, Reg), both(Reg, Reg) (and), either(Reg, Reg) (or),
 // bits(Reg) (bit i from byte i's top bit) and byteMask(unsigned) (byte i all
 // ones where bit i is set).
-// Also greater(Reg, Reg) (all ones where a's byte, signed, is greater).
 template <class V>
 struct VectorKernels {
     using Reg = typename V::Reg;
@@ -283,13 +282,12 @@ struct VectorKernels {
     // One pass for both while neither is found (as in most files); from the
     // step that holds the first of them on, each by its own search.
     static FileBytesSeen scanFileBytes(const char *s, std::size_t n) {
+        const Reg nul = V::splat('\0');
         const Reg cr = V::splat('\r');
-        // Bit 7 of a byte of the result is set where the byte is CR or,
-        // read signed, below 1: NUL, or a byte with bit 7 set.
-        const Reg one = V::splat(1);
+        // Bit 7 of a byte of the result is set where the byte has it, is NUL or is CR.
         const auto marked = [&](std::size_t at) {
             const Reg v = V::load(s + at);
-            return V::either(V::greater(one, v), V::eq(v, cr));
+            return V::either(v, V::either(V::eq(v, nul), V::eq(v, cr)));
         };
         std::size_t p = 0;
         while (p + 4 * kWidth <= n && !stepBits(marked, p)) p += 4 * kWidth;
@@ -311,10 +309,99 @@ struct VectorKernels {
         scalar::copyClearingHighBits(out + p, in + p, n - p);
     }
 
+    // A register at a time, in place: a block without a CR that an LF
+    // follows is stored whole where the text has got to, one with such CRs
+    // as the runs between them. The stores reach up to a register behind
+    // the block, so the next block is read before they are made, and the
+    // block after that is first read by the next step; the runs are read
+    // from a copy of the two blocks.
+    static std::size_t dropCrBeforeLf(char *s, std::size_t n, bool *loneCr) {
+        const Reg cr = V::splat('\r');
+        const Reg lf = V::splat('\n');
+        std::size_t p = 0, to = 0;
+        bool lone = false;
+        if (n >= 2 * kWidth) {
+            char both[2 * kWidth];
+            Reg block = V::load(s);
+            for (; p + 2 * kWidth <= n; p += kWidth) {
+                const Reg next = V::load(s + p + kWidth);
+                const unsigned crs = V::bits(V::eq(block, cr));
+                unsigned drops = 0;
+                if (crs) {
+                    V::store(both, block);
+                    V::store(both + kWidth, next);
+                    drops = crs & V::bits(V::eq(V::load(both + 1), lf));
+                    lone = lone || crs != drops;
+                }
+                if (!drops) {
+                    V::store(s + to, block);
+                    to += kWidth;
+                } else {
+                    std::size_t from = 0;
+                    for (; drops; drops &= drops - 1) {
+                        const std::size_t at = static_cast<std::size_t>(__builtin_ctz(drops));
+                        V::store(s + to, V::load(both + from));
+                        to += at - from;
+                        from = at + 1;
+                    }
+                    V::store(s + to, V::load(both + from));
+                    to += kWidth - from;
+                }
+                block = next;
+            }
+            // The stores may have reached the block at p: its bytes go back.
+            V::store(s + p, block);
+        }
+        for (; p < n; ++p) {
+            if (s[p] == '\r') {
+                if (p + 1 < n && s[p + 1] == '\n') continue;
+                lone = true;
+            }
+            s[to++] = s[p];
+        }
+        *loneCr = lone;
+        return to;
+    }
+
+    // A register at a time: a block without LF stored whole, one with LFs as
+    // the runs in front of each, a CR between them.
+    static std::size_t addCrBeforeLf(const char *in, std::size_t n, char *out) {
+        const Reg lf = V::splat('\n');
+        std::size_t p = 0, to = 0;
+        for (; p + kWidth <= n; p += kWidth) {
+            const Reg block = V::load(in + p);
+            unsigned lfs = V::bits(V::eq(block, lf));
+            if (!lfs) {
+                V::store(out + to, block);
+                to += kWidth;
+                continue;
+            }
+            // Runs are read from a copy, so that none reads behind the text.
+            char copy[2 * kWidth];
+            V::store(copy, block);
+            V::store(copy + kWidth, block);
+            std::size_t from = 0;
+            for (; lfs; lfs &= lfs - 1) {
+                const std::size_t at = static_cast<std::size_t>(__builtin_ctz(lfs));
+                V::store(out + to, V::load(copy + from));
+                to += at - from;
+                out[to++] = '\r';
+                from = at;
+            }
+            V::store(out + to, V::load(copy + from));
+            to += kWidth - from;
+        }
+        for (; p < n; ++p) {
+            if (in[p] == '\n') out[to++] = '\r';
+            out[to++] = in[p];
+        }
+        return to;
+    }
+
     static KernelForm form(const char *name) {
         return {name,       findTagCandidate, findBytePair, findLastByte, maskQuoted, maskElementText,
                 markupBits, tagEndBits,       maskBits,
-                findHighByte, scanFileBytes, copyClearingHighBits};
+                findHighByte, scanFileBytes, copyClearingHighBits, dropCrBeforeLf, addCrBeforeLf};
     }
 };
 
