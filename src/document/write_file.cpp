@@ -26,7 +26,7 @@ bool writeText(const Document &d, SaveFile &file) {
     // Only the flat rules turn line ends into the platform's (or the loaded
     // file's) own; otherwise the bytes go out as they came.
     const bool crLf = d.mode.textLineEnds && (kCrLfInFiles || d.crLfLineEnds);
-    std::string onDisk;
+    TextBlock onDisk;
     bool written = true;
     writeHostText(d, [&](const char *bytes, std::size_t size) {
         if (!written) return;
@@ -43,10 +43,10 @@ bool writeText(const Document &d, SaveFile &file) {
 
 }  // namespace
 
-void appendFileLineEnds(const char *text, std::size_t length, std::string &out) {
+void appendFileLineEnds(const char *text, std::size_t length, TextBlock &out) {
     const std::size_t at = out.size();
     // Room for a CR in front of every byte, and for the bytes the kernel
-    // may write behind its end.
+    // may write behind its end; the block is not filled first.
     out.resize(at + 2 * length + 64);
     out.resize(at + addCrBeforeLf(text, length, &out[at]));
 }
