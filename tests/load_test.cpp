@@ -65,6 +65,11 @@ TEST_F(LoadTest, StoresTheTextTheLineWindowStores) {
         {"empty file", "", ""},
         {"last line of non-ASCII letters", "<r></r>\n\xC3\xA9\xC3\xA9\n", "<r></r>\n\xC3\xA9\xC3\xA9\n"},
         {"last line of control bytes", "<r></r>\n\x01\x02\n", "<r></r>\n"},
+        {"one line of 2400 bytes, blanks last", "<r>" + longLine + longLine + "</r>   ", "<r>" + longLine + longLine + "</r>   "},
+        {"lone CRs far in front of a last line of blanks", "<r>\r" + longLine + "\r" + longLine + "\r  \t",
+         "<r>\r" + longLine + "\r" + longLine + "\r"},
+        {"CR LF far in front of a last line of blanks", "<r>\r\n" + longLine + "\r\n" + longLine + "\r\n  \t",
+         "<r>\n" + longLine + "\n" + longLine + "\n"},
     };
     for (const StoredCase &c : cases) {
         SCOPED_TRACE(c.name);

@@ -115,14 +115,20 @@ std::size_t storedLength(TextBlock &x, bool loneCr, std::size_t nulFrom) {
     // holds already taken (the very next top-up may end the reading).
     const std::size_t quiet = nuls.first();
     if (quiet > kWindow) {
-        for (std::size_t e = quiet - kWindow; e-- > 0;) {
-            if (x[e] == '\n' || (loneCr && x[e] == '\r')) {
-                start = e + 1;
-                length = kWindow;
-                filePos = start + kWindow;
-                takePiece();
-                break;
-            }
+        // The last line end in front of quiet - kWindow, by the vector
+        // search from the back (a file of one long line has none).
+        const std::size_t before = quiet - kWindow;
+        std::size_t e = findLastByte(x.data(), before, '\n');
+        if (loneCr) {
+            const std::size_t from = e == before ? 0 : e + 1;
+            const std::size_t cr = findLastByte(x.data() + from, before - from, '\r');
+            if (cr != before - from) e = from + cr;
+        }
+        if (e != before) {
+            start = e + 1;
+            length = kWindow;
+            filePos = start + kWindow;
+            takePiece();
         }
     }
 
