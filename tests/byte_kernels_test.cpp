@@ -2,7 +2,9 @@
 // position of a vector, at every alignment, in long runs and at the end of the
 // text; and the searches over the document text with the gap at every
 // position around a marker.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -333,6 +335,163 @@ TEST(ByteKernelsTest, CommentsAndQuotesAboutTheStepsBounds) {
         zqb::scalar::maskCommentsAndQuotes(&scalar[0], scalar.size());
         ASSERT_EQ(scalar, literalCommentsAndQuotes(text)) << text;
         ASSERT_TRUE(formsAgree(text, 0, text.size(), 'a')) << text;
+    }
+}
+
+// Each form's first high byte, first NUL or CR and first high byte of the
+// file scan, copy with bit 7 cleared and line end conversions both ways
+// equal the scalar reference's, on an
+// exact copy of the n bytes (a read or write past them is caught by the
+// sanitizer), the copy written to a block with guard bytes on either side.
+::testing::AssertionResult loadKernelsAgree(const std::string &bytes) {
+    const zqb::KernelForm reference = forms()[0];
+    const std::size_t n = bytes.size();
+    const std::vector<char> exact(bytes.begin(), bytes.end());
+    const char *s = exact.data();
+    const zqb::FileBytesSeen want = reference.fileBytes(s, n);
+    std::vector<char> wantCopy(n + 2, '#');
+    reference.clearHigh(wantCopy.data() + 1, s, n);
+    bool wantLone = false;
+    {
+        std::vector<char> scratch = exact;
+        reference.dropCr(scratch.data(), n, &wantLone);
+    }
+    for (const zqb::KernelForm &form : forms()) {
+        const auto fail = [&](const char *kernel, std::size_t got, std::size_t expected) {
+            return ::testing::AssertionFailure() << form.name << " " << kernel << " gives " << got << ", scalar "
+                                                 << expected << " (" << n << " bytes)";
+        };
+        const std::size_t high = form.highByte(s, n);
+        if (high != want.high) return fail("high byte", high, want.high);
+        const zqb::FileBytesSeen seen = form.fileBytes(s, n);
+        if (seen.nulOrCr != want.nulOrCr) return fail("file scan's NUL or CR", seen.nulOrCr, want.nulOrCr);
+        if (seen.high != want.high) return fail("file scan's high byte", seen.high, want.high);
+        std::vector<char> copy(n + 2, '#');
+        form.clearHigh(copy.data() + 1, s, n);
+        if (copy != wantCopy) return fail("copy clearing bit 7, length", n, n);
+        // CR LF to LF in place, and LF to CR LF into a block of the room
+        // promised: the lengths and the bytes they name.
+        std::vector<char> dropped = exact, wantDropped = exact;
+        bool lone = !wantLone, wantLoneNow = false;
+        const std::size_t kept = form.dropCr(dropped.data(), n, &lone);
+        const std::size_t wantKept = reference.dropCr(wantDropped.data(), n, &wantLoneNow);
+        if (kept != wantKept) return fail("CR LF to LF, length", kept, wantKept);
+        if (lone != wantLoneNow) return fail("CR LF to LF, lone CR", lone, wantLoneNow);
+        if (!std::equal(dropped.begin(), dropped.begin() + kept, wantDropped.begin()))
+            return fail("CR LF to LF, bytes of", n, n);
+        std::vector<char> added(2 * n + 64), wantAdded(2 * n + 64);
+        const std::size_t written = form.addCr(s, n, added.data());
+        const std::size_t wantWritten = reference.addCr(s, n, wantAdded.data());
+        if (written != wantWritten) return fail("LF to CR LF, length", written, wantWritten);
+        if (!std::equal(added.begin(), added.begin() + written, wantAdded.begin()))
+            return fail("LF to CR LF, bytes of", n, n);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(ByteKernelsTest, LoadAndSaveKernelsAgreeAtEveryPosition) {
+    // The references on their own.
+    const struct {
+        std::string text;
+        std::size_t nulOrCr, high;
+        const char *cleared;
+    } cases[] = {
+        {"", 0, 0, ""},
+        {"ab\ncd", 5, 5, "ab\ncd"},
+        {"a\rb\x80", 1, 3, "a\rb\x00"},
+        {std::string("xy\0\xFFz", 5), 2, 3, "xy\0\x7Fz"},
+        {"\xC3\xA9\r\n", 2, 0, "\x43\x29\r\n"},
+        {std::string("\n\n\0", 3), 2, 3, "\n\n\0"},
+    };
+    const struct {
+        const char *text, *lf, *crLf;
+        bool loneCr;
+    } lineEnds[] = {
+        {"", "", "", false},
+        {"a\r\nb", "a\nb", "a\r\r\nb", false},
+        {"\r\r\n\n", "\r\n\n", "\r\r\r\n\r\n", true},
+        {"x\r", "x\r", "x\r", true},
+        {"\n\r\n\r", "\n\n\r", "\r\n\r\r\n\r", true},
+    };
+    for (const auto &e : lineEnds) {
+        const std::size_t n = std::strlen(e.text);
+        std::string dropped = e.text;
+        bool lone = !e.loneCr;
+        dropped.resize(zqb::scalar::dropCrBeforeLf(&dropped[0], n, &lone));
+        EXPECT_EQ(dropped, e.lf) << e.text;
+        EXPECT_EQ(lone, e.loneCr) << e.text;
+        std::string added(2 * n + 64, '#');
+        added.resize(zqb::scalar::addCrBeforeLf(e.text, n, &added[0]));
+        EXPECT_EQ(added, e.crLf) << e.text;
+    }
+    for (const auto &c : cases) {
+        const zqb::FileBytesSeen seen = zqb::scalar::scanFileBytes(c.text.data(), c.text.size());
+        EXPECT_EQ(seen.nulOrCr, c.nulOrCr) << c.text;
+        EXPECT_EQ(seen.high, c.high) << c.text;
+        EXPECT_EQ(zqb::scalar::findHighByte(c.text.data(), c.text.size()), c.high) << c.text;
+        std::string cleared(c.text.size(), '#');
+        zqb::scalar::copyClearingHighBits(&cleared[0], c.text.data(), c.text.size());
+        EXPECT_EQ(cleared, std::string(c.cleared, c.text.size())) << c.text;
+    }
+    // Every marker at every position of texts across four registers of
+    // either width and their tails, alone, in front of another kind, and
+    // behind one; fillers plain, blank and line ends.
+    const std::string markers[] = {std::string(1, '\0'), "\r", "\r\n", "\x80", "\xFF", "\n", std::string("\xA0\0", 2),
+                                   "\r\r\n", "\n\r"};
+    for (const char filler : {'a', ' ', '\n', '\r'}) {
+        for (std::size_t length = 0; length <= 300; length += length < 140 ? 1 : 7) {
+            ASSERT_TRUE(loadKernelsAgree(std::string(length, filler)));
+            for (std::size_t m = 0; m < std::size(markers); ++m) {
+                const std::string &marker = markers[m];
+                for (std::size_t at = 0; at < length; ++at) {
+                    std::string bytes(length, filler);
+                    const std::size_t fits = std::min(marker.size(), length - at);
+                    bytes.replace(at, fits, marker, 0, fits);
+                    ASSERT_TRUE(loadKernelsAgree(bytes)) << "marker at " << at;
+                    // Another kind behind it, and one in front of it.
+                    const char other = markers[(m + 1 + at) % std::size(markers)][0];
+                    const std::size_t later = at + 1 + (at * 7 + length) % 150;
+                    if (later < length) bytes[later] = other;
+                    if (at > 0) bytes[(at * 5) % at] = other;
+                    ASSERT_TRUE(loadKernelsAgree(bytes)) << "markers at " << at << " and around";
+                }
+            }
+        }
+    }
+    // Long texts, the marker at the very end, and random bytes at random
+    // lengths.
+    for (const std::string &marker : markers) {
+        for (std::size_t tail = 0; tail < 140; ++tail) {
+            std::string bytes(4096 - tail, 'x');
+            bytes += marker;
+            bytes.append(tail, 'y');
+            ASSERT_TRUE(loadKernelsAgree(bytes)) << tail;
+        }
+    }
+    // The pair search, whose steps are as long: a pair at every position,
+    // with its halves alone in front of it, and none.
+    for (std::size_t length = 0; length <= 300; ++length) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            std::string bytes(length, 'a');
+            if (at + 1 < length) bytes.replace(at, 2, "</");
+            if (at > 3) bytes[at - 2] = '<';
+            if (at > 5) bytes[at - 5] = '/';
+            const std::vector<char> exact(bytes.begin(), bytes.end());
+            const std::size_t want = forms()[0].bytePair(exact.data(), length, '<', '/');
+            for (const zqb::KernelForm &form : forms())
+                ASSERT_EQ(form.bytePair(exact.data(), length, '<', '/'), want)
+                    << form.name << ", " << length << " bytes, pair at " << at;
+        }
+    }
+    std::mt19937 rng(20);
+    for (int round = 0; round < 2000; ++round) {
+        std::string bytes(rng() % 600, 'a');
+        const unsigned rare = 1 + rng() % 200;
+        for (char &b : bytes) b = rng() % rare == 0 ? static_cast<char>(rng()) : static_cast<char>('a' + rng() % 26);
+        ASSERT_TRUE(loadKernelsAgree(bytes)) << round;
+        // Line ends dense, of every kind.
+        for (char &b : bytes) b = "\r\nab"[rng() % (rare % 2 ? 2 : 4)];
+        ASSERT_TRUE(loadKernelsAgree(bytes)) << round;
     }
 }
 

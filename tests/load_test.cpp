@@ -1,5 +1,6 @@
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "document/file_text.h"
 #include "document/root.h"
 #include "frame/document.h"
+#include "oracle/mask_oracle.h"
 #include "oracle/root_oracle.h"
 #include "oracle/window_reader.h"
 #include "support/fixture.h"
@@ -63,6 +65,11 @@ TEST_F(LoadTest, StoresTheTextTheLineWindowStores) {
         {"empty file", "", ""},
         {"last line of non-ASCII letters", "<r></r>\n\xC3\xA9\xC3\xA9\n", "<r></r>\n\xC3\xA9\xC3\xA9\n"},
         {"last line of control bytes", "<r></r>\n\x01\x02\n", "<r></r>\n"},
+        {"one line of 2400 bytes, blanks last", "<r>" + longLine + longLine + "</r>   ", "<r>" + longLine + longLine + "</r>   "},
+        {"lone CRs far in front of a last line of blanks", "<r>\r" + longLine + "\r" + longLine + "\r  \t",
+         "<r>\r" + longLine + "\r" + longLine + "\r"},
+        {"CR LF far in front of a last line of blanks", "<r>\r\n" + longLine + "\r\n" + longLine + "\r\n  \t",
+         "<r>\n" + longLine + "\n" + longLine + "\n"},
     };
     for (const StoredCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -232,6 +239,64 @@ TEST_F(LoadTest, StoredTextMatchesTheLineWindowAtEveryBound) {
             if (HasFatalFailure()) return;
         }
     }
+}
+
+// The record of incoming non-ASCII bytes a load makes lists exactly the
+// stored text's bytes of 0x80 and above (where masking and expansion took them), and the offset the text's making
+// gives as free of them is one: on files with such bytes, NULs, CR, CR LF
+// and LF at every place around the scans' steps, the window's 500 bytes and
+// the end, in front of each other and behind.
+TEST_F(LoadTest, RecordOfNonAsciiBytesMatchesTheStoredText) {
+    std::string highBytes;
+    for (int b = 0x80; b < 0x100; ++b) highBytes += static_cast<char>(b);
+    WindowBoundFiles gen(88);
+    const std::string specials[] = {"\xC3\xA9", "\x80", "\xFF", std::string(1, '\0'), "\r", "\r\n", "\n", "\x03"};
+    std::size_t round = 0;
+    const auto check = [&](const std::string &file) {
+        const std::string window = oracle::windowText(file);
+        const std::size_t firstHigh = std::min(window.size(), window.find_first_of(highBytes));
+        zqb::TextBlock text(file);
+        const std::size_t plain = zqb::fileBytesToText(text);
+        ASSERT_EQ(std::string(text.view()), window);
+        ASSERT_LE(plain, firstHigh);
+        // The load masks and expands the text: the record travels with the
+        // bytes it names.
+        oracle::MaskModel model;
+        model.text = window;
+        for (const char c : window) model.high.push_back(static_cast<unsigned char>(c) >= 0x80);
+        ASSERT_TRUE(oracle::maskText(model, 260 * (window.size() + 2)));
+        std::vector<int32_t> want;
+        for (std::size_t i = 0; i < model.high.size(); ++i)
+            if (model.high[i]) want.push_back(static_cast<int32_t>(i));
+        load(file, "cfg");
+        ASSERT_EQ(st().highBytes.offsets(), want) << "file of " << file.size() << " bytes";
+        ++round;
+    };
+    for (std::size_t size : {0u, 1u, 31u, 64u, 127u, 128u, 129u, 300u, 499u, 500u, 501u, 1000u, 1300u}) {
+        for (std::size_t at = 0; at < size; at += 1 + at / 8) {
+            for (std::size_t k = 0; k < std::size(specials); ++k) {
+                std::string file = gen.textLines(size);
+                file.replace(at, std::min(specials[k].size(), size - at), specials[k], 0,
+                             std::min(specials[k].size(), size - at));
+                // A second special byte of another kind, behind or in front.
+                const std::string &other = specials[(k + 1 + at) % std::size(specials)];
+                const std::size_t second =
+                    gen.pick(2) ? at + 1 + gen.pick(200) : gen.pick(static_cast<unsigned>(at + 1));
+                if (second < size && second != at) file[second] = other[0];
+                check(file);
+                if (HasFatalFailure()) return;
+            }
+        }
+    }
+    // Non-ASCII text at the end, behind runs of blanks the window drops or
+    // keeps.
+    for (std::size_t count : {0u, 10u, 499u, 500u, 501u, 700u})
+        for (const char *tail : {"\xC3\xA9", "\xC3\xA9\n", " \xE2\x82\xAC  \n\n"}) {
+            check("<cfg>\n</cfg>\n" + gen.run(count) + tail);
+            check(gen.textLines(count) + "\n" + tail + gen.run(count));
+            if (HasFatalFailure()) return;
+        }
+    EXPECT_GT(round, 1000u);
 }
 
 TEST_F(LoadTest, LastLineKeptWhenTheWindowEndsTheReading) {

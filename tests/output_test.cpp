@@ -115,12 +115,15 @@ TEST_F(OutputTest, LargeTextIsWrittenWhole) {
 }
 
 TEST_F(OutputTest, FileLineEndsForCrLfPlatforms) {
-    std::string out;
+    zqb::TextBlock out;
     zqb::appendFileLineEnds("a\nb\n\nc", 6, out);
-    EXPECT_EQ(out, "a\r\nb\r\n\r\nc");
+    EXPECT_EQ(out.view(), "a\r\nb\r\n\r\nc");
     out.clear();
     zqb::appendFileLineEnds("abc", 3, out);
-    EXPECT_EQ(out, "abc");
+    EXPECT_EQ(out.view(), "abc");
+    // Appended behind what the block holds, a lone CR kept.
+    zqb::appendFileLineEnds("\r\n\r", 3, out);
+    EXPECT_EQ(out.view(), "abc\r\r\n\r");
 }
 
 // A saved file gets CR LF line ends when the file it was loaded from began
@@ -131,7 +134,7 @@ std::string savedBytes(const std::string &text, bool crLf) {
 #endif
     if (!crLf) return text;
     std::string out;
-    zqb::appendFileLineEnds(text.data(), text.size(), out);
+    for (const char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
     return out;
 }
 

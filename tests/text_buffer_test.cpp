@@ -183,6 +183,21 @@ TEST(TextBlockTest, KeepsItsBytesAndANulBehindThemAsItGrows) {
     none.clear();
     EXPECT_EQ(none.capacity(), 0u);
     EXPECT_EQ(none.data()[0], '\0');
+    // Moving takes the block along, no copy, and leaves an empty block that
+    // reads as such and can grow again; moving into a block frees its own.
+    zqb::TextBlock moved(std::move(taken));
+    EXPECT_EQ(moved.data(), address);
+    EXPECT_EQ(moved.view(), "<r></r>");
+    EXPECT_EQ(taken.size(), 0u);
+    EXPECT_EQ(taken.capacity(), 0u);
+    EXPECT_EQ(taken.data()[0], '\0');
+    taken.append("ab", 2);
+    EXPECT_EQ(taken.view(), "ab");
+    taken = std::move(moved);
+    EXPECT_EQ(taken.data(), address);
+    EXPECT_EQ(taken.view(), "<r></r>");
+    EXPECT_EQ(moved.view(), "");
+    EXPECT_EQ(moved.data()[0], '\0');
 }
 
 class TextScanTest : public LibraryTest {};

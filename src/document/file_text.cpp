@@ -16,31 +16,21 @@
 #include <algorithm>
 #include <cstring>
 
+#include "frame/byte_kernels.h"
+
 namespace zqb {
 namespace {
 
 constexpr std::size_t kWindow = 500;
 constexpr char kFill = 3;
 
-// CR LF to LF in place; true when a lone CR remains.
-bool translateLineEnds(TextBlock &bytes) {
-    std::size_t cr = bytes.find('\r');
+// CR LF to LF in place, none of the bytes in front of plainTo being a CR; true
+// when a lone CR remains.
+bool translateLineEnds(TextBlock &bytes, std::size_t plainTo) {
+    const std::size_t cr = bytes.find('\r', plainTo);
     if (cr == TextBlock::npos) return false;
-    const std::size_t n = bytes.size();
-    char *b = &bytes[0];
     bool loneCr = false;
-    std::size_t to = cr;
-    while (cr < n) {
-        const bool pair = cr + 1 < n && b[cr + 1] == '\n';
-        loneCr = loneCr || !pair;
-        const std::size_t from = pair ? cr + 1 : cr;
-        const void *nextCr = std::memchr(b + cr + 1, '\r', n - cr - 1);
-        const std::size_t end = nextCr ? static_cast<std::size_t>(static_cast<const char *>(nextCr) - b) : n;
-        std::memmove(b + to, b + from, end - from);
-        to += end - from;
-        cr = end;
-    }
-    bytes.resize(to);
+    bytes.resize(cr + dropCrBeforeLf(&bytes[cr], bytes.size() - cr, &loneCr));
     return loneCr;
 }
 
@@ -77,7 +67,8 @@ bool holdsText(const TextBlock &x, std::size_t from, std::size_t count) {
 // once.
 class NulRuns {
 public:
-    explicit NulRuns(TextBlock &x) : x_(x), next_(std::min(x.find('\0'), x.size())) {}
+    // None of the bytes of x in front of from is a NUL.
+    NulRuns(TextBlock &x, std::size_t from) : x_(x), next_(std::min(x.find('\0', from), x.size())) {}
 
     std::size_t first() const { return next_; }
 
@@ -100,9 +91,10 @@ private:
 };
 
 // Length of the text the window stores from x (which it may blank in part).
-std::size_t storedLength(TextBlock &x, bool loneCr) {
+// None of the bytes of x in front of nulFrom is a NUL.
+std::size_t storedLength(TextBlock &x, bool loneCr, std::size_t nulFrom) {
     const std::size_t n = x.size();
-    NulRuns nuls(x);
+    NulRuns nuls(x, nulFrom);
     std::size_t start = 0;  // window start
     std::size_t length = 0;  // window length
     std::size_t filePos = 0;
@@ -123,14 +115,20 @@ std::size_t storedLength(TextBlock &x, bool loneCr) {
     // holds already taken (the very next top-up may end the reading).
     const std::size_t quiet = nuls.first();
     if (quiet > kWindow) {
-        for (std::size_t e = quiet - kWindow; e-- > 0;) {
-            if (x[e] == '\n' || (loneCr && x[e] == '\r')) {
-                start = e + 1;
-                length = kWindow;
-                filePos = start + kWindow;
-                takePiece();
-                break;
-            }
+        // The last line end in front of quiet - kWindow, by the vector
+        // search from the back (a file of one long line has none).
+        const std::size_t before = quiet - kWindow;
+        std::size_t e = findLastByte(x.data(), before, '\n');
+        if (loneCr) {
+            const std::size_t from = e == before ? 0 : e + 1;
+            const std::size_t cr = findLastByte(x.data() + from, before - from, '\r');
+            if (cr != before - from) e = from + cr;
+        }
+        if (e != before) {
+            start = e + 1;
+            length = kWindow;
+            filePos = start + kWindow;
+            takePiece();
         }
     }
 
@@ -174,9 +172,15 @@ std::size_t storedLength(TextBlock &x, bool loneCr) {
 
 }  // namespace
 
-void fileBytesToText(TextBlock &bytes) {
-    const bool loneCr = translateLineEnds(bytes);
-    bytes.resize(storedLength(bytes, loneCr));
+std::size_t fileBytesToText(TextBlock &bytes) {
+    // One pass finds where the first NUL or CR and the first byte with bit 7
+    // stand: most files hold neither of the first two, and the searches for
+    // them start there. The bytes in front of the first NUL or CR stay as
+    // they are.
+    const FileBytesSeen seen = scanFileBytes(bytes.data(), bytes.size());
+    const bool loneCr = translateLineEnds(bytes, seen.nulOrCr);
+    bytes.resize(storedLength(bytes, loneCr, seen.nulOrCr));
+    return std::min(std::min(seen.nulOrCr, seen.high), bytes.size());
 }
 
 }  // namespace zqb

@@ -55,7 +55,9 @@ void writeHostText(const Document &d, Sink &&sink) {
     // An end tag that starts in a chunk is taken out of it whole.
     constexpr int32_t kLongestTail = 259;
     const int32_t length = static_cast<int32_t>(d.docText.size());
-    std::vector<char> out(static_cast<std::size_t>(std::min(kChunk, length) + kLongestTail));
+    // A block whose bytes are not filled first: each chunk is copied over them.
+    TextBlock out;
+    out.resize(static_cast<std::size_t>(std::min(kChunk, length) + kLongestTail));
     char *const bytes = out.data();
     // Unedited since the load, in front of the gap: every tag stands as the
     // rewrite left it and is read in place (its name lies in front of its

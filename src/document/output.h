@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include "frame/state.h"
+#include "frame/text_block.h"
 
 namespace zqb {
 
@@ -28,6 +29,6 @@ bool saveDocument(Document &d, const std::string &target, SaveFailure &failure);
 uint8_t writeFile(Document &d, const char *name);
 
 // Appends text to out with each LF written as CR LF (a lone CR stays).
-void appendFileLineEnds(const char *text, std::size_t length, std::string &out);
+void appendFileLineEnds(const char *text, std::size_t length, TextBlock &out);
 
 }  // namespace zqb

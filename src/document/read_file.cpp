@@ -19,18 +19,22 @@ namespace {
 
 // True when the first line end in the file's bytes is a CR LF pair.
 bool firstLineEndIsCrLf(std::string_view bytes) {
-    const std::size_t end = bytes.find_first_of("\r\n");
-    return end != std::string_view::npos && bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
+    // A CR in front of the first LF, by two library searches: a search for
+    // either byte would look at the bytes one by one, all of them in a file
+    // of one line.
+    const std::size_t cr = bytes.substr(0, bytes.find('\n')).find('\r');
+    return cr != std::string_view::npos && cr + 1 < bytes.size() && bytes[cr + 1] == '\n';
 }
 
 }  // namespace
 
 uint8_t installDocument(Document &d, TextBlock bytes, const char *rootName) {
+    std::size_t plain = 0;  // no byte in front of it has bit 7 set
     if (d.mode.textLineEnds) {
         d.crLfLineEnds = firstLineEndIsCrLf(bytes.view());
-        fileBytesToText(bytes);
+        plain = fileBytesToText(bytes);
     }
-    std::vector<int32_t> high = highByteOffsets(bytes.view());
+    std::vector<int32_t> high = highByteOffsets(bytes.view(), plain);
     installText(d, std::move(bytes), std::move(high));
 
     maskText(d);

@@ -1,10 +1,10 @@
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "document/host_text.h"
 #include "document/output.h"
+#include "frame/byte_kernels.h"
 #include "frame/document.h"
 #include "frame/errors.h"
 #include "platform/save_file.h"
@@ -25,7 +25,7 @@ bool writeText(const Document &d, SaveFile &file) {
     // Only the flat rules turn line ends into the platform's (or the loaded
     // file's) own; otherwise the bytes go out as they came.
     const bool crLf = d.mode.textLineEnds && (kCrLfInFiles || d.crLfLineEnds);
-    std::string onDisk;
+    TextBlock onDisk;
     bool written = true;
     writeHostText(d, [&](const char *bytes, std::size_t size) {
         if (!written) return;
@@ -42,16 +42,12 @@ bool writeText(const Document &d, SaveFile &file) {
 
 }  // namespace
 
-void appendFileLineEnds(const char *text, std::size_t length, std::string &out) {
-    std::size_t from = 0;
-    while (from < length) {
-        const void *lf = std::memchr(text + from, '\n', length - from);
-        const std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char *>(lf) - text) : length;
-        out.append(text + from, end - from);
-        if (!lf) break;
-        out.append("\r\n");
-        from = end + 1;
-    }
+void appendFileLineEnds(const char *text, std::size_t length, TextBlock &out) {
+    const std::size_t at = out.size();
+    // Room for a CR in front of every byte, and for the bytes the kernel
+    // may write behind its end; the block is not filled first.
+    out.resize(at + 2 * length + 64);
+    out.resize(at + addCrBeforeLf(text, length, &out[at]));
 }
 
 bool saveDocument(Document &d, const std::string &target, SaveFailure &failure) {

@@ -137,6 +137,47 @@ void maskCommentsAndQuotes(char *s, std::size_t n) {
     maskQuoted(s, n);
 }
 
+std::size_t findHighByte(const char *s, std::size_t n) {
+    for (std::size_t p = 0; p < n; ++p)
+        if (static_cast<unsigned char>(s[p]) & 0x80) return p;
+    return n;
+}
+
+FileBytesSeen scanFileBytes(const char *s, std::size_t n) {
+    FileBytesSeen seen{n, n};
+    for (std::size_t p = 0; p < n; ++p)
+        if ((s[p] == '\0' || s[p] == '\r') && seen.nulOrCr == n) seen.nulOrCr = p;
+    seen.high = findHighByte(s, n);
+    return seen;
+}
+
+void copyClearingHighBits(char *out, const char *in, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>(in[i] & 0x7F);
+}
+
+std::size_t dropCrBeforeLf(char *s, std::size_t n, bool *loneCr) {
+    std::size_t to = 0;
+    bool lone = false;
+    for (std::size_t p = 0; p < n; ++p) {
+        if (s[p] == '\r') {
+            if (p + 1 < n && s[p + 1] == '\n') continue;
+            lone = true;
+        }
+        s[to++] = s[p];
+    }
+    *loneCr = lone;
+    return to;
+}
+
+std::size_t addCrBeforeLf(const char *in, std::size_t n, char *out) {
+    std::size_t to = 0;
+    for (std::size_t p = 0; p < n; ++p) {
+        if (in[p] == '\n') out[to++] = '\r';
+        out[to++] = in[p];
+    }
+    return to;
+}
+
 }  // namespace scalar
 
 namespace {
@@ -173,7 +214,9 @@ struct Chosen {
         forms[count++] = {"scalar",           scalar::findTagCandidate, scalar::findBytePair,
                           scalar::findLastByte, scalar::maskQuoted,       scalar::maskElementText,
                           scalar::markupBits,   scalar::tagEndBits,       scalar::maskBits,
-                          scalar::maskCommentsAndQuotes};
+                          scalar::maskCommentsAndQuotes,
+                          scalar::findHighByte, scalar::scanFileBytes,    scalar::copyClearingHighBits,
+                          scalar::dropCrBeforeLf, scalar::addCrBeforeLf};
         if (runsSse2() && (forms[count] = sse2::form()).name) ++count;
         if (runsAvx2() && (forms[count] = avx2::form()).name) ++count;
         fastest = forms[count - 1];
@@ -208,6 +251,15 @@ void maskElementText(char *s, std::size_t n) { chosen().fastest.maskElementText(
 
 void maskCommentsAndQuotes(char *s, std::size_t n) { chosen().fastest.maskCommentsAndQuotes(s, n); }
 TagCandidateKernel tagCandidateKernel() { return chosen().fastest.tagCandidate; }
+std::size_t findHighByte(const char *s, std::size_t n) { return chosen().fastest.highByte(s, n); }
+
+FileBytesSeen scanFileBytes(const char *s, std::size_t n) { return chosen().fastest.fileBytes(s, n); }
+
+void copyClearingHighBits(char *out, const char *in, std::size_t n) { chosen().fastest.clearHigh(out, in, n); }
+
+std::size_t dropCrBeforeLf(char *s, std::size_t n, bool *loneCr) { return chosen().fastest.dropCr(s, n, loneCr); }
+
+std::size_t addCrBeforeLf(const char *in, std::size_t n, char *out) { return chosen().fastest.addCr(in, n, out); }
 
 std::size_t kernelForms(const KernelForm *&forms) {
     forms = chosen().forms;

@@ -58,6 +58,29 @@ using MaskElementTextKernel = void (*)(char *s, std::size_t n);
 // that opens first masked whole); then as MaskQuotedKernel.
 using MaskCommentsAndQuotesKernel = void (*)(char *s, std::size_t n);
 
+// First p in [0, n) where s[p] has bit 7 set; n when there is none.
+using HighByteKernel = std::size_t (*)(const char *s, std::size_t n);
+
+// The first p in [0, n) where s[p] is NUL or CR, and the first where s[p]
+// has bit 7 set (n for none): what a load must know of a file's bytes.
+struct FileBytesSeen {
+    std::size_t nulOrCr, high;
+};
+using FileBytesKernel = FileBytesSeen (*)(const char *s, std::size_t n);
+
+// out[i] = in[i] with bit 7 cleared, for every i in [0, n); the two do not
+// overlap.
+using ClearHighKernel = void (*)(char *out, const char *in, std::size_t n);
+
+// Removes from s[0, n), in place, every CR that an LF follows, and returns
+// the length left; *loneCr tells whether a CR remains.
+using DropCrKernel = std::size_t (*)(char *s, std::size_t n, bool *loneCr);
+
+// Writes in[0, n) to out with a CR in front of every LF, and returns the
+// length written; out has room for 2 * n + 64 bytes (a form may write
+// bytes behind the ones it returns).
+using AddCrKernel = std::size_t (*)(const char *in, std::size_t n, char *out);
+
 // The fastest forms the CPU has.
 std::size_t findTagCandidate(const char *s, std::size_t n, char c);
 std::size_t findBytePair(const char *s, std::size_t n, char a, char b);
@@ -72,6 +95,11 @@ TagEndBitsKernel tagEndBitsKernel();
 void maskCommentsAndQuotes(char *s, std::size_t n);
 // The fastest tag-candidate form, for a walk that asks for many candidates.
 TagCandidateKernel tagCandidateKernel();
+std::size_t findHighByte(const char *s, std::size_t n);
+FileBytesSeen scanFileBytes(const char *s, std::size_t n);
+void copyClearingHighBits(char *out, const char *in, std::size_t n);
+std::size_t dropCrBeforeLf(char *s, std::size_t n, bool *loneCr);
+std::size_t addCrBeforeLf(const char *in, std::size_t n, char *out);
 
 // Every form the build holds and the CPU runs, the scalar reference first,
 // each with its name; for the tests that compare them.
@@ -86,6 +114,11 @@ struct KernelForm {
     TagEndBitsKernel tagEndBits;
     MaskBitsKernel maskBits;
     MaskCommentsAndQuotesKernel maskCommentsAndQuotes;
+    HighByteKernel highByte;
+    FileBytesKernel fileBytes;
+    ClearHighKernel clearHigh;
+    DropCrKernel dropCr;
+    AddCrKernel addCr;
 };
 std::size_t kernelForms(const KernelForm *&forms);
 
@@ -116,6 +149,11 @@ struct ElementTextScan {
 void maskElementTextFrom(char *s, std::size_t from, std::size_t n, ElementTextScan &scan);
 void maskComments(char *s, std::size_t n);
 void maskCommentsAndQuotes(char *s, std::size_t n);
+std::size_t findHighByte(const char *s, std::size_t n);
+FileBytesSeen scanFileBytes(const char *s, std::size_t n);
+void copyClearingHighBits(char *out, const char *in, std::size_t n);
+std::size_t dropCrBeforeLf(char *s, std::size_t n, bool *loneCr);
+std::size_t addCrBeforeLf(const char *in, std::size_t n, char *out);
 }
 // The vector forms, each in the namespace of its instruction set: every
 // function a unit compiled for that set defines lies there, so none can be

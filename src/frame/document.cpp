@@ -1,5 +1,6 @@
 #include "frame/document.h"
 
+#include "frame/byte_kernels.h"
 #include "frame/rollback.h"
 #include "frame/text_scan.h"
 
@@ -213,33 +214,21 @@ int32_t lineStartBefore(const Document &d, int32_t pos) {
     return std::max(lf, findLastByte(d, '\r', std::max(lf, 0), probeEnd)) + 1;
 }
 
-std::vector<int32_t> highByteOffsets(std::string_view text) {
+std::vector<int32_t> highByteOffsets(std::string_view text, std::size_t from) {
     std::vector<int32_t> offsets;
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text.data());
     const std::size_t n = text.size();
-    std::size_t i = 0;
-    // 64 bytes at a time, in a loop the compiler turns into vector code: most
-    // texts hold none.
-    for (; i + 64 <= n; i += 64) {
-        unsigned char any = 0;
-        for (std::size_t k = i; k < i + 64; ++k) any |= bytes[k];
-        if (!(any & 0x80)) continue;
-        for (std::size_t k = i; k < i + 64; ++k)
-            if (bytes[k] & 0x80) offsets.push_back(static_cast<int32_t>(k));
+    // Short texts (most values) in line; longer ones skip to each next such
+    // byte by the vector search, then take the 64 bytes from it one by one,
+    // as such bytes come in runs (a word of a language other than English).
+    constexpr std::size_t kShort = 64;
+    for (std::size_t p = from; p < n;) {
+        if (n - p > kShort) p += findHighByte(text.data() + p, n - p);
+        for (const std::size_t end = std::min(n, p + kShort); p < end; ++p)
+            if (bytes[p] & 0x80) offsets.push_back(static_cast<int32_t>(p));
     }
-    for (; i < n; ++i)
-        if (bytes[i] & 0x80) offsets.push_back(static_cast<int32_t>(i));
     return offsets;
 }
-
-namespace {
-
-// out[i] = in[i] with bit 7 cleared: one pass the compiler vectorizes.
-void copyPlain(char *out, const char *in, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>(in[i] & 0x7F);
-}
-
-}  // namespace
 
 void copyUnmaskedAnywhere(const Document &s, int32_t from, int32_t to, char *out) {
     if (to <= from) return;
@@ -247,8 +236,9 @@ void copyUnmaskedAnywhere(const Document &s, int32_t from, int32_t to, char *out
     const std::size_t a = static_cast<std::size_t>(from);
     const std::size_t b = static_cast<std::size_t>(to);
     const std::size_t front = b <= before.size() ? b - a : a < before.size() ? before.size() - a : 0;
-    copyPlain(out, before.data() + a, front);
-    if (front < b - a) copyPlain(out + front, s.docText.afterGap().data() + (a + front - before.size()), b - a - front);
+    copyClearingHighBits(out, before.data() + a, front);
+    if (front < b - a)
+        copyClearingHighBits(out + front, s.docText.afterGap().data() + (a + front - before.size()), b - a - front);
     if (!s.highBytes.empty())
         s.highBytes.forEachIn(from, to, [&](int32_t offset) { out[offset - from] |= static_cast<char>(0x80); });
 }

@@ -98,8 +98,8 @@ std::string_view lineEndAt(const Document &d, int32_t pos);
 int32_t lineStartBefore(const Document &d, int32_t pos);
 
 // Offsets of the bytes of text that carry bit 7: the record of incoming
-// non-ASCII bytes for spliceText.
-std::vector<int32_t> highByteOffsets(std::string_view text);
+// non-ASCII bytes for spliceText. None of the bytes in front of from does.
+std::vector<int32_t> highByteOffsets(std::string_view text, std::size_t from = 0);
 
 // Copies docText[from, to) with bit 7 cleared except on bytes that came in
 // with it set: the text as the host sees it. Any range, gap and record.

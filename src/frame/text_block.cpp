@@ -11,8 +11,26 @@ TextBlock::TextBlock(std::string_view text, std::size_t capacity) {
 }
 
 TextBlock::TextBlock(std::unique_ptr<char[]> block, std::size_t size, std::size_t capacity)
-    : block_(std::move(block)), size_(size), capacity_(capacity) {
+    : block_(std::move(block)), bytes_(block_.get()), size_(size), capacity_(capacity) {
     block_[size_] = '\0';
+}
+
+TextBlock::TextBlock(TextBlock &&other) noexcept
+    : block_(std::move(other.block_)), bytes_(block_ ? block_.get() : empty()), size_(other.size_),
+      capacity_(other.capacity_) {
+    other.bytes_ = empty();
+    other.size_ = other.capacity_ = 0;
+}
+
+TextBlock &TextBlock::operator=(TextBlock &&other) noexcept {
+    if (this == &other) return *this;
+    block_ = std::move(other.block_);
+    bytes_ = block_ ? block_.get() : empty();
+    size_ = other.size_;
+    capacity_ = other.capacity_;
+    other.bytes_ = empty();
+    other.size_ = other.capacity_ = 0;
+    return *this;
 }
 
 void TextBlock::reserve(std::size_t capacity) {
@@ -23,6 +41,7 @@ void TextBlock::reserve(std::size_t capacity) {
     std::unique_ptr<char[]> grown(new char[capacity + 1]);
     std::memcpy(grown.get(), data(), size_ + 1);
     block_ = std::move(grown);
+    bytes_ = block_.get();
     capacity_ = capacity;
 }
 

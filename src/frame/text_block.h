@@ -21,9 +21,12 @@ public:
     // Takes over block, which holds capacity + 1 bytes, the first size of
     // them text.
     TextBlock(std::unique_ptr<char[]> block, std::size_t size, std::size_t capacity);
+    // A block moved from is empty.
+    TextBlock(TextBlock &&other) noexcept;
+    TextBlock &operator=(TextBlock &&other) noexcept;
 
-    char *data() { return block_ ? block_.get() : empty(); }
-    const char *data() const { return block_ ? block_.get() : empty(); }
+    char *data() { return bytes_; }
+    const char *data() const { return bytes_; }
     std::size_t size() const { return size_; }
     std::size_t capacity() const { return capacity_; }
     std::size_t max_size() const { return static_cast<std::size_t>(PTRDIFF_MAX) - 1; }
@@ -50,6 +53,9 @@ private:
     }
 
     std::unique_ptr<char[]> block_;  // capacity_ + 1 bytes, or none
+    // The block's bytes, or a NUL of their own where there is no block: read
+    // without a test on every access.
+    char *bytes_ = empty();
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
 };

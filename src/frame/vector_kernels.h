@@ -64,6 +64,12 @@ struct VectorKernels {
         const Reg first = V::splat(a);
         const Reg second = V::splat(b);
         std::size_t p = 0;
+        // Four registers a step up to the step that holds the pair, then
+        // one at a time.
+        const auto pairs = [&](std::size_t at) {
+            return V::both(V::eq(V::load(s + at), first), V::eq(V::load(s + at + 1), second));
+        };
+        while (p + 4 * kWidth + 1 <= n && !stepBits(pairs, p)) p += 4 * kWidth;
         for (; p + kWidth + 1 <= n; p += kWidth) {
             const unsigned hits = V::bits(V::both(V::eq(V::load(s + p), first), V::eq(V::load(s + p + 1), second)));
             if (hits) return p + static_cast<std::size_t>(__builtin_ctz(hits));
@@ -359,9 +365,164 @@ struct VectorKernels {
         scalar::maskElementTextFrom(s, p, n, scan);
     }
 
+    // The searches over whole texts go four registers a step up to the step
+    // that holds a hit: the top bits of mark(at) for the step's registers,
+    // or-ed.
+    template <class Mark>
+    static unsigned stepBits(const Mark &mark, std::size_t p) {
+        return V::bits(
+            V::either(V::either(mark(p), mark(p + kWidth)), V::either(mark(p + 2 * kWidth), mark(p + 3 * kWidth))));
+    }
+
+    static std::size_t findHighByte(const char *s, std::size_t n) {
+        const auto bytes = [&](std::size_t at) { return V::load(s + at); };
+        std::size_t p = 0;
+        while (p + 4 * kWidth <= n && !stepBits(bytes, p)) p += 4 * kWidth;
+        for (; p + kWidth <= n; p += kWidth)
+            if (const unsigned hits = V::bits(V::load(s + p))) return p + static_cast<std::size_t>(__builtin_ctz(hits));
+        return p + scalar::findHighByte(s + p, n - p);
+    }
+
+    // First p in [0, n) where s[p] is NUL or CR; n when there is none.
+    static std::size_t findNulOrCr(const char *s, std::size_t n) {
+        const Reg nul = V::splat('\0');
+        const Reg cr = V::splat('\r');
+        const auto hits = [&](std::size_t at) {
+            const Reg v = V::load(s + at);
+            return V::either(V::eq(v, nul), V::eq(v, cr));
+        };
+        std::size_t p = 0;
+        while (p + 4 * kWidth <= n && !stepBits(hits, p)) p += 4 * kWidth;
+        for (; p + kWidth <= n; p += kWidth)
+            if (const unsigned found = V::bits(hits(p))) return p + static_cast<std::size_t>(__builtin_ctz(found));
+        for (; p < n; ++p)
+            if (s[p] == '\0' || s[p] == '\r') return p;
+        return n;
+    }
+
+    // One pass for both while neither is found (as in most files); from the
+    // step that holds the first of them on, each by its own search.
+    static FileBytesSeen scanFileBytes(const char *s, std::size_t n) {
+        const Reg nul = V::splat('\0');
+        const Reg cr = V::splat('\r');
+        // Bit 7 of a byte of the result is set where the byte has it, is NUL or is CR.
+        const auto marked = [&](std::size_t at) {
+            const Reg v = V::load(s + at);
+            return V::either(v, V::either(V::eq(v, nul), V::eq(v, cr)));
+        };
+        std::size_t p = 0;
+        while (p + 4 * kWidth <= n && !stepBits(marked, p)) p += 4 * kWidth;
+        return {p + findNulOrCr(s + p, n - p), p + findHighByte(s + p, n - p)};
+    }
+
+    static void copyClearingHighBits(char *out, const char *in, std::size_t n) {
+        const Reg low = V::splat(0x7F);
+        std::size_t p = 0;
+        for (; p + 4 * kWidth <= n; p += 4 * kWidth)
+            for (std::size_t k = 0; k < 4 * kWidth; k += kWidth)
+                V::store(out + p + k, V::both(V::load(in + p + k), low));
+        for (; p + kWidth <= n; p += kWidth) V::store(out + p, V::both(V::load(in + p), low));
+        // The last bytes as one register ending at n, where the copy is that long.
+        if (p < n && n >= kWidth) {
+            V::store(out + n - kWidth, V::both(V::load(in + n - kWidth), low));
+            return;
+        }
+        scalar::copyClearingHighBits(out + p, in + p, n - p);
+    }
+
+    // A register at a time, in place: a block without a CR that an LF
+    // follows is stored whole where the text has got to, one with such CRs
+    // as the runs between them. The stores reach up to a register behind
+    // the block, so the next block is read before they are made, and the
+    // block after that is first read by the next step; the runs are read
+    // from a copy of the two blocks.
+    static std::size_t dropCrBeforeLf(char *s, std::size_t n, bool *loneCr) {
+        const Reg cr = V::splat('\r');
+        const Reg lf = V::splat('\n');
+        std::size_t p = 0, to = 0;
+        bool lone = false;
+        if (n >= 2 * kWidth) {
+            char both[2 * kWidth];
+            Reg block = V::load(s);
+            for (; p + 2 * kWidth <= n; p += kWidth) {
+                const Reg next = V::load(s + p + kWidth);
+                const unsigned crs = V::bits(V::eq(block, cr));
+                unsigned drops = 0;
+                if (crs) {
+                    V::store(both, block);
+                    V::store(both + kWidth, next);
+                    drops = crs & V::bits(V::eq(V::load(both + 1), lf));
+                    lone = lone || crs != drops;
+                }
+                if (!drops) {
+                    V::store(s + to, block);
+                    to += kWidth;
+                } else {
+                    std::size_t from = 0;
+                    for (; drops; drops &= drops - 1) {
+                        const std::size_t at = static_cast<std::size_t>(__builtin_ctz(drops));
+                        V::store(s + to, V::load(both + from));
+                        to += at - from;
+                        from = at + 1;
+                    }
+                    V::store(s + to, V::load(both + from));
+                    to += kWidth - from;
+                }
+                block = next;
+            }
+            // The stores may have reached the block at p: its bytes go back.
+            V::store(s + p, block);
+        }
+        for (; p < n; ++p) {
+            if (s[p] == '\r') {
+                if (p + 1 < n && s[p + 1] == '\n') continue;
+                lone = true;
+            }
+            s[to++] = s[p];
+        }
+        *loneCr = lone;
+        return to;
+    }
+
+    // A register at a time: a block without LF stored whole, one with LFs as
+    // the runs in front of each, a CR between them.
+    static std::size_t addCrBeforeLf(const char *in, std::size_t n, char *out) {
+        const Reg lf = V::splat('\n');
+        std::size_t p = 0, to = 0;
+        for (; p + kWidth <= n; p += kWidth) {
+            const Reg block = V::load(in + p);
+            unsigned lfs = V::bits(V::eq(block, lf));
+            if (!lfs) {
+                V::store(out + to, block);
+                to += kWidth;
+                continue;
+            }
+            // Runs are read from a copy, so that none reads behind the text.
+            char copy[2 * kWidth];
+            V::store(copy, block);
+            V::store(copy + kWidth, block);
+            std::size_t from = 0;
+            for (; lfs; lfs &= lfs - 1) {
+                const std::size_t at = static_cast<std::size_t>(__builtin_ctz(lfs));
+                V::store(out + to, V::load(copy + from));
+                to += at - from;
+                out[to++] = '\r';
+                from = at;
+            }
+            V::store(out + to, V::load(copy + from));
+            to += kWidth - from;
+        }
+        for (; p < n; ++p) {
+            if (in[p] == '\n') out[to++] = '\r';
+            out[to++] = in[p];
+        }
+        return to;
+    }
+
     static KernelForm form(const char *name) {
         return {name,       findTagCandidate, findBytePair, findLastByte, maskQuoted, maskElementText,
-                markupBits, tagEndBits,       maskBits,     maskCommentsAndQuotes};
+                markupBits, tagEndBits,       maskBits,     maskCommentsAndQuotes,
+                findHighByte, scanFileBytes, copyClearingHighBits, dropCrBeforeLf, addCrBeforeLf};
     }
 };
 
