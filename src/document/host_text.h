@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "frame/byte_move.h"
 #include "frame/document.h"
@@ -55,8 +55,9 @@ void writeHostText(const Document &d, Sink &&sink) {
     // An end tag that starts in a chunk is taken out of it whole.
     constexpr int32_t kLongestTail = 259;
     const int32_t length = static_cast<int32_t>(d.docText.size());
-    std::vector<char> out(static_cast<std::size_t>(std::min(kChunk, length) + kLongestTail));
-    char *const bytes = out.data();
+    // Not zero-filled first: every byte that goes out is copied in before.
+    const std::unique_ptr<char[]> out(new char[static_cast<std::size_t>(std::min(kChunk, length) + kLongestTail)]);
+    char *const bytes = out.get();
     // Unedited since the load, in front of the gap: every tag stands as the
     // rewrite left it and is read in place (its name lies in front of its
     // '>', so in front of the chunk's end).
