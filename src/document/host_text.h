@@ -71,8 +71,9 @@ void writeHostText(const Document &d, Sink &&sink) {
         const int32_t to = std::min(length, from + kChunk);
         const bool untouched = d.editedFrom < 0 && static_cast<std::size_t>(to) <= before.size();
         copyUnmasked(d, from, d.emptyTags.empty() ? to : std::min(length, to + kLongestTail), bytes);
-        // bytes[read..] is still to go out; bytes[..write) is the host's text.
-        std::size_t write = 0, read = 0;
+        // [read, chunkEnd) is still to go out; [bytes, write) is the host's text.
+        char *write = bytes;
+        const char *read = bytes;
         d.emptyTags.forEachIn(from, to, [&](int32_t pos) {
             atOpen = !atOpen;
             if (!atOpen) {
@@ -81,18 +82,19 @@ void writeHostText(const Document &d, Sink &&sink) {
             }
             const int32_t tail = untouched ? untouchedTailAt(raw, before.size(), open, pos) : expandedTailAt(d, open, pos);
             if (tail == 0) return;
-            const std::size_t at = static_cast<std::size_t>(pos - from);
-            moveBytes(bytes + write, bytes + read, at - read);
-            write += at - read;
-            bytes[write++] = '/';
-            bytes[write++] = '>';
-            read = at + static_cast<std::size_t>(tail);
+            const char *const at = bytes + (pos - from);
+            const std::size_t run = static_cast<std::size_t>(at - read);
+            moveBytes(write, read, run);
+            write[run] = '/';
+            write[run + 1] = '>';
+            write += run + 2;
+            read = at + tail;
         });
-        const std::size_t end = std::max(static_cast<std::size_t>(to - from), read);
-        std::memmove(bytes + write, bytes + read, end - read);
+        const char *const end = std::max<const char *>(bytes + (to - from), read);
+        std::memmove(write, read, static_cast<std::size_t>(end - read));
         write += end - read;
-        sink(bytes, write);
-        from += static_cast<int32_t>(end);
+        sink(static_cast<const char *>(bytes), static_cast<std::size_t>(write - bytes));
+        from += static_cast<int32_t>(end - bytes);
     }
 }
 
