@@ -74,22 +74,30 @@ void writeHostText(const Document &d, Sink &&sink) {
         // [read, chunkEnd) is still to go out; [bytes, write) is the host's text.
         char *write = bytes;
         const char *read = bytes;
-        d.emptyTags.forEachIn(from, to, [&](int32_t pos) {
-            atOpen = !atOpen;
-            if (!atOpen) {
-                open = pos;
-                return;
-            }
-            const int32_t tail = untouched ? untouchedTailAt(raw, before.size(), open, pos) : expandedTailAt(d, open, pos);
-            if (tail == 0) return;
-            const char *const at = bytes + (pos - from);
-            const std::size_t run = static_cast<std::size_t>(at - read);
-            moveBytes(write, read, run);
-            write[run] = '/';
-            write[run + 1] = '>';
-            write += run + 2;
-            read = at + tail;
-        });
+        // One walk for each way of reading the tails: the walk of a chunk
+        // read in place then makes no call.
+        const auto writeBack = [&](auto tailAt) {
+            d.emptyTags.forEachIn(from, to, [&](int32_t pos) {
+                atOpen = !atOpen;
+                if (!atOpen) {
+                    open = pos;
+                    return;
+                }
+                const int32_t tail = tailAt(open, pos);
+                if (tail == 0) return;
+                const char *const at = bytes + (pos - from);
+                const std::size_t run = static_cast<std::size_t>(at - read);
+                moveBytes(write, read, run);
+                write[run] = '/';
+                write[run + 1] = '>';
+                write += run + 2;
+                read = at + tail;
+            });
+        };
+        if (untouched)
+            writeBack([&](int32_t tagOpen, int32_t pos) { return untouchedTailAt(raw, before.size(), tagOpen, pos); });
+        else
+            writeBack([&](int32_t tagOpen, int32_t pos) { return expandedTailAt(d, tagOpen, pos); });
         const char *const end = std::max<const char *>(bytes + (to - from), read);
         std::memmove(write, read, static_cast<std::size_t>(end - read));
         write += end - read;
