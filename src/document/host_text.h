@@ -33,10 +33,21 @@ inline int32_t untouchedTailAt(const unsigned char *raw, std::size_t readable, i
     // lowest byte of 0x20 or less that the borrow flags is exact (bytes of
     // 0x80 and above are never flagged), and one at or past pos ends the
     // name at pos.
-    for (; end < pos && static_cast<std::size_t>(end) + 8 <= readable; end += 8) {
+    const auto flaggedAt = [raw](int32_t at) {
         uint64_t word;
-        std::memcpy(&word, raw + end, sizeof word);
-        const uint64_t flagged = (word - 0x2121212121212121ull) & ~word & 0x8080808080808080ull;
+        std::memcpy(&word, raw + at, sizeof word);
+        return (word - 0x2121212121212121ull) & ~word & 0x8080808080808080ull;
+    };
+    // Most names end in their first eight bytes: those are read first.
+    if (static_cast<std::size_t>(start) + 8 <= readable) {
+        const uint64_t flagged = flaggedAt(start);
+        const int32_t span = pos - start;
+        if (flagged) return std::min(static_cast<int32_t>(__builtin_ctzll(flagged) / 8), span) + 4;
+        if (span <= 8) return span + 4;
+        end += 8;
+    }
+    for (; end < pos && static_cast<std::size_t>(end) + 8 <= readable; end += 8) {
+        const uint64_t flagged = flaggedAt(end);
         if (flagged) return std::min(end + static_cast<int32_t>(__builtin_ctzll(flagged) / 8), pos) - start + 4;
     }
     if (end >= pos) return pos - start + 4;
