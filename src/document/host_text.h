@@ -82,7 +82,7 @@ void writeHostText(const Document &d, Sink &&sink) {
         const int32_t to = std::min(length, from + kChunk);
         const bool untouched = d.editedFrom < 0 && static_cast<std::size_t>(to) <= before.size();
         copyUnmasked(d, from, d.emptyTags.empty() ? to : std::min(length, to + kLongestTail), bytes);
-        // [read, chunkEnd) is still to go out; [bytes, write) is the host's text.
+        // The bytes from read on are still to go out; [bytes, write) is the host's text.
         char *write = bytes;
         const char *read = bytes;
         // One walk for each way of reading the tails: the walk of a chunk
