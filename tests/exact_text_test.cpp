@@ -76,8 +76,9 @@ TEST_F(ExactTextTest, EmptyTagsWithRunsAndNamesOfEveryLength) {
     for (std::size_t run = 0; run <= 70; ++run) {
         std::string input = "<cfg>";
         for (std::size_t name = 1; name <= 20; ++name)
-            input += "<" + std::string(name, 'a' + name % 26) + (name % 2 ? "" : " v=\"1\"") + "/>" +
-                     std::string(run, name % 3 ? 'x' : ' ');
+            for (const char *attribute : {"", " v=\"1\"", "\t"})
+                input += "<" + std::string(name, 'a' + name % 26) + attribute + "/>" +
+                         std::string(run, name % 3 ? 'x' : ' ');
         for (std::size_t name = 254; name <= 256; ++name) input += "<" + std::string(name, 'n') + "/>" + std::string(run, 't');
         input += "<\xC3\xA9t\xC3\xA9 a='\xE1'/></cfg>";
         const Doc doc = newDoc();

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <vector>
 
 #include "frame/byte_move.h"
 #include "frame/document.h"
@@ -33,10 +32,21 @@ inline int32_t untouchedTailAt(const unsigned char *raw, std::size_t readable, i
     // lowest byte of 0x20 or less that the borrow flags is exact (bytes of
     // 0x80 and above are never flagged), and one at or past pos ends the
     // name at pos.
-    for (; end < pos && static_cast<std::size_t>(end) + 8 <= readable; end += 8) {
+    const auto flaggedAt = [raw](int32_t at) {
         uint64_t word;
-        std::memcpy(&word, raw + end, sizeof word);
-        const uint64_t flagged = (word - 0x2121212121212121ull) & ~word & 0x8080808080808080ull;
+        std::memcpy(&word, raw + at, sizeof word);
+        return (word - 0x2121212121212121ull) & ~word & 0x8080808080808080ull;
+    };
+    // Most names end in their first eight bytes: those are read first.
+    if (static_cast<std::size_t>(start) + 8 <= readable) {
+        const uint64_t flagged = flaggedAt(start);
+        const int32_t span = pos - start;
+        if (flagged) return std::min(static_cast<int32_t>(__builtin_ctzll(flagged) / 8), span) + 4;
+        if (span <= 8) return span + 4;
+        end += 8;
+    }
+    for (; end < pos && static_cast<std::size_t>(end) + 8 <= readable; end += 8) {
+        const uint64_t flagged = flaggedAt(end);
         if (flagged) return std::min(end + static_cast<int32_t>(__builtin_ctzll(flagged) / 8), pos) - start + 4;
     }
     if (end >= pos) return pos - start + 4;
@@ -72,28 +82,38 @@ void writeHostText(const Document &d, Sink &&sink) {
         const int32_t to = std::min(length, from + kChunk);
         const bool untouched = d.editedFrom < 0 && static_cast<std::size_t>(to) <= before.size();
         copyUnmasked(d, from, d.emptyTags.empty() ? to : std::min(length, to + kLongestTail), bytes);
-        // bytes[read..] is still to go out; bytes[..write) is the host's text.
-        std::size_t write = 0, read = 0;
-        d.emptyTags.forEachIn(from, to, [&](int32_t pos) {
-            atOpen = !atOpen;
-            if (!atOpen) {
-                open = pos;
-                return;
-            }
-            const int32_t tail = untouched ? untouchedTailAt(raw, before.size(), open, pos) : expandedTailAt(d, open, pos);
-            if (tail == 0) return;
-            const std::size_t at = static_cast<std::size_t>(pos - from);
-            moveBytes(bytes + write, bytes + read, at - read);
-            write += at - read;
-            bytes[write++] = '/';
-            bytes[write++] = '>';
-            read = at + static_cast<std::size_t>(tail);
-        });
-        const std::size_t end = std::max(static_cast<std::size_t>(to - from), read);
-        std::memmove(bytes + write, bytes + read, end - read);
+        // The bytes from read on are still to go out; [bytes, write) is the host's text.
+        char *write = bytes;
+        const char *read = bytes;
+        // One walk for each way of reading the tails: the walk of a chunk
+        // read in place then makes no call.
+        const auto writeBack = [&](auto tailAt) {
+            d.emptyTags.forEachIn(from, to, [&](int32_t pos) {
+                atOpen = !atOpen;
+                if (!atOpen) {
+                    open = pos;
+                    return;
+                }
+                const int32_t tail = tailAt(open, pos);
+                if (tail == 0) return;
+                const char *const at = bytes + (pos - from);
+                const std::size_t run = static_cast<std::size_t>(at - read);
+                moveBytes(write, read, run);
+                write[run] = '/';
+                write[run + 1] = '>';
+                write += run + 2;
+                read = at + tail;
+            });
+        };
+        if (untouched)
+            writeBack([&](int32_t tagOpen, int32_t pos) { return untouchedTailAt(raw, before.size(), tagOpen, pos); });
+        else
+            writeBack([&](int32_t tagOpen, int32_t pos) { return expandedTailAt(d, tagOpen, pos); });
+        const char *const end = std::max<const char *>(bytes + (to - from), read);
+        std::memmove(write, read, static_cast<std::size_t>(end - read));
         write += end - read;
-        sink(bytes, write);
-        from += static_cast<int32_t>(end);
+        sink(static_cast<const char *>(bytes), static_cast<std::size_t>(write - bytes));
+        from += static_cast<int32_t>(end - bytes);
     }
 }
 
