@@ -58,7 +58,7 @@ TEST_F(ExactTextTest, UneditedTextsComeBackByteForByte) {
     }
 }
 
-// Output goes out in chunks of a megabyte: empty tags across every chunk
+// Output goes out in chunks of 256 KB: empty tags across every chunk
 // boundary (names of many lengths put one at each offset) come back too.
 TEST_F(ExactTextTest, EmptyTagsAcrossOutputChunks) {
     std::string input = "<cfg>\n";

@@ -61,7 +61,7 @@ inline int32_t untouchedTailAt(const unsigned char *raw, std::size_t readable, i
 // of it where it lies, in the one walk over the record that finds them.
 template <class Sink>
 void writeHostText(const Document &d, Sink &&sink) {
-    constexpr int32_t kChunk = 1024 * 1024;
+    constexpr int32_t kChunk = 256 * 1024;
     // An end tag that starts in a chunk is taken out of it whole.
     constexpr int32_t kLongestTail = 259;
     const int32_t length = static_cast<int32_t>(d.docText.size());
