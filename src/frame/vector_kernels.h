@@ -29,7 +29,6 @@ template <class V>
 struct VectorKernels {
     using Reg = typename V::Reg;
     static constexpr std::size_t kWidth = V::kWidth;
-    static constexpr unsigned kLanes = kWidth == 32 ? ~0u : (1u << kWidth) - 1;
 
     static std::size_t findTagCandidate(const char *s, std::size_t n, char c) {
         const Reg open = V::splat('<');
@@ -156,15 +155,9 @@ struct VectorKernels {
     }
 
     static void maskBits(char *s, std::size_t n, const uint64_t *bits) {
-        const Reg high = V::splat(static_cast<char>(-128));
         std::size_t p = 0;
-        for (; p + 64 <= n; p += 64) {
-            const uint64_t word = bits[p / 64];
-            for (std::size_t k = 0; k < 64 && word >> k; k += kWidth) {
-                const unsigned part = static_cast<unsigned>(word >> k) & kLanes;
-                if (part) V::store(s + p + k, V::either(V::load(s + p + k), V::both(V::byteMask(part), high)));
-            }
-        }
+        for (; p + 64 <= n; p += 64)
+            if (const uint64_t word = bits[p / 64]) V::maskBytes(s + p, word);
         if (p < n) scalar::maskBits(s + p, n - p, bits + p / 64);
     }
 
