@@ -207,6 +207,23 @@ TEST(ByteKernelsTest, ScalarReferencesFindWhatTheyName) {
 #endif
 }
 
+// A '<' before each byte value, about a vector's and a word's end and at the
+// text's end: each form's tag bits (the range tests of the letters) equal
+// the reference's.
+TEST(ByteKernelsTest, TagBitsBeforeEveryByte) {
+    for (int b = 0; b < 256; ++b) {
+        for (std::size_t at = 26; at < 72; ++at) {
+            std::string bytes(140, 'x');
+            bytes[at] = '<';
+            bytes[at + 1] = static_cast<char>(b);
+            bytes[at + 66] = '<';
+            bytes[at + 67] = static_cast<char>(b);
+            ASSERT_TRUE(formsAgree(bytes, 0, bytes.size(), 'g')) << "byte " << b << " at " << at;
+            ASSERT_TRUE(formsAgree(bytes, 0, at + 2, 'g')) << "byte " << b << " ending at " << at + 2;
+        }
+    }
+}
+
 TEST(ByteKernelsTest, EveryFormAgreesWithEveryMarkerAtEveryPosition) {
     // Lengths across two AVX2 blocks and their tails; fillers plain and masked.
     for (const char filler : {'a', '\xE1', ' '}) {
