@@ -79,12 +79,17 @@ std::vector<zqb::KernelForm> forms() {
             for (std::size_t w = 0; w < tagBits[k].size(); ++w)
                 if (tagBits[k][w] != wantTagBits[k][w]) return fail(k == 0 ? "open bits, word" : "tag end bits, word", w, w);
         // Bits to mask from the bytes themselves: each odd byte, then every
-        // byte of each word that holds a markup byte.
+        // byte of each word that holds a markup byte; last, alone, one byte
+        // in two words of three, at a place that moves across the word.
         std::vector<uint64_t> masks((n + 63) / 64, 0);
-        for (int pattern = 0; pattern < 2; ++pattern) {
-            for (std::size_t i = 0; i < n; ++i)
-                if (pattern ? bits[i / 64].opens | bits[i / 64].quotes : s[i] & 1)
-                    masks[i / 64] |= uint64_t(1) << (i % 64);
+        for (int pattern = 0; pattern < 3; ++pattern) {
+            if (pattern == 2) masks.assign(masks.size(), 0);
+            for (std::size_t i = 0; i < n; ++i) {
+                const bool set = pattern == 0   ? (s[i] & 1) != 0
+                                 : pattern == 1 ? (bits[i / 64].opens | bits[i / 64].quotes) != 0
+                                                : i / 64 % 3 != 0 && i % 64 == (i / 64 + from) * 37 % 64;
+                if (set) masks[i / 64] |= uint64_t(1) << (i % 64);
+            }
             std::vector<char> masked = exact, expected = exact;
             form.maskBits(masked.data(), n, masks.data());
             reference.maskBits(expected.data(), n, masks.data());
@@ -202,6 +207,23 @@ TEST(ByteKernelsTest, ScalarReferencesFindWhatTheyName) {
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("pclmul")) EXPECT_STREQ(forms().back().name, "avx2");
 #endif
+}
+
+// A '<' before each byte value, about a vector's and a word's end and at the
+// text's end: each form's tag bits (the range tests of the letters) equal
+// the reference's.
+TEST(ByteKernelsTest, TagBitsBeforeEveryByte) {
+    for (int b = 0; b < 256; ++b) {
+        for (std::size_t at = 26; at < 72; ++at) {
+            std::string bytes(140, 'x');
+            bytes[at] = '<';
+            bytes[at + 1] = static_cast<char>(b);
+            bytes[at + 66] = '<';
+            bytes[at + 67] = static_cast<char>(b);
+            ASSERT_TRUE(formsAgree(bytes, 0, bytes.size(), 'g')) << "byte " << b << " at " << at;
+            ASSERT_TRUE(formsAgree(bytes, 0, at + 2, 'g')) << "byte " << b << " ending at " << at + 2;
+        }
+    }
 }
 
 TEST(ByteKernelsTest, EveryFormAgreesWithEveryMarkerAtEveryPosition) {

@@ -206,6 +206,13 @@ TEST_F(MaskTest, IncomingHighBytesStayAndTravelWithCopiedNames) {
     EXPECT_EQ(out, expected);
 }
 
+// piece, count times over.
+std::string repeated(const std::string &piece, std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += piece;
+    return text;
+}
+
 // Texts built from the pieces that matter to the passes.
 std::string generatedText(std::mt19937 &rng) {
     static const char *const pieces[] = {"<",   ">",   "/",    "/>",   "</",  "<!--", "-->", "\"",      " ",
@@ -508,7 +515,12 @@ TEST_F(MaskTest, XmlRulesWalkOverConstructsAboutTheBounds) {
     const std::string constructs[] = {"<!-- a -->", "<!---->", "<!-->", "<![CDATA[ <a> ]]>", "<![CDATA[]]>",
                                       "<?pi x?>", "<?" "?>", "<!DOCTYPE r [ <!ENTITY e 'v>'> <!-- ] --> <?p ]?> ]>",
                                       "<!DOCTYPE r>", "<!x>", "<1>", "< a>", "<a\xC3\xA9 b='<'>", "<_a:b>", "<:c/>",
-                                      "</a >", "<A>", "<[>", "<{>", "<@>", "<`>", "<\x7F>"};
+                                      "</a >", "<A>", "<[>", "<{>", "<@>", "<`>", "<\x7F>",
+                                      // Closes found by their '>': false ones and quotes in front of it,
+                                      // and ones longer than a chunk's words.
+                                      "<!-- a>b -> c->--->", "<![CDATA[ ]> ]]]> ]]>", "<?p a>b? ?>?>",
+                                      "<!-- \"'< -->", "<!--" + repeated("->", 350) + "-->",
+                                      "<![CDATA[" + repeated("]>", 350) + "]]>", "<?p" + repeated(" >", 350) + "?>"};
     const auto check = [](const std::string &text) {
         std::string want = text;
         oracle::maskXmlMarkup(want);

@@ -3,6 +3,7 @@
 // quoted values and the '>' of text.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "document/mask.h"
@@ -219,13 +220,10 @@ private:
         while (p < n_ && bytes_[p] != c) p = stops_.next(p + 1);
         return p;
     }
-    // Whether s stands at i (i at most n_), byte by byte: the markers are
-    // a few bytes long.
+    // Whether s stands at i (i at most n_): the markers are a few bytes
+    // long, compared at once.
     bool at(std::size_t i, std::string_view s) const {
-        if (n_ - i < s.size()) return false;
-        for (std::size_t k = 0; k < s.size(); ++k)
-            if (bytes_[i + k] != s[k]) return false;
-        return true;
+        return n_ - i >= s.size() && std::memcmp(bytes_ + i, s.data(), s.size()) == 0;
     }
     void mask(std::size_t from, std::size_t to) { maskRange(bytes_, from, to); }
 

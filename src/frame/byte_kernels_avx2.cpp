@@ -59,6 +59,7 @@ struct Avx2 {
         return result;
     }
     static Reg greater(Reg a, Reg b) { return _mm256_cmpgt_epi8(a, b); }
+    static Reg plus(Reg a, Reg b) { return _mm256_add_epi8(a, b); }
 };
 
 }  // namespace

@@ -47,6 +47,7 @@ struct Sse2 {
         return bits;
     }
     static Reg greater(Reg a, Reg b) { return _mm_cmpgt_epi8(a, b); }
+    static Reg plus(Reg a, Reg b) { return _mm_add_epi8(a, b); }
 };
 
 }  // namespace

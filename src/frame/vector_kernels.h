@@ -23,13 +23,13 @@ namespace ZQB_VECTOR_ISA {
 // splat(char), eq(Reg, Reg), both(Reg, Reg) (and), either(Reg, Reg) (or),
 // bits(Reg) (bit i from byte i's top bit), byteMask(unsigned) (byte i all
 // ones where bit i is set), greater(Reg, Reg) (byte by byte, signed),
-// maskBytes(char *, uint64_t) (bit 7 set in byte i of 64 where bit i is set)
-// and prefixXor(uint64_t) (bit i the parity of bits 0 to i).
+// maskBytes(char *, uint64_t) (bit 7 set in byte i of 64 where bit i is set),
+// prefixXor(uint64_t) (bit i the parity of bits 0 to i) and plus(Reg, Reg)
+// (byte by byte, wrapping).
 template <class V>
 struct VectorKernels {
     using Reg = typename V::Reg;
     static constexpr std::size_t kWidth = V::kWidth;
-    static constexpr unsigned kLanes = kWidth == 32 ? ~0u : (1u << kWidth) - 1;
 
     static std::size_t findTagCandidate(const char *s, std::size_t n, char c) {
         const Reg open = V::splat('<');
@@ -108,8 +108,9 @@ struct VectorKernels {
         const Reg apostrophe = V::splat('\'');
         const Reg slash = V::splat('/');
         const Reg lowerCase = V::splat(0x20);
-        const Reg beforeA = V::splat('a' - 1);
-        const Reg behindZ = V::splat('z' + 1);
+        // Adding this takes 'a' to 'z' round to the lowest signed bytes.
+        const Reg fromA = V::splat(static_cast<char>(0x80 - 'a'));
+        const Reg behindZ = V::splat(static_cast<char>(-128 + 26));
         std::size_t p = 0;
         // Each word looks one byte past its end, at what follows a '<' at
         // its last position.
@@ -123,11 +124,11 @@ struct VectorKernels {
                 quotes |= static_cast<uint64_t>(V::bits(V::eq(v, quote))) << k;
                 apostrophes |= static_cast<uint64_t>(V::bits(V::eq(v, apostrophe))) << k;
                 // Most tags begin with '/' or an ASCII letter (of either
-                // case: the lower case's range by signed compares, which no
-                // byte of 0x80 or above falls in).
+                // case: the lower case's range moved to the bottom of the
+                // signed bytes, so that one compare finds it).
                 const Reg next = V::load(s + p + k + 1);
                 const Reg lower = V::either(next, lowerCase);
-                const Reg common = V::either(V::eq(next, slash), V::both(V::greater(lower, beforeA), V::greater(behindZ, lower)));
+                const Reg common = V::either(V::eq(next, slash), V::greater(behindZ, V::plus(lower, fromA)));
                 tags |= static_cast<uint64_t>(V::bits(V::both(opening, common))) << k;
             }
             // The few other '<' of a word look at the byte behind them one
@@ -162,15 +163,9 @@ struct VectorKernels {
     }
 
     static void maskBits(char *s, std::size_t n, const uint64_t *bits) {
-        const Reg high = V::splat(static_cast<char>(-128));
         std::size_t p = 0;
-        for (; p + 64 <= n; p += 64) {
-            const uint64_t word = bits[p / 64];
-            for (std::size_t k = 0; k < 64 && word >> k; k += kWidth) {
-                const unsigned part = static_cast<unsigned>(word >> k) & kLanes;
-                if (part) V::store(s + p + k, V::either(V::load(s + p + k), V::both(V::byteMask(part), high)));
-            }
-        }
+        for (; p + 64 <= n; p += 64)
+            if (const uint64_t word = bits[p / 64]) V::maskBytes(s + p, word);
         if (p < n) scalar::maskBits(s + p, n - p, bits + p / 64);
     }
 
