@@ -95,8 +95,7 @@ std::vector<zqb::KernelForm> forms() {
             reference.maskBits(expected.data(), n, masks.data());
             if (masked != expected) return fail("mask bits, pattern", pattern, pattern);
         }
-        for (const auto pass : {&zqb::KernelForm::maskQuoted, &zqb::KernelForm::maskElementText,
-                                &zqb::KernelForm::maskCommentsAndQuotes}) {
+        for (const auto pass : {&zqb::KernelForm::maskElementText, &zqb::KernelForm::maskCommentsAndQuotes}) {
             std::vector<char> masked = exact, expected = exact;
             (form.*pass)(masked.data(), n);
             (reference.*pass)(expected.data(), n);

@@ -70,16 +70,6 @@ void maskQuoted(char *s, std::size_t n) {
     }
 }
 
-// The vector forms' end: bytes [from, n) with the quote state inside.
-void maskQuotedTail(char *s, std::size_t from, std::size_t n, bool inside) {
-    for (std::size_t i = from; i < n; ++i) {
-        if (s[i] == '"')
-            inside = !inside;
-        else if (inside)
-            s[i] = static_cast<char>(s[i] | 0x80);
-    }
-}
-
 void ElementTextScan::take(char *s, int64_t j) {
     if (j >= 1 && lastClose >= 0) {
         for (int64_t i = lastClose + 1 > maskedTo ? lastClose + 1 : maskedTo; i < j; ++i)
@@ -212,7 +202,7 @@ struct Chosen {
 
     Chosen() {
         forms[count++] = {"scalar",           scalar::findTagCandidate, scalar::findBytePair,
-                          scalar::findLastByte, scalar::maskQuoted,       scalar::maskElementText,
+                          scalar::findLastByte, scalar::maskElementText,
                           scalar::markupBits,   scalar::tagEndBits,       scalar::maskBits,
                           scalar::maskCommentsAndQuotes,
                           scalar::findHighByte, scalar::scanFileBytes,    scalar::copyClearingHighBits,
@@ -244,8 +234,6 @@ MarkupBitsKernel markupBitsKernel() { return chosen().fastest.markupBits; }
 TagEndBitsKernel tagEndBitsKernel() { return chosen().fastest.tagEndBits; }
 
 MaskBitsKernel maskBitsKernel() { return chosen().fastest.maskBits; }
-
-void maskQuoted(char *s, std::size_t n) { chosen().fastest.maskQuoted(s, n); }
 
 void maskElementText(char *s, std::size_t n) { chosen().fastest.maskElementText(s, n); }
 

@@ -41,11 +41,6 @@ using TagEndBitsKernel = void (*)(const char *s, std::size_t n, uint64_t *opens,
 // in [0, n).
 using MaskBitsKernel = void (*)(char *s, std::size_t n, const uint64_t *bits);
 
-// Sets bit 7 of every byte between two double quotes, the quotes paired left
-// to right; a last quote without a partner masks nothing behind it. Bytes
-// with bit 7 set are no quotes.
-using MaskQuotedKernel = void (*)(char *s, std::size_t n);
-
 // Sets bit 7 of every byte between a '>' and a following "</" with no '>'
 // between them. The "</" are taken from left to right at positions below
 // n - 4, and the four bytes behind one taken are not looked at for another.
@@ -55,7 +50,9 @@ using MaskElementTextKernel = void (*)(char *s, std::size_t n);
 // of every byte of each comment, "<!--" up to the first "-->" that has a
 // byte behind it, and of each CDATA section, "<![CDATA[" up to the first
 // "]]>" (the openings taken left to right at positions below n - 7, the one
-// that opens first masked whole); then as MaskQuotedKernel.
+// that opens first masked whole); then of every byte between two double
+// quotes, the quotes paired left to right (a last quote without a partner
+// masks nothing behind it; bytes with bit 7 set are no quotes).
 using MaskCommentsAndQuotesKernel = void (*)(char *s, std::size_t n);
 
 // First p in [0, n) where s[p] has bit 7 set; n when there is none.
@@ -85,7 +82,6 @@ using AddCrKernel = std::size_t (*)(const char *in, std::size_t n, char *out);
 std::size_t findTagCandidate(const char *s, std::size_t n, char c);
 std::size_t findBytePair(const char *s, std::size_t n, char a, char b);
 std::size_t findLastByte(const char *s, std::size_t n, char c);
-void maskQuoted(char *s, std::size_t n);
 void maskElementText(char *s, std::size_t n);
 // The fastest form of the markup bits, for a pass that asks for them chunk
 // by chunk and so pays for no choice on each call.
@@ -108,7 +104,6 @@ struct KernelForm {
     TagCandidateKernel tagCandidate;
     BytePairKernel bytePair;
     LastByteKernel lastByte;
-    MaskQuotedKernel maskQuoted;
     MaskElementTextKernel maskElementText;
     MarkupBitsKernel markupBits;
     TagEndBitsKernel tagEndBits;
@@ -131,7 +126,6 @@ void maskBits(char *s, std::size_t n, const uint64_t *bits);
 void tagEndBits(const char *s, std::size_t n, uint64_t *opens, uint64_t *ends);
 void maskQuoted(char *s, std::size_t n);
 void maskElementText(char *s, std::size_t n);
-void maskQuotedTail(char *s, std::size_t from, std::size_t n, bool inside);
 
 // Where maskElementText stands: the last '>' seen (-1 for none), the first
 // position a "</" may be taken at, and how far the text is masked.

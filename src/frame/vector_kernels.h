@@ -211,13 +211,12 @@ struct VectorKernels {
         maskRange(s, static_cast<int64_t>(i), static_cast<int64_t>(close + 3));
     }
 
-    // 64 bytes a step. With comments, the openings whose '<' stands in the
+    // 64 bytes a step. The openings whose '<' stands in the
     // step are masked first (found by their '!', rare), then the step's
     // quotes are paired by the parity of the quotes in front of each byte.
     // The bytes behind a step's last quote, when it opens, wait for their
     // partner: a last quote without one masks nothing behind it.
-    template <bool kComments>
-    static void maskQuotedRuns(char *s, std::size_t n) {
+    static void maskCommentsAndQuotes(char *s, std::size_t n) {
         const Reg quote = V::splat('"');
         const Reg bang = V::splat('!');
         Openings openings;
@@ -226,18 +225,16 @@ struct VectorKernels {
         std::size_t p = 0;
         // The '!' behind an opening's '<' may stand one byte past the step.
         for (; p + 64 + 1 <= n; p += 64) {
-            if (kComments) {
-                Reg any = V::eq(V::load(s + p + 1), bang);
-                for (std::size_t k = kWidth; k < 64; k += kWidth)
-                    any = V::either(any, V::eq(V::load(s + p + 1 + k), bang));
-                if (V::bits(any)) {
-                    uint64_t bangs = 0;
-                    for (std::size_t k = 0; k < 64; k += kWidth)
-                        bangs |= static_cast<uint64_t>(V::bits(V::eq(V::load(s + p + 1 + k), bang))) << k;
-                    for (; bangs; bangs &= bangs - 1) {
-                        const std::size_t i = p + static_cast<std::size_t>(__builtin_ctzll(bangs));
-                        if (i + 7 < n) maskOpening(s, n, i, openings);
-                    }
+            Reg any = V::eq(V::load(s + p + 1), bang);
+            for (std::size_t k = kWidth; k < 64; k += kWidth)
+                any = V::either(any, V::eq(V::load(s + p + 1 + k), bang));
+            if (V::bits(any)) {
+                uint64_t bangs = 0;
+                for (std::size_t k = 0; k < 64; k += kWidth)
+                    bangs |= static_cast<uint64_t>(V::bits(V::eq(V::load(s + p + 1 + k), bang))) << k;
+                for (; bangs; bangs &= bangs - 1) {
+                    const std::size_t i = p + static_cast<std::size_t>(__builtin_ctzll(bangs));
+                    if (i + 7 < n) maskOpening(s, n, i, openings);
                 }
             }
             uint64_t quotes = 0;
@@ -253,8 +250,7 @@ struct VectorKernels {
             if (masked) V::maskBytes(s + p, masked);
         }
         // The last bytes one at a time: their openings first, then quotes.
-        if (kComments)
-            for (std::size_t i = p; i + 7 < n; ++i) maskOpening(s, n, i, openings);
+        for (std::size_t i = p; i + 7 < n; ++i) maskOpening(s, n, i, openings);
         for (std::size_t i = p; i < n; ++i) {
             if (s[i] != '"') continue;
             if (inside)
@@ -265,9 +261,6 @@ struct VectorKernels {
         }
     }
 
-    static void maskQuoted(char *s, std::size_t n) { maskQuotedRuns<false>(s, n); }
-
-    static void maskCommentsAndQuotes(char *s, std::size_t n) { maskQuotedRuns<true>(s, n); }
 
     // Sets bit 7 of the word of type W at `at`.
     template <class W>
@@ -515,7 +508,7 @@ struct VectorKernels {
     }
 
     static KernelForm form(const char *name) {
-        return {name,       findTagCandidate, findBytePair, findLastByte, maskQuoted, maskElementText,
+        return {name,       findTagCandidate, findBytePair, findLastByte, maskElementText,
                 markupBits, tagEndBits,       maskBits,     maskCommentsAndQuotes,
                 findHighByte, scanFileBytes, copyClearingHighBits, dropCrBeforeLf, addCrBeforeLf};
     }
