@@ -437,6 +437,15 @@ TEST_F(MaskTest, KeptEmptyTagsMatchTheStepByStepRewriteAndComeBackAsWritten) {
     }
 }
 
+// The walk by XML's rules leaves the text as the walk byte by byte does.
+bool walkMatchesOracle(const std::string &text) {
+    std::string want = text;
+    oracle::maskXmlMarkup(want);
+    std::string got = text;
+    zqb::maskXmlMarkup(&got[0], got.size());
+    return got == want;
+}
+
 // The markup walk by XML's rules, which takes the stops from bits the vector
 // kernel sets a chunk at a time, equals the walk one byte at a time: on the
 // generated texts, on texts of the markup pieces of XML's rules, and with
@@ -484,26 +493,19 @@ TEST_F(MaskTest, XmlRulesWalkOverValuesAboutTheWordsBounds) {
             tags.push_back("<t a=" + a + " b=" + b + ">x>y</t>");
     tags.push_back("<t a=\"1\"b='2'c=\"3\" d='4'/>");
     tags.push_back("<t " + std::string(70, ' ') + "a='1'>");
-    const auto check = [](const std::string &text) {
-        std::string want = text;
-        oracle::maskXmlMarkup(want);
-        std::string got = text;
-        zqb::maskXmlMarkup(&got[0], got.size());
-        return got == want;
-    };
     for (const std::string &tag : tags) {
         for (std::size_t lead : {std::size_t(0), std::size_t(1)}) {
             for (std::size_t offset = 0; offset < 70; ++offset) {
                 for (const std::size_t bound : {std::size_t(64), std::size_t(4096)}) {
                     if (bound == 4096 && lead) continue;
                     const std::string text = std::string(bound - 64 + offset, lead ? '>' : 'x') + tag + "<u c='5'>\"</u>";
-                    ASSERT_TRUE(check(text)) << tag << " at " << bound - 64 + offset;
+                    ASSERT_TRUE(walkMatchesOracle(text)) << tag << " at " << bound - 64 + offset;
                 }
             }
             // Cut off at every byte: unclosed values and tags at the end.
             const std::string text = std::string(60, 'x') + tag + tag;
             for (std::size_t cut = 60; cut <= text.size(); ++cut)
-                ASSERT_TRUE(check(text.substr(lead, cut - lead))) << tag << " cut at " << cut;
+                ASSERT_TRUE(walkMatchesOracle(text.substr(lead, cut - lead))) << tag << " cut at " << cut;
         }
     }
 }
@@ -521,23 +523,16 @@ TEST_F(MaskTest, XmlRulesWalkOverConstructsAboutTheBounds) {
                                       "<!-- a>b -> c->--->", "<![CDATA[ ]> ]]]> ]]>", "<?p a>b? ?>?>",
                                       "<!-- \"'< -->", "<!--" + repeated("->", 350) + "-->",
                                       "<![CDATA[" + repeated("]>", 350) + "]]>", "<?p" + repeated(" >", 350) + "?>"};
-    const auto check = [](const std::string &text) {
-        std::string want = text;
-        oracle::maskXmlMarkup(want);
-        std::string got = text;
-        zqb::maskXmlMarkup(&got[0], got.size());
-        return got == want;
-    };
     for (const std::string &construct : constructs) {
         for (std::size_t offset = 0; offset < 70; ++offset) {
             for (const std::size_t bound : {std::size_t(64), std::size_t(4096)}) {
                 const std::string text = std::string(bound - 64 + offset, 'x') + construct + "<u a='1'>t>\"</u>";
-                ASSERT_TRUE(check(text)) << construct << " at " << bound - 64 + offset;
+                ASSERT_TRUE(walkMatchesOracle(text)) << construct << " at " << bound - 64 + offset;
             }
         }
         const std::string text = std::string(60, 'x') + construct + "t" + construct;
         for (std::size_t cut = 60; cut <= text.size(); ++cut)
-            ASSERT_TRUE(check(text.substr(0, cut))) << construct << " cut at " << cut;
+            ASSERT_TRUE(walkMatchesOracle(text.substr(0, cut))) << construct << " cut at " << cut;
     }
 }
 
