@@ -305,7 +305,6 @@ bool tableIsZero(const Document &d) {
 // "<a/>b/>"), the walk gives up and the one-pass rewrite does the work.
 class InPlaceExpansion {
 public:
-
     InPlaceExpansion(std::string_view text, std::size_t behind) : in_(text), behind_(behind) {}
 
     // The forward walk: calls rewrite(q, start, end) for each "/>" at q whose

@@ -201,12 +201,20 @@ struct Chosen {
     KernelForm fastest;
 
     Chosen() {
-        forms[count++] = {"scalar",           scalar::findTagCandidate, scalar::findBytePair,
-                          scalar::findLastByte, scalar::maskElementText,
-                          scalar::markupBits,   scalar::tagEndBits,       scalar::maskBits,
+        forms[count++] = {"scalar",
+                          scalar::findTagCandidate,
+                          scalar::findBytePair,
+                          scalar::findLastByte,
+                          scalar::maskElementText,
+                          scalar::markupBits,
+                          scalar::tagEndBits,
+                          scalar::maskBits,
                           scalar::maskCommentsAndQuotes,
-                          scalar::findHighByte, scalar::scanFileBytes,    scalar::copyClearingHighBits,
-                          scalar::dropCrBeforeLf, scalar::addCrBeforeLf};
+                          scalar::findHighByte,
+                          scalar::scanFileBytes,
+                          scalar::copyClearingHighBits,
+                          scalar::dropCrBeforeLf,
+                          scalar::addCrBeforeLf};
         if (runsSse2() && (forms[count] = sse2::form()).name) ++count;
         if (runsAvx2() && (forms[count] = avx2::form()).name) ++count;
         fastest = forms[count - 1];
@@ -238,7 +246,9 @@ MaskBitsKernel maskBitsKernel() { return chosen().fastest.maskBits; }
 void maskElementText(char *s, std::size_t n) { chosen().fastest.maskElementText(s, n); }
 
 void maskCommentsAndQuotes(char *s, std::size_t n) { chosen().fastest.maskCommentsAndQuotes(s, n); }
+
 TagCandidateKernel tagCandidateKernel() { return chosen().fastest.tagCandidate; }
+
 std::size_t findHighByte(const char *s, std::size_t n) { return chosen().fastest.highByte(s, n); }
 
 FileBytesSeen scanFileBytes(const char *s, std::size_t n) { return chosen().fastest.fileBytes(s, n); }

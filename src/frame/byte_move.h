@@ -9,6 +9,17 @@
 
 namespace zqb {
 
+// A first and a last piece of one size, both read before either is
+// written: they move from that size up to twice it.
+template <class Piece>
+inline void moveFirstAndLast(char *dst, const char *src, std::size_t n) {
+    Piece first, last;
+    std::memcpy(&first, src, sizeof first);
+    std::memcpy(&last, src + n - sizeof last, sizeof last);
+    std::memcpy(dst, &first, sizeof first);
+    std::memcpy(dst + n - sizeof last, &last, sizeof last);
+}
+
 // Moves n bytes from src to dst as memmove does (the ranges may overlap, in
 // either direction): below 64 bytes every piece is read before any is
 // written, the pieces overlapping one another where n is no multiple of
@@ -24,17 +35,9 @@ inline void moveBytes(char *dst, const char *src, std::size_t n) {
         dst[n / 2] = b;
         dst[n - 1] = c;
     } else if (n < 8) {
-        uint32_t first, last;
-        load(src, first);
-        load(src + n - 4, last);
-        store(dst, first);
-        store(dst + n - 4, last);
+        moveFirstAndLast<uint32_t>(dst, src, n);
     } else if (n < 16) {
-        uint64_t first, last;
-        load(src, first);
-        load(src + n - 8, last);
-        store(dst, first);
-        store(dst + n - 8, last);
+        moveFirstAndLast<uint64_t>(dst, src, n);
     } else if (n < 64) {
         struct Piece {
             uint64_t a, b;

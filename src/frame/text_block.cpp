@@ -15,12 +15,7 @@ TextBlock::TextBlock(std::unique_ptr<char[]> block, std::size_t size, std::size_
     block_[size_] = '\0';
 }
 
-TextBlock::TextBlock(TextBlock &&other) noexcept
-    : block_(std::move(other.block_)), bytes_(block_ ? block_.get() : empty()), size_(other.size_),
-      capacity_(other.capacity_) {
-    other.bytes_ = empty();
-    other.size_ = other.capacity_ = 0;
-}
+TextBlock::TextBlock(TextBlock &&other) noexcept { *this = std::move(other); }
 
 TextBlock &TextBlock::operator=(TextBlock &&other) noexcept {
     if (this == &other) return *this;

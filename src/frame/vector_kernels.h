@@ -71,7 +71,7 @@ struct VectorKernels {
         };
         while (p + 4 * kWidth + 1 <= n && !stepBits(pairs, p)) p += 4 * kWidth;
         for (; p + kWidth + 1 <= n; p += kWidth) {
-            const unsigned hits = V::bits(V::both(V::eq(V::load(s + p), first), V::eq(V::load(s + p + 1), second)));
+            const unsigned hits = V::bits(pairs(p));
             if (hits) return p + static_cast<std::size_t>(__builtin_ctz(hits));
         }
         const std::size_t rest = scalar::findBytePair(s + p, n - p, a, b);
@@ -260,7 +260,6 @@ struct VectorKernels {
             inside = !inside;
         }
     }
-
 
     // Sets bit 7 of the word of type W at `at`.
     template <class W>
@@ -508,9 +507,9 @@ struct VectorKernels {
     }
 
     static KernelForm form(const char *name) {
-        return {name,       findTagCandidate, findBytePair, findLastByte, maskElementText,
-                markupBits, tagEndBits,       maskBits,     maskCommentsAndQuotes,
-                findHighByte, scanFileBytes, copyClearingHighBits, dropCrBeforeLf, addCrBeforeLf};
+        return {name,         findTagCandidate, findBytePair,         findLastByte,   maskElementText,
+                markupBits,   tagEndBits,       maskBits,             maskCommentsAndQuotes,
+                findHighByte, scanFileBytes,    copyClearingHighBits, dropCrBeforeLf, addCrBeforeLf};
     }
 };
 

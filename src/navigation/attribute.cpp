@@ -271,8 +271,7 @@ uint8_t getAttribute(Document &d, std::string_view name, char *buffer) {
         // Nothing here can fail.
         const int32_t length = std::min(value.span.end - value.span.start, kMaxValueLength);
         copyUnmasked(d, value.span.start, value.span.start + length, buffer);
-        bool references = false;
-        for (int32_t i = 0; i < length; ++i) references |= buffer[i] == '&';
+        const bool references = std::memchr(buffer, '&', static_cast<std::size_t>(length)) != nullptr;
         buffer[references ? decodeEntities(buffer, static_cast<std::size_t>(length)) : std::size_t(length)] = '\0';
         d.valueStart = value.span.start;
         d.valueEnd = value.span.end;

@@ -139,11 +139,13 @@ namespace {
 
 // What the walk over a selected element finds: its end tag, and the first
 // start tag of the name behind its start tag (-1 when none stands in front
-// of where the walk stopped).
+// of where the walk stopped); where a look ahead for that start tag behind
+// the end tag ended without one (-1 when it was not made).
 struct ElementWalk {
     int32_t close = -1;
     int32_t closeLength = 0;
     int32_t nextStart = -1;
+    int32_t lookedTo = -1;
 };
 
 // How far behind the end tag a selection goes on looking for the next start
@@ -174,17 +176,13 @@ void walkElement(const Document &d, std::string_view name, int32_t from, int32_t
 // kernel is asked for once; the tags are tested in line. Behind the end tag,
 // when no start tag of the name stood inside the element, it goes on up to
 // kLookAhead bytes (not past limit) unless lookAhead is false; nextStart then
-// is the next start tag, or -1 with *stop where the look ended.
+// is the next start tag, or -1 with lookedTo where the look ended.
 void walkElementInPlace(const Document &d, const char *t, std::string_view name, int32_t from, int32_t limit,
-                        bool lookAhead, ElementWalk &w, int32_t *stop) {
+                        bool lookAhead, ElementWalk &w) {
     const TagCandidateKernel kernel = tagCandidateKernel();
     const int32_t n = static_cast<int32_t>(name.size());
     const char c = name[0];
     const bool nested = d.mode.xmlRules;
-    const auto startTag = [&](const char *p) {
-        const unsigned char after = static_cast<unsigned char>(p[n + 1]);
-        return sameBytes(p + 1, name) && (after == '>' || after <= 0x20);
-    };
     int32_t depth = 0;
     for (int32_t at = from; at < limit; ++at) {
         // The kernel reads two bytes past the range: they lie in t.
@@ -201,7 +199,7 @@ void walkElementInPlace(const Document &d, const char *t, std::string_view name,
                 break;
             }
         }
-        if (startTag(p)) {
+        if (startTagBytes(p, name)) {
             if (w.nextStart < 0) w.nextStart = at;
             if (nested) ++depth;
         }
@@ -211,12 +209,12 @@ void walkElementInPlace(const Document &d, const char *t, std::string_view name,
     for (int32_t at = w.close + 1; at < end; ++at) {
         at += static_cast<int32_t>(kernel(t + at, static_cast<std::size_t>(end + 2 - at), c));
         if (at >= end) break;
-        if (startTag(t + at)) {
+        if (startTagBytes(t + at, name)) {
             w.nextStart = at;
             return;
         }
     }
-    *stop = end;
+    w.lookedTo = end;
 }
 
 }  // namespace
@@ -231,7 +229,6 @@ uint8_t selectGroupAt(Document &d, std::string_view name, int32_t level, int32_t
     // be both a start and an end tag of one name.
     ElementWalk w;
     const bool children = d.childSearch();
-    int32_t resumeAt = -1;
     // Mostly the element and the bytes a tag test reads behind it lie in
     // front of the gap.
     const std::string_view before = d.docText.beforeGap();
@@ -240,9 +237,7 @@ uint8_t selectGroupAt(Document &d, std::string_view name, int32_t level, int32_t
         int64_t(limit) + int64_t(name.size()) + 3 <= int64_t(before.size())) {
         // Where the search among descendants goes on next is looked for now,
         // while the bytes are at hand.
-        int32_t stop = -1;
-        walkElementInPlace(d, before.data(), name, from, limit, !children, w, &stop);
-        if (stop >= 0) resumeAt = stop;
+        walkElementInPlace(d, before.data(), name, from, limit, !children, w);
     } else {
         walkElement(d, name, from, limit, w);
     }
@@ -252,12 +247,13 @@ uint8_t selectGroupAt(Document &d, std::string_view name, int32_t level, int32_t
     // next start tag, or where no start tag of the name lies in front of
     // (behind the end tag's '<' at least: no start tag of the name begins
     // inside an end tag of it).
+    int32_t resumeAt = w.close + 1;
     if (children)
         resumeAt = closeEnd;
     else if (w.nextStart >= 0)
         resumeAt = w.nextStart;
-    else if (resumeAt < 0)
-        resumeAt = w.close + 1;
+    else if (w.lookedTo >= 0)
+        resumeAt = w.lookedTo;
     fillSelection(d, name, level, matchPos, w.close, closeEnd, ordinal, resumeAt);
     return 1;
 }
@@ -361,13 +357,9 @@ uint8_t findNextGroup(Document &d, std::string_view name, int32_t level) {
     const int64_t target = int64_t(parent.childOrdinal) + 1;
     int32_t match = -1;
     if (target >= 1) {
-        int64_t count = 0;
         const int32_t resumeAt = cachedResume(d, level, name);
-        int32_t from = resumeAt;
-        if (resumeAt >= 0)
-            count = parent.childOrdinal;
-        else
-            from = firstMatchFrom(d, level);
+        int64_t count = resumeAt >= 0 ? parent.childOrdinal : 0;
+        int32_t from = resumeAt >= 0 ? resumeAt : firstMatchFrom(d, level);
         // Among descendants the selection before mostly found the start tag
         // the search would find first: it is the target.
         if (resumeAt >= 0 && !d.childSearch() && resumeAt < parent.closeStart && startTagAt(d, resumeAt, name))

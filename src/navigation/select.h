@@ -74,13 +74,16 @@ std::size_t decodeReferences(char *text, std::size_t length);
 // reads as a NUL. In line: mostly the tag lies in front of the gap and its
 // bytes are read in place.
 bool startTagAcrossGap(const Document &d, int32_t pos, std::string_view name);
-inline bool startTagAt(const Document &d, int32_t pos, std::string_view name) {
-    const int32_t n = static_cast<int32_t>(name.size());
-    const std::string_view before = d.docText.beforeGap();
-    if (pos < 0 || int64_t(pos) + n + 2 > int64_t(before.size())) return startTagAcrossGap(d, pos, name);
-    const char *at = before.data() + pos;
-    const unsigned char after = static_cast<unsigned char>(at[n + 1]);
+// The same test on bytes read in place: at holds the name's length + 2 bytes.
+inline bool startTagBytes(const char *at, std::string_view name) {
+    const unsigned char after = static_cast<unsigned char>(at[name.size() + 1]);
     return at[0] == '<' && sameBytes(at + 1, name) && (after == '>' || after <= 0x20);
+}
+inline bool startTagAt(const Document &d, int32_t pos, std::string_view name) {
+    const std::string_view before = d.docText.beforeGap();
+    if (pos < 0 || int64_t(pos) + int64_t(name.size()) + 2 > int64_t(before.size()))
+        return startTagAcrossGap(d, pos, name);
+    return startTagBytes(before.data() + pos, name);
 }
 // The '<' at at begins an element's start tag: not a comment, declaration,
 // processing instruction or end tag, and not a '<' without a name.
