@@ -134,6 +134,24 @@ TEST_F(LoadTest, StoredTextMatchesOnLongFilesWithNulsAndByte3) {
     }
 }
 
+// Large files are read into a block whose pages are mapped before the read
+// writes them: the text is still the file's, whatever the block's place in
+// its first and last page, and the record of non-ASCII bytes is whole.
+TEST_F(LoadTest, LargeFilesAreStoredWhole) {
+    std::mt19937 rng(5);
+    const std::size_t sizes[] = {(256u << 10) - 1, 256u << 10, (1u << 20) + 4095, (3u << 20) + 1};
+    for (const std::size_t size : sizes) {
+        std::string file = "<r>\n";
+        static const char *const pieces[] = {"<a b=\"1 > 2\">", "text ", "\xC3\xA9", "</a>", "\n", "\r\n", "<!-- - -->"};
+        while (file.size() < size - 5) file += pieces[rng() % 7];
+        file.resize(size - 5);
+        file += "\n</r>";
+        SCOPED_TRACE(size);
+        ASSERT_TRUE(load(file, "r")) << lastError();
+        ASSERT_EQ(hostText(), oracle::windowText(file));
+    }
+}
+
 // Files that reach every bound of the window: sizes around and above its 500
 // bytes, runs of hundreds of blank bytes or line ends at the end and in the
 // middle, a line end at each distance around 500 bytes from the end, NUL bytes

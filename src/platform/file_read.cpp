@@ -3,6 +3,10 @@
 #include "platform/file_read.h"
 
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -27,6 +31,24 @@ int64_t fileSize(std::FILE *file) {
     if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
 #endif
     return static_cast<int64_t>(st.st_size);
+}
+
+// Has the system map the pages of bytes at once, before a read writes them:
+// one call instead of a fault for every page, which on a large file costs
+// more than the read's own copy. Only a hint: where the system has no such
+// request, or refuses it, the read faults the pages in as it goes.
+void mapPagesForWrite(char *bytes, std::size_t n) {
+#if defined(MADV_POPULATE_WRITE)
+    constexpr std::size_t kWorthIt = std::size_t(256) << 10;
+    if (n < kWorthIt) return;
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(bytes) + page - 1) & ~(page - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(bytes) + n) & ~(page - 1);
+    if (to > from) (void)madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)bytes;
+    (void)n;
+#endif
 }
 
 }  // namespace
@@ -69,6 +91,7 @@ FileRead readWholeFile(const char *path, int64_t most, FileBytes &bytes, int &er
             read.capacity = capacity;
         }
         const bool failed = injectedFault(IoCall::read);
+        if (!failed) mapPagesForWrite(read.block.get() + got, room);
         const std::size_t n = failed ? 0 : std::fread(read.block.get() + got, 1, room, file.get());
         got += n;
         if (got > static_cast<uint64_t>(most)) return FileRead::tooLarge;
