@@ -1,6 +1,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "oracle/root_oracle.h"
 #include "oracle/window_reader.h"
 #include "support/fixture.h"
+#include "zqb.h"
 
 using namespace zqbtest;
 
@@ -134,21 +136,76 @@ TEST_F(LoadTest, StoredTextMatchesOnLongFilesWithNulsAndByte3) {
     }
 }
 
-// Large files are read into a block whose pages are mapped before the read
-// writes them: the text is still the file's, whatever the block's place in
-// its first and last page, and the record of non-ASCII bytes is whole.
+// The look at a file's bytes taken piece by piece, however the file is cut,
+// is the look at the whole: NUL, CR and bytes with bit 7 at and about every
+// cut and at the end, alone and behind one another.
+TEST_F(LoadTest, TheLookAtAFilesBytesPieceByPieceIsTheLookAtTheWhole) {
+    const char specials[] = {'\0', '\r', '\x80', '\xFF'};
+    std::mt19937 rng(17);
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes(rng() % 300, 'a');
+        for (unsigned k = rng() % 4; k > 0 && !bytes.empty(); --k) bytes[rng() % bytes.size()] = specials[rng() % 4];
+        const std::size_t piece = 1 + rng() % (rng() % 2 ? 8 : 200);
+        for (const bool nulsAndCrs : {true, false}) {
+            zqb::FileBytesLook look(nulsAndCrs);
+            for (std::size_t at = 0; at < bytes.size(); at += piece)
+                look.look(at, bytes.data() + at, std::min(piece, bytes.size() - at));
+            const zqb::FileBytesSeen whole = zqb::scanFileBytes(bytes.data(), bytes.size());
+            const zqb::FileBytesSeen seen = look.seen(bytes.size());
+            SCOPED_TRACE(testing::Message() << "round " << round << ", pieces of " << piece);
+            ASSERT_EQ(seen.high, whole.high);
+            if (nulsAndCrs) ASSERT_EQ(seen.nulOrCr, whole.nulOrCr);
+        }
+    }
+}
+
+// Large files are read piece by piece into a block whose pages are mapped
+// before the read writes them: the text is still the file's by either rules,
+// whatever the block's place in its pages, with the first CR, NUL or byte with
+// bit 7 in front of, on and behind the bounds of the pieces.
 TEST_F(LoadTest, LargeFilesAreStoredWhole) {
+    constexpr std::size_t kPiece = 256u << 10;
+    struct Special {
+        std::size_t at;
+        std::string bytes;
+    };
+    const std::vector<std::vector<Special>> placings = {
+        {},
+        {{kPiece - 1, "\xC3\xA9"}},
+        {{kPiece, "\r\n"}, {3 * kPiece + 7, "\xE2\x82\xAC"}},
+        {{kPiece - 1, "\r\n"}, {kPiece + 1, "\xC3\xA9"}},
+        {{2 * kPiece + 1, std::string(1, '\0')}},
+        {{kPiece + 3, "\r"}, {kPiece + 9, "\xFF"}},
+        {{17, "\xC3\xA9"}, {4 * kPiece - 40, "\r\n"}},
+    };
     std::mt19937 rng(5);
-    const std::size_t sizes[] = {(256u << 10) - 1, 256u << 10, (1u << 20) + 4095, (3u << 20) + 1};
-    for (const std::size_t size : sizes) {
-        std::string file = "<r>\n";
-        static const char *const pieces[] = {"<a b=\"1 > 2\">", "text ", "\xC3\xA9", "</a>", "\n", "\r\n", "<!-- - -->"};
-        while (file.size() < size - 5) file += pieces[rng() % 7];
-        file.resize(size - 5);
-        file += "\n</r>";
-        SCOPED_TRACE(size);
-        ASSERT_TRUE(load(file, "r")) << lastError();
-        ASSERT_EQ(hostText(), oracle::windowText(file));
+    for (const std::size_t size : {kPiece - 1, kPiece, kPiece + 1, 4 * kPiece + 4095}) {
+        for (std::size_t k = 0; k < placings.size(); ++k) {
+            // Whole pieces up to each special's place, blanks to fill: a cut
+            // piece could leave a quote open over the root's end tag.
+            static const char *const pieces[] = {"<a b=\"1 > 2\">", "text ", "</a>", "\n", "<!-- - -->"};
+            std::string file = "<r>\n";
+            const auto fillTo = [&](std::size_t to) {
+                while (file.size() + 16 < to) file += pieces[rng() % 5];
+                if (file.size() < to) file.append(to - file.size(), ' ');
+            };
+            for (const Special &special : placings[k]) {
+                if (special.at + special.bytes.size() + 6 > size) continue;
+                fillTo(special.at);
+                file += special.bytes;
+            }
+            fillTo(size - 5);
+            file += "\n</r>";
+            SCOPED_TRACE(testing::Message() << size << " bytes, placing " << k);
+            ASSERT_TRUE(load(file, "r")) << lastError();
+            ASSERT_EQ(hostText(), oracle::windowText(file));
+
+            // Every byte kept: the save gives the file back.
+            const std::unique_ptr<zqb_doc, decltype(&zqb_doc_free)> doc(zqb_doc_new(0), zqb_doc_free);
+            ASSERT_EQ(zqb_doc_load_file(doc.get(), path("doc.xml").c_str(), "r"), ZQB_OK) << zqb_doc_error(doc.get());
+            ASSERT_EQ(zqb_doc_save(doc.get(), path("out.xml").c_str()), ZQB_OK) << zqb_doc_error(doc.get());
+            ASSERT_EQ(readBytes(path("out.xml")), file);
+        }
     }
 }
 

@@ -172,12 +172,30 @@ std::size_t storedLength(TextBlock &x, bool loneCr, std::size_t nulFrom) {
 
 }  // namespace
 
+void FileBytesLook::look(std::size_t at, const char *piece, std::size_t n) {
+    if (seen_.nulOrCr != kNone && seen_.high != kNone) return;
+    FileBytesSeen here{n, n};
+    if (seen_.nulOrCr == kNone)
+        here = scanFileBytes(piece, n);
+    else
+        here.high = findHighByte(piece, n);
+    if (seen_.nulOrCr == kNone && here.nulOrCr < n) seen_.nulOrCr = at + here.nulOrCr;
+    if (seen_.high == kNone && here.high < n) seen_.high = at + here.high;
+}
+
+FileBytesSeen FileBytesLook::seen(std::size_t size) const {
+    return {std::min(seen_.nulOrCr, size), std::min(seen_.high, size)};
+}
+
 std::size_t fileBytesToText(TextBlock &bytes) {
     // One pass finds where the first NUL or CR and the first byte with bit 7
     // stand: most files hold neither of the first two, and the searches for
-    // them start there. The bytes in front of the first NUL or CR stay as
-    // they are.
-    const FileBytesSeen seen = scanFileBytes(bytes.data(), bytes.size());
+    // them start there.
+    return fileBytesToText(bytes, scanFileBytes(bytes.data(), bytes.size()));
+}
+
+std::size_t fileBytesToText(TextBlock &bytes, FileBytesSeen seen) {
+    // The bytes in front of the first NUL or CR stay as they are.
     const bool loneCr = translateLineEnds(bytes, seen.nulOrCr);
     bytes.resize(storedLength(bytes, loneCr, seen.nulOrCr));
     return std::min(std::min(seen.nulOrCr, seen.high), bytes.size());

@@ -28,11 +28,11 @@ bool firstLineEndIsCrLf(std::string_view bytes) {
 
 }  // namespace
 
-uint8_t installDocument(Document &d, TextBlock bytes, const char *rootName) {
-    std::size_t plain = 0;  // no byte in front of it has bit 7 set
+uint8_t installDocument(Document &d, TextBlock bytes, const char *rootName, const FileBytesSeen *seen) {
+    std::size_t plain = seen ? seen->high : 0;  // no byte in front of it has bit 7 set
     if (d.mode.textLineEnds) {
         d.crLfLineEnds = firstLineEndIsCrLf(bytes.view());
-        plain = fileBytesToText(bytes);
+        plain = seen ? fileBytesToText(bytes, *seen) : fileBytesToText(bytes);
     }
     std::vector<int32_t> high = highByteOffsets(bytes.view(), plain);
     installText(d, std::move(bytes), std::move(high));
@@ -57,7 +57,9 @@ uint8_t readFile(Document &d, const char *path, const char *rootName, bool withR
     // A file that cannot be read leaves no document, so a later save cannot
     // write an empty text over a file.
     int error = 0;
-    switch (readWholeFile(path, kMaxTextLength, bytes, error)) {
+    FileBytesLook look(d.mode.textLineEnds);
+    const ReadPiece seen = [&look](std::size_t at, const char *piece, std::size_t n) { look.look(at, piece, n); };
+    switch (readWholeFile(path, kMaxTextLength, bytes, error, seen)) {
         case FileRead::read: break;
         case FileRead::cannotOpen:
             if (withReason)
@@ -67,7 +69,9 @@ uint8_t readFile(Document &d, const char *path, const char *rootName, bool withR
     }
     // The root's name may point into the old text's file name: it is read
     // before the name changes.
-    const uint8_t found = installDocument(d, TextBlock(std::move(bytes.block), bytes.size, bytes.capacity), rootName);
+    const FileBytesSeen seenInFile = look.seen(bytes.size);
+    const uint8_t found =
+        installDocument(d, TextBlock(std::move(bytes.block), bytes.size, bytes.capacity), rootName, &seenInFile);
     d.fileName.swap(newFileName);
     return found;
 }

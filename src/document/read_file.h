@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/byte_kernels.h"
 #include "frame/state.h"
 #include "frame/text_block.h"
 
@@ -13,7 +14,8 @@ namespace zqb {
 // before), masks it and finds its root: the element called rootName, or the
 // text's first element when rootName is null. The document counts as
 // unchanged afterwards.
-uint8_t installDocument(Document &d, TextBlock bytes, const char *rootName);
+// seen, where given, is the look already taken at the bytes.
+uint8_t installDocument(Document &d, TextBlock bytes, const char *rootName, const FileBytesSeen *seen = nullptr);
 
 // Replaces the document with the masked text of the file at path and finds
 // its root. The lengths of path and rootName have been checked. A file that

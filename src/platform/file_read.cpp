@@ -51,12 +51,28 @@ void mapPagesForWrite(char *bytes, std::size_t n) {
 #endif
 }
 
+// Reads up to n bytes into bytes, in pieces of a size that stays in the
+// cache for seen, and returns how many came (fewer at the end of the file or
+// on a failure, which ferror tells).
+std::size_t readPieces(std::FILE *file, char *bytes, std::size_t n, std::size_t at, const ReadPiece &seen) {
+    constexpr std::size_t kPiece = std::size_t(256) << 10;
+    std::size_t got = 0;
+    while (got < n) {
+        const std::size_t want = seen ? std::min(kPiece, n - got) : n - got;
+        const std::size_t came = std::fread(bytes + got, 1, want, file);
+        if (seen && came) seen(at + got, bytes + got, came);
+        got += came;
+        if (came < want) break;
+    }
+    return got;
+}
+
 }  // namespace
 
 // The whole file in one bulk read. A file is measured before it is read, so
 // one too large is refused without reading it; one without a size is
 // refused once more bytes came than the caller takes.
-FileRead readWholeFile(const char *path, int64_t most, FileBytes &bytes, int &error) {
+FileRead readWholeFile(const char *path, int64_t most, FileBytes &bytes, int &error, const ReadPiece &seen) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(
         injectedFault(IoCall::open) ? nullptr : std::fopen(path, "rb"), std::fclose);
     if (!file) {
@@ -92,7 +108,7 @@ FileRead readWholeFile(const char *path, int64_t most, FileBytes &bytes, int &er
         }
         const bool failed = injectedFault(IoCall::read);
         if (!failed) mapPagesForWrite(read.block.get() + got, room);
-        const std::size_t n = failed ? 0 : std::fread(read.block.get() + got, 1, room, file.get());
+        const std::size_t n = failed ? 0 : readPieces(file.get(), read.block.get() + got, room, got, seen);
         got += n;
         if (got > static_cast<uint64_t>(most)) return FileRead::tooLarge;
         if (got == limit) throw std::bad_alloc();
