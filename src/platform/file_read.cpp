@@ -39,7 +39,7 @@ int64_t fileSize(std::FILE *file) {
 // request, or refuses it, the read faults the pages in as it goes.
 void mapPagesForWrite(char *bytes, std::size_t n) {
 #if defined(MADV_POPULATE_WRITE)
-    constexpr std::size_t kWorthIt = std::size_t(256) << 10;
+    constexpr std::size_t kWorthIt = std::size_t(64) << 10;
     if (n < kWorthIt) return;
     const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     const uintptr_t from = (reinterpret_cast<uintptr_t>(bytes) + page - 1) & ~(page - 1);
@@ -52,13 +52,15 @@ void mapPagesForWrite(char *bytes, std::size_t n) {
 }
 
 // Reads up to n bytes into bytes, in pieces of a size that stays in the
-// cache for seen, and returns how many came (fewer at the end of the file or
-// on a failure, which ferror tells).
+// cache (for seen, where given), each piece's pages mapped just before (their zeroed lines
+// are still in the cache when the read writes them), and returns how many
+// came (fewer at the end of the file or on a failure, which ferror tells).
 std::size_t readPieces(std::FILE *file, char *bytes, std::size_t n, std::size_t at, const ReadPiece &seen) {
     constexpr std::size_t kPiece = std::size_t(256) << 10;
     std::size_t got = 0;
     while (got < n) {
-        const std::size_t want = seen ? std::min(kPiece, n - got) : n - got;
+        const std::size_t want = std::min(kPiece, n - got);
+        mapPagesForWrite(bytes + got, want);
         const std::size_t came = std::fread(bytes + got, 1, want, file);
         if (seen && came) seen(at + got, bytes + got, came);
         got += came;
@@ -107,7 +109,6 @@ FileRead readWholeFile(const char *path, int64_t most, FileBytes &bytes, int &er
             read.capacity = capacity;
         }
         const bool failed = injectedFault(IoCall::read);
-        if (!failed) mapPagesForWrite(read.block.get() + got, room);
         const std::size_t n = failed ? 0 : readPieces(file.get(), read.block.get() + got, room, got, seen);
         got += n;
         if (got > static_cast<uint64_t>(most)) return FileRead::tooLarge;
