@@ -217,6 +217,25 @@ void walkElementInPlace(const Document &d, const char *t, std::string_view name,
     w.lookedTo = end;
 }
 
+// Among children, where the search for the next one goes on behind the end
+// tag at closeEnd: the next child's start tag when the first '<' behind it
+// (in the next kLookAhead bytes, below limit) opens an element of the name,
+// so that the next search takes it at once; closeEnd otherwise. t holds
+// every byte up to limit + the name's length + 3, and the name is not empty.
+int32_t nextSiblingAhead(const char *t, std::string_view name, int32_t closeEnd, int32_t limit) {
+    const int32_t end = static_cast<int32_t>(std::min<int64_t>(limit, int64_t(closeEnd) + kLookAhead));
+    if (closeEnd >= end) return closeEnd;
+    const void *hit = std::memchr(t + closeEnd, '<', static_cast<std::size_t>(end - closeEnd));
+    if (!hit) return closeEnd;
+    const char *p = static_cast<const char *>(hit);
+    // A start tag of the name opens an element unless the name's own first
+    // byte makes it markup of another kind.
+    const unsigned char first = static_cast<unsigned char>(name[0]);
+    if (!startTagBytes(p, name) || first == '/' || first == '!' || first == '?' || first == '>' || first <= 0x20)
+        return closeEnd;
+    return static_cast<int32_t>(p - t);
+}
+
 }  // namespace
 
 uint8_t selectGroupAt(Document &d, std::string_view name, int32_t level, int32_t matchPos, int32_t ordinal) {
@@ -233,8 +252,9 @@ uint8_t selectGroupAt(Document &d, std::string_view name, int32_t level, int32_t
     // front of the gap.
     const std::string_view before = d.docText.beforeGap();
     const int32_t from = matchPos + 1;
-    if (!name.empty() && from >= 1 && from <= limit &&
-        int64_t(limit) + int64_t(name.size()) + 3 <= int64_t(before.size())) {
+    const bool inPlace = !name.empty() && from >= 1 && from <= limit &&
+                         int64_t(limit) + int64_t(name.size()) + 3 <= int64_t(before.size());
+    if (inPlace) {
         // Where the search among descendants goes on next is looked for now,
         // while the bytes are at hand.
         walkElementInPlace(d, before.data(), name, from, limit, !children, w);
@@ -249,7 +269,7 @@ uint8_t selectGroupAt(Document &d, std::string_view name, int32_t level, int32_t
     // inside an end tag of it).
     int32_t resumeAt = w.close + 1;
     if (children)
-        resumeAt = closeEnd;
+        resumeAt = inPlace ? nextSiblingAhead(before.data(), name, closeEnd, limit) : closeEnd;
     else if (w.nextStart >= 0)
         resumeAt = w.nextStart;
     else if (w.lookedTo >= 0)
@@ -360,9 +380,11 @@ uint8_t findNextGroup(Document &d, std::string_view name, int32_t level) {
         const int32_t resumeAt = cachedResume(d, level, name);
         int64_t count = resumeAt >= 0 ? parent.childOrdinal : 0;
         int32_t from = resumeAt >= 0 ? resumeAt : firstMatchFrom(d, level);
-        // Among descendants the selection before mostly found the start tag
-        // the search would find first: it is the target.
-        if (resumeAt >= 0 && !d.childSearch() && resumeAt < parent.closeStart && startTagAt(d, resumeAt, name))
+        // Mostly the selection before found the start tag the search would
+        // find first: it is the target (among children when it opens an
+        // element; that search goes on only between children).
+        if (resumeAt >= 0 && resumeAt < parent.closeStart && startTagAt(d, resumeAt, name) &&
+            (!d.childSearch() || elementStartAt(d, resumeAt)))
             match = resumeAt;
         else
             while ((match = nextMatch(d, name, level, from)) >= 0 && ++count < target)
