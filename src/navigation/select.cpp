@@ -217,6 +217,13 @@ void walkElementInPlace(const Document &d, const char *t, std::string_view name,
     w.lookedTo = end;
 }
 
+// A start tag of name opens an element (elementStartAt) unless the name's
+// own first byte makes it markup of another kind.
+bool startTagOpensElement(std::string_view name) {
+    const unsigned char first = name.empty() ? 0 : static_cast<unsigned char>(name[0]);
+    return first != '/' && first != '!' && first != '?' && first != '>' && first > 0x20;
+}
+
 // Among children, where the search for the next one goes on behind the end
 // tag at closeEnd: the next child's start tag when the first '<' behind it
 // (in the next kLookAhead bytes, below limit) opens an element of the name,
@@ -228,11 +235,7 @@ int32_t nextSiblingAhead(const char *t, std::string_view name, int32_t closeEnd,
     const void *hit = std::memchr(t + closeEnd, '<', static_cast<std::size_t>(end - closeEnd));
     if (!hit) return closeEnd;
     const char *p = static_cast<const char *>(hit);
-    // A start tag of the name opens an element unless the name's own first
-    // byte makes it markup of another kind.
-    const unsigned char first = static_cast<unsigned char>(name[0]);
-    if (!startTagBytes(p, name) || first == '/' || first == '!' || first == '?' || first == '>' || first <= 0x20)
-        return closeEnd;
+    if (!startTagBytes(p, name) || !startTagOpensElement(name)) return closeEnd;
     return static_cast<int32_t>(p - t);
 }
 
@@ -384,7 +387,7 @@ uint8_t findNextGroup(Document &d, std::string_view name, int32_t level) {
         // find first: it is the target (among children when it opens an
         // element; that search goes on only between children).
         if (resumeAt >= 0 && resumeAt < parent.closeStart && startTagAt(d, resumeAt, name) &&
-            (!d.childSearch() || elementStartAt(d, resumeAt)))
+            (!d.childSearch() || startTagOpensElement(name)))
             match = resumeAt;
         else
             while ((match = nextMatch(d, name, level, from)) >= 0 && ++count < target)
