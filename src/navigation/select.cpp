@@ -206,7 +206,18 @@ void walkElementInPlace(const Document &d, const char *t, std::string_view name,
     }
     if (w.close < 0 || w.nextStart >= 0 || !lookAhead) return;
     const int32_t end = static_cast<int32_t>(std::min<int64_t>(limit, int64_t(w.close) + 1 + kLookAhead));
-    for (int32_t at = w.close + 1; at < end; ++at) {
+    int32_t ahead = w.close + 1;
+    // Mostly the first '<' behind the end tag begins the next start tag of
+    // the name: found without the candidate kernel's setup.
+    if (ahead < end) {
+        const void *hit = std::memchr(t + ahead, '<', static_cast<std::size_t>(end - ahead));
+        ahead = hit ? static_cast<int32_t>(static_cast<const char *>(hit) - t) : end;
+        if (hit && startTagBytes(t + ahead, name)) {
+            w.nextStart = ahead;
+            return;
+        }
+    }
+    for (int32_t at = ahead; at < end; ++at) {
         at += static_cast<int32_t>(kernel(t + at, static_cast<std::size_t>(end + 2 - at), c));
         if (at >= end) break;
         if (startTagBytes(t + at, name)) {
