@@ -766,12 +766,14 @@ TEST(ChildSelectionTest, NextSearchesAgreeWithTheCountFromTheParentsStart) {
                         const auto place = std::lower_bound(places.begin(), places.end(), near);
                         if (place != places.end()) {
                             const int32_t at = *place;
-                            const std::string bytes = rng() % 2 ? "<" + name + "></" + name + ">" : rng() % 2 ? "<h/>" : "x";
+                            const std::string bytes =
+                                rng() % 2 ? "<" + name + "></" + name + ">" : rng() % 2 ? "<h/>" : "x";
                             for (zqb::Document *each : {&d, &c}) {
                                 zqb::spliceText(*each, at, at, bytes);
                                 zqb::shiftLevels(*each, at, at, int32_t(bytes.size()));
                             }
-                            for (auto later = place + 1; later != places.end(); ++later) *later += int32_t(bytes.size());
+                            for (auto later = place + 1; later != places.end(); ++later)
+                                *later += int32_t(bytes.size());
                         }
                     }
                     c.nextGroupCache.recorded = 0;

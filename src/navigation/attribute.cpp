@@ -238,6 +238,31 @@ template <bool kLineOrTabToo>
     return copyValueAnywhere(d, from, to, out, kLineOrTabToo);
 }
 
+// A value read by XML's rules that holds a tab or line end, as a parser
+// reads it: every line end one LF, and in an attribute every tab and line
+// end a blank, before the references are decoded. Apart from the values
+// that are read once an item.
+[[gnu::noinline]] void normalizeValue(std::string &out, bool attribute, bool references) {
+    const std::size_t length = out.size();
+    // The bytes in front of the first tab or line end stay as they are.
+    std::size_t read = 0;
+    while (read < length && static_cast<unsigned char>(out[read]) > '\r') ++read;
+    std::size_t write = read;
+    for (; read < length; ++read) {
+        char c = out[read];
+        if (c == '\r') {
+            if (read + 1 < length && out[read + 1] == '\n') ++read;
+            c = '\n';
+        }
+        if (attribute && (c == '\n' || c == '\t')) c = ' ';
+        out[write++] = c;
+    }
+    if (references)
+        out.resize(decodeReferences(&out[0], write));
+    else if (write < length)
+        out.resize(write);
+}
+
 }  // namespace
 
 bool findValue(Document &d, std::string_view name, ValueSpan &value) {
@@ -252,10 +277,12 @@ void readValue(const Document &d, const ValueSpan &value, std::size_t most, std:
         return;
     }
     std::size_t length = std::min(static_cast<std::size_t>(value.span.end - value.span.start), most);
-    out.resize(length);
+    // Mostly as long as the value read before: no call then.
+    if (out.size() != length) out.resize(length);
     // Most values hold no reference, line end or tab at all.
     const int32_t from = value.span.start, to = value.span.start + static_cast<int32_t>(length);
-    const unsigned holds = d.mode.xmlRules ? copyValue<true>(d, from, to, &out[0]) : copyValue<false>(d, from, to, &out[0]);
+    const unsigned holds =
+        d.mode.xmlRules ? copyValue<true>(d, from, to, &out[0]) : copyValue<false>(d, from, to, &out[0]);
     const bool references = (holds & kAmpersand) != 0;
     if (!d.mode.xmlRules) {
         if (references) out.resize(decodeEntities(&out[0], length));
@@ -265,25 +292,7 @@ void readValue(const Document &d, const ValueSpan &value, std::size_t most, std:
         if (references) out.resize(decodeReferences(&out[0], length));
         return;
     }
-    // As a parser reads it: every line end one LF, and in an attribute every
-    // tab and line end a blank, before the references are decoded.
-    // The bytes in front of the first tab or line end stay as they are.
-    std::size_t read = 0;
-    while (read < length && static_cast<unsigned char>(out[read]) > '\r') ++read;
-    std::size_t write = read;
-    for (; read < length; ++read) {
-        char c = out[read];
-        if (c == '\r') {
-            if (read + 1 < length && out[read + 1] == '\n') ++read;
-            c = '\n';
-        }
-        if (value.inStartTag && (c == '\n' || c == '\t')) c = ' ';
-        out[write++] = c;
-    }
-    if (references)
-        out.resize(decodeReferences(&out[0], write));
-    else if (write < length)
-        out.resize(write);
+    normalizeValue(out, value.inStartTag, references);
 }
 
 bool readAttribute(const Document &d, const LevelEntry &entry, std::string_view name, std::string &out) {
