@@ -1,10 +1,13 @@
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 
+#include "api/api_call.h"
 #include "navigation/select.h"
 #include "oracle/attribute_oracle.h"
 #include "support/fixture.h"
+#include "zqb.h"
 
 using namespace zqbtest;
 
@@ -224,6 +227,84 @@ TEST_F(ReadValueTest, AttributeValueReadsAsTheGeneralReading) {
         EXPECT_EQ(st().valueStart, span.span.start);
         EXPECT_EQ(st().valueEnd, span.span.end);
         if (quoted) EXPECT_EQ(rawLength(), int32_t(value.size()));
+    }
+}
+
+namespace {
+
+// A value as a host reads it, step by step from its raw bytes (bit 7
+// cleared but on bytes that came in with it): by the flat rules the five
+// entities decoded; by XML's every CR LF and lone CR one LF, in an attribute
+// every tab and line end a blank, then the references decoded.
+std::string plainReading(const std::string &raw, bool xml, bool attribute) {
+    std::string out;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        char c = raw[i];
+        if (xml && c == '\r') {
+            if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+            c = '\n';
+        }
+        if (xml && attribute && (c == '\n' || c == '\t')) c = ' ';
+        out += c;
+    }
+    out.resize(xml ? zqb::decodeReferences(&out[0], out.size()) : zqb::decodeEntities(&out[0], out.size()));
+    return out;
+}
+
+}  // namespace
+
+// Values are copied and looked at for what their reading must change in one
+// pass: against the step-by-step reading, values of every length around the
+// short copy's bound (64 bytes) and the flat cut (255), made of plain bytes,
+// entities, character references, line ends, tabs, bytes from the file with
+// bit 7 set, in attributes and child elements, at the text's end, the gap
+// anywhere, both rules.
+TEST_F(ReadValueTest, ValuesReadAsTheStepByStepReading) {
+    static const char *const kPieces[] = {"a", "&amp;", "&lt;", "&#65;", "&#xE9;", " ", "\t", "\n", "\r\n", "\r",
+                                          "\xC3\xBC", "&quot;", "z", "&am"};
+    std::mt19937 random(64);
+    for (int round = 0; round < 1200; ++round) {
+        const bool xml = round % 2 == 0;
+        const bool attribute = round % 4 < 2;
+        const std::size_t target = round % 3 == 0 ? 58 + random() % 14 : round % 3 == 1 ? 250 + random() % 12
+                                                                                          : random() % 6;
+        std::string value;
+        while (value.size() < target) {
+            const std::string piece = kPieces[random() % (sizeof kPieces / sizeof kPieces[0])];
+            // The flat load turns CR LF into LF; an unfinished entity is
+            // no XML; a byte from the file with bit 7 set goes into XML
+            // text whole.
+            if ((!xml && piece.find('\r') != std::string::npos) || (xml && piece == "&am")) continue;
+            value += piece;
+        }
+        const std::string element = attribute ? "<e v=\"" + value + "\" w=\"1\">t</e>" : "<e><v>" + value + "</v></e>";
+        const std::string text = "<r>" + element + (round % 5 == 0 ? "" : "\n") + "</r>";
+        SCOPED_TRACE(std::string(xml ? "xml " : "flat ") + element);
+        const std::string want = plainReading(value, xml, attribute);
+        if (xml) {
+            std::unique_ptr<zqb_doc, decltype(&zqb_doc_free)> doc(zqb_doc_new(0), zqb_doc_free);
+            ASSERT_EQ(zqb_doc_load_text(doc.get(), text.data(), text.size(), "r"), ZQB_OK) << zqb_doc_error(doc.get());
+            zqb::Document &d = doc->document;
+            const std::size_t gap = random() % (d.docText.size() + 1);
+            d.docText.replace(gap, gap, "<");
+            d.docText.replace(gap, gap + 1, "");
+            ASSERT_EQ(zqb_select_first(doc.get(), "e", 1), ZQB_OK);
+            const char *got = nullptr;
+            std::size_t length = 0;
+            ASSERT_EQ(zqb_get(doc.get(), "v", &got, &length), ZQB_OK);
+            EXPECT_EQ(std::string(got, length), want) << "gap " << gap;
+            EXPECT_EQ(d.valueEnd - d.valueStart, int32_t(value.size()));
+        } else {
+            ASSERT_TRUE(load(rooted(element), "r"));
+            zqb::Document &d = zqb::flatDocument();
+            const std::size_t gap = random() % (d.docText.size() + 1);
+            d.docText.replace(gap, gap, "<");
+            d.docText.replace(gap, gap + 1, "");
+            ASSERT_EQ(ZQB_getFrstGroup("e", 1), 1);
+            // The flat calls cut the raw bytes to 255 before decoding.
+            EXPECT_EQ(read("v"), plainReading(value.substr(0, 255), false, attribute)) << "gap " << gap;
+            EXPECT_EQ(rawLength(), int32_t(value.size()));
+        }
     }
 }
 

@@ -1,11 +1,14 @@
+#include <algorithm>
 #include <array>
 #include <functional>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "api/api_call.h"
 #include "flat/flat_state.h"
 #include "frame/document.h"
 #include "frame/errors.h"
@@ -13,6 +16,7 @@
 #include "oracle/next_group_oracle.h"
 #include "oracle/tag_oracle.h"
 #include "support/fixture.h"
+#include "zqb.h"
 
 using namespace zqbtest;
 
@@ -661,6 +665,127 @@ TEST_F(SelectTest, NextSearchesAgreeWithTheOrdinalCountAroundTheLookAhead) {
                     }
                 }
             }
+}
+
+// Among children (XML's rules) a selection looks behind its end tag for the
+// next child of the name, where the next search then starts at once. Chains
+// of next searches against the same searches with every recorded selection
+// dropped first (each then counts the children from the parent's start):
+// the next child just inside, at and past the bound of that look, behind
+// markup that is no child of the name (comments, processing instructions,
+// CDATA, text, other children, empty tags), children of the same name
+// inside, the gap anywhere, tags and bytes inserted around where the look
+// stopped; by XML's rules and at any depth.
+// piece with each empty-element tag written as a start and an end tag, as
+// loading holds it (the pieces hold no "/>" but those of empty tags).
+std::string expandedEmptyTags(const std::string &piece) {
+    std::string out;
+    std::size_t open = std::string::npos;
+    bool quoted = false;
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        if (piece[i] == '"') quoted = !quoted;
+        if (piece[i] == '<' && !quoted) open = i;
+        if (piece.compare(i, 2, "/>") == 0 && open != std::string::npos) {
+            const std::size_t nameEnd = piece.find_first_of(" />", open + 1);
+            out += "></" + piece.substr(open + 1, nameEnd - open - 1) + ">";
+            ++i;
+            continue;
+        }
+        out += piece[i];
+    }
+    return out;
+}
+
+TEST(ChildSelectionTest, NextSearchesAgreeWithTheCountFromTheParentsStart) {
+    const char *const fillers[] = {" ", "\n", "<!-- g -->", "<?g x?>", "<![CDATA[<g>]]>", "t", "<h>x</h>",
+                                   "<gx/>", "<g/>", "<g2 a=\"<g>\"/>", "</gx>", "<h><g>x</g></h>"};
+    const std::size_t lengths[] = {0, 1, 3, 508, 509, 510, 511, 512, 513, 514, 1100};
+    const std::string inners[] = {"", "text", "<g>in</g>", "<h/><g2></g2>", "\n", "<g x=\"</g>\">q</g>"};
+    std::mt19937 rng(17);
+    using Doc = std::unique_ptr<zqb_doc, decltype(&zqb_doc_free)>;
+    for (const std::string name : {"g", "gg", "ggg"})
+        for (std::size_t f = 0; f < std::size(fillers); ++f) {
+            // Offsets in the loaded text (where empty tags stand as a start
+            // and an end tag) between two of the root's children or pieces of
+            // its text: an insertion there keeps the text what loading makes it.
+            std::vector<int32_t> between;
+            std::string text, loaded;
+            const auto add = [&](const std::string &piece) {
+                text += piece;
+                loaded += expandedEmptyTags(piece);
+            };
+            const auto fill = [&](std::size_t length) {
+                const std::string unit = fillers[f];
+                std::size_t filled = 0;
+                for (; filled + unit.size() <= length; filled += unit.size()) {
+                    between.push_back(int32_t(loaded.size()));
+                    add(unit);
+                }
+                add(std::string(length - filled, ' '));
+                between.push_back(int32_t(loaded.size()));
+            };
+            add("<r>");
+            std::size_t k = 0;
+            for (const std::size_t length : lengths) {
+                fill(length);
+                add("<" + name + (k % 2 ? " a=\"1\">" : ">") + inners[k % std::size(inners)] + "</" + name +
+                    (k % 3 == 2 ? " >" : ">"));
+                ++k;
+            }
+            fill(lengths[k % std::size(lengths)]);
+            add("</r>\n");
+            for (int variant = 0; variant < 4; ++variant) {
+                const bool anyDepth = variant % 2 == 1;
+                Doc doc(zqb_doc_new(0), zqb_doc_free), counted(zqb_doc_new(0), zqb_doc_free);
+                ASSERT_EQ(zqb_doc_load_text(doc.get(), text.data(), text.size(), "r"), ZQB_OK);
+                ASSERT_EQ(zqb_doc_load_text(counted.get(), text.data(), text.size(), "r"), ZQB_OK);
+                zqb::Document &d = doc->document;
+                zqb::Document &c = counted->document;
+                std::string unmasked = d.docText.str();
+                for (char &byte : unmasked) byte = char(byte & 0x7F);
+                ASSERT_TRUE(unmasked == loaded);
+                const std::size_t gap = variant < 2 ? d.docText.size() : rng() % d.docText.size();
+                for (zqb::Document *each : {&d, &c}) {
+                    each->docText.replace(gap, gap, "<");
+                    each->docText.replace(gap, gap + 1, "");
+                }
+                std::vector<int32_t> places = between;
+                SCOPED_TRACE(name + " filler " + fillers[f] + " variant " + std::to_string(variant) + " gap " +
+                             std::to_string(gap));
+                const auto first = anyDepth ? zqb_select_first_any : zqb_select_first;
+                const auto next = anyDepth ? zqb_select_next_any : zqb_select_next;
+                zqb_status want = first(counted.get(), name.c_str(), 1);
+                ASSERT_EQ(first(doc.get(), name.c_str(), 1), want);
+                for (int step = 0; want == ZQB_OK; ++step) {
+                    if (variant >= 2 && step % 3 == 1) {
+                        // A child or text inserted between two children near
+                        // where the last selection stopped looking (or right
+                        // behind its end tag).
+                        const int32_t close = d.levelTable[2].closeEnd;
+                        const int32_t near = close + int32_t(rng() % 6 == 0 ? rng() % 4 : 505 + rng() % 14);
+                        const auto place = std::lower_bound(places.begin(), places.end(), near);
+                        if (place != places.end()) {
+                            const int32_t at = *place;
+                            const std::string bytes =
+                                rng() % 2 ? "<" + name + "></" + name + ">" : rng() % 2 ? "<h/>" : "x";
+                            for (zqb::Document *each : {&d, &c}) {
+                                zqb::spliceText(*each, at, at, bytes);
+                                zqb::shiftLevels(*each, at, at, int32_t(bytes.size()));
+                            }
+                            for (auto later = place + 1; later != places.end(); ++later)
+                                *later += int32_t(bytes.size());
+                        }
+                    }
+                    c.nextGroupCache.recorded = 0;
+                    want = next(counted.get(), name.c_str(), 1);
+                    ASSERT_EQ(next(doc.get(), name.c_str(), 1), want) << "step " << step;
+                    for (int e = 0; e < zqb::kLevelCount; ++e)
+                        ASSERT_TRUE(d.levelTable[e] == c.levelTable[e]) << "step " << step << " entry " << e;
+                    ASSERT_EQ(d.depth, c.depth);
+                    ASSERT_STREQ(zqb_doc_error(doc.get()), zqb_doc_error(counted.get()));
+                }
+            }
+        }
 }
 
 // The tag tests read the bytes in place where the tag lies in front of the

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -178,8 +179,9 @@ bool attributeNameAt(const Document &d, const LevelEntry &e, std::size_t index, 
 
 namespace {
 
-// findValue once the document test and the name's length have passed.
-bool locateValue(Document &d, std::string_view name, ValueSpan &value) {
+// findValue once the document test and the name's length have passed. In
+// line: the flat read of a value runs it once an item.
+[[gnu::always_inline]] inline bool locateValue(Document &d, std::string_view name, ValueSpan &value) {
     const int current = currentLevel(d);
     if (current >= 0 && isStaleEntry(d, current)) return reportError(d, ZQB_ERR_STATE, "%s", kStaleGroup);
     if (current < 0 || !entryInText(d, d.levelTable[current])) return reportError(d, ZQB_ERR_NO_DOCUMENT, "%s", kNoDocument);
@@ -190,6 +192,75 @@ bool locateValue(Document &d, std::string_view name, ValueSpan &value) {
     if (!value.inStartTag && !childText(d, name, e, value.span))
         return reportError(d, ZQB_ERR_NOT_FOUND, "Can't find attribute %.*s", static_cast<int>(name.size()), name.data());
     return true;
+}
+
+// What a copied value holds that its reading must look at: an '&' (an
+// entity or reference to decode) and a byte up to CR (a line end or tab
+// that XML's rules normalize).
+constexpr unsigned kAmpersand = 1;
+constexpr unsigned kLineOrTab = 2;
+
+// copyValue's copy for any range: through copyUnmasked's general form.
+[[gnu::noinline]] unsigned copyValueAnywhere(const Document &d, int32_t from, int32_t to, char *out, bool lineOrTab) {
+    copyUnmaskedAnywhere(d, from, to, out);
+    const std::size_t n = static_cast<std::size_t>(std::max(to - from, 0));
+    const auto upToCr = [](char c) { return static_cast<unsigned char>(c) <= '\r'; };
+    return (std::memchr(out, '&', n) ? kAmpersand : 0) |
+           (lineOrTab && std::any_of(out, out + n, upToCr) ? kLineOrTab : 0);
+}
+
+// copyUnmasked into out, with what the bytes hold (kAmpersand, and
+// kLineOrTab when kLineOrTab asks): mostly a short value in front of the gap
+// of a text without incoming bit-7 bytes, copied and looked at in one pass.
+template <bool kLineOrTabToo>
+[[gnu::always_inline]] inline unsigned copyValue(const Document &d, int32_t from, int32_t to, char *out) {
+    constexpr int32_t kShort = 64;
+    const std::string_view before = d.docText.beforeGap();
+    if (from >= 0 && from < to && to - from <= kShort && static_cast<std::size_t>(to) <= before.size() &&
+        d.highBytes.empty()) {
+        // A byte at a time, with no setup a few bytes would not pay for;
+        // what each holds by a table when both are asked for.
+        static constexpr auto kHolds = [] {
+            std::array<unsigned char, 128> table{};
+            for (unsigned c = 0; c <= '\r'; ++c) table[c] = kLineOrTab;
+            table['&'] = kAmpersand;
+            return table;
+        }();
+        const unsigned char *in = reinterpret_cast<const unsigned char *>(before.data()) + from;
+        unsigned holds = 0;
+        for (int32_t i = 0, n = to - from; i < n; ++i) {
+            const unsigned char c = in[i] & 0x7F;
+            out[i] = static_cast<char>(c);
+            holds |= kLineOrTabToo ? kHolds[c] : unsigned(c == '&');
+        }
+        return holds;
+    }
+    return copyValueAnywhere(d, from, to, out, kLineOrTabToo);
+}
+
+// A value read by XML's rules that holds a tab or line end, as a parser
+// reads it: every line end one LF, and in an attribute every tab and line
+// end a blank, before the references are decoded. Apart from the values
+// that are read once an item.
+[[gnu::noinline]] void normalizeValue(std::string &out, bool attribute, bool references) {
+    const std::size_t length = out.size();
+    // The bytes in front of the first tab or line end stay as they are.
+    std::size_t read = 0;
+    while (read < length && static_cast<unsigned char>(out[read]) > '\r') ++read;
+    std::size_t write = read;
+    for (; read < length; ++read) {
+        char c = out[read];
+        if (c == '\r') {
+            if (read + 1 < length && out[read + 1] == '\n') ++read;
+            c = '\n';
+        }
+        if (attribute && (c == '\n' || c == '\t')) c = ' ';
+        out[write++] = c;
+    }
+    if (references)
+        out.resize(decodeReferences(&out[0], write));
+    else if (write < length)
+        out.resize(write);
 }
 
 }  // namespace
@@ -206,33 +277,22 @@ void readValue(const Document &d, const ValueSpan &value, std::size_t most, std:
         return;
     }
     std::size_t length = std::min(static_cast<std::size_t>(value.span.end - value.span.start), most);
-    out.resize(length);
-    copyUnmasked(d, value.span.start, value.span.start + static_cast<int32_t>(length), &out[0]);
-    // Most values hold no reference at all.
-    const bool references = std::memchr(out.data(), '&', length) != nullptr;
+    // Mostly as long as the value read before: no call then.
+    if (out.size() != length) out.resize(length);
+    // Most values hold no reference, line end or tab at all.
+    const int32_t from = value.span.start, to = value.span.start + static_cast<int32_t>(length);
+    const unsigned holds =
+        d.mode.xmlRules ? copyValue<true>(d, from, to, &out[0]) : copyValue<false>(d, from, to, &out[0]);
+    const bool references = (holds & kAmpersand) != 0;
     if (!d.mode.xmlRules) {
         if (references) out.resize(decodeEntities(&out[0], length));
         return;
     }
-    // As a parser reads it: every line end one LF, and in an attribute every
-    // tab and line end a blank, before the references are decoded.
-    // The bytes in front of the first tab or line end stay as they are.
-    std::size_t read = 0;
-    while (read < length && static_cast<unsigned char>(out[read]) > '\r') ++read;
-    std::size_t write = read;
-    for (; read < length; ++read) {
-        char c = out[read];
-        if (c == '\r') {
-            if (read + 1 < length && out[read + 1] == '\n') ++read;
-            c = '\n';
-        }
-        if (value.inStartTag && (c == '\n' || c == '\t')) c = ' ';
-        out[write++] = c;
+    if (!(holds & kLineOrTab)) {
+        if (references) out.resize(decodeReferences(&out[0], length));
+        return;
     }
-    if (references)
-        out.resize(decodeReferences(&out[0], write));
-    else if (write < length)
-        out.resize(write);
+    normalizeValue(out, value.inStartTag, references);
 }
 
 bool readAttribute(const Document &d, const LevelEntry &entry, std::string_view name, std::string &out) {
@@ -270,8 +330,8 @@ uint8_t getAttribute(Document &d, std::string_view name, char *buffer) {
         // straight into the buffer: unmasked, the five entities decoded.
         // Nothing here can fail.
         const int32_t length = std::min(value.span.end - value.span.start, kMaxValueLength);
-        copyUnmasked(d, value.span.start, value.span.start + length, buffer);
-        const bool references = std::memchr(buffer, '&', static_cast<std::size_t>(length)) != nullptr;
+        const bool references =
+            (copyValue<false>(d, value.span.start, value.span.start + length, buffer) & kAmpersand) != 0;
         buffer[references ? decodeEntities(buffer, static_cast<std::size_t>(length)) : std::size_t(length)] = '\0';
         d.valueStart = value.span.start;
         d.valueEnd = value.span.end;

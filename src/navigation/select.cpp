@@ -206,7 +206,18 @@ void walkElementInPlace(const Document &d, const char *t, std::string_view name,
     }
     if (w.close < 0 || w.nextStart >= 0 || !lookAhead) return;
     const int32_t end = static_cast<int32_t>(std::min<int64_t>(limit, int64_t(w.close) + 1 + kLookAhead));
-    for (int32_t at = w.close + 1; at < end; ++at) {
+    int32_t ahead = w.close + 1;
+    // Mostly the first '<' behind the end tag begins the next start tag of
+    // the name: found without the candidate kernel's setup.
+    if (ahead < end) {
+        const void *hit = std::memchr(t + ahead, '<', static_cast<std::size_t>(end - ahead));
+        ahead = hit ? static_cast<int32_t>(static_cast<const char *>(hit) - t) : end;
+        if (hit && startTagBytes(t + ahead, name)) {
+            w.nextStart = ahead;
+            return;
+        }
+    }
+    for (int32_t at = ahead; at < end; ++at) {
         at += static_cast<int32_t>(kernel(t + at, static_cast<std::size_t>(end + 2 - at), c));
         if (at >= end) break;
         if (startTagBytes(t + at, name)) {
@@ -215,6 +226,28 @@ void walkElementInPlace(const Document &d, const char *t, std::string_view name,
         }
     }
     w.lookedTo = end;
+}
+
+// A start tag of name opens an element (elementStartAt) unless the name's
+// own first byte makes it markup of another kind.
+bool startTagOpensElement(std::string_view name) {
+    const unsigned char first = name.empty() ? 0 : static_cast<unsigned char>(name[0]);
+    return first != '/' && first != '!' && first != '?' && first != '>' && first > 0x20;
+}
+
+// Among children, where the search for the next one goes on behind the end
+// tag at closeEnd: the next child's start tag when the first '<' behind it
+// (in the next kLookAhead bytes, below limit) opens an element of the name,
+// so that the next search takes it at once; closeEnd otherwise. t holds
+// every byte up to limit + the name's length + 3, and the name is not empty.
+int32_t nextSiblingAhead(const char *t, std::string_view name, int32_t closeEnd, int32_t limit) {
+    const int32_t end = static_cast<int32_t>(std::min<int64_t>(limit, int64_t(closeEnd) + kLookAhead));
+    if (closeEnd >= end) return closeEnd;
+    const void *hit = std::memchr(t + closeEnd, '<', static_cast<std::size_t>(end - closeEnd));
+    if (!hit) return closeEnd;
+    const char *p = static_cast<const char *>(hit);
+    if (!startTagBytes(p, name) || !startTagOpensElement(name)) return closeEnd;
+    return static_cast<int32_t>(p - t);
 }
 
 }  // namespace
@@ -233,8 +266,9 @@ uint8_t selectGroupAt(Document &d, std::string_view name, int32_t level, int32_t
     // front of the gap.
     const std::string_view before = d.docText.beforeGap();
     const int32_t from = matchPos + 1;
-    if (!name.empty() && from >= 1 && from <= limit &&
-        int64_t(limit) + int64_t(name.size()) + 3 <= int64_t(before.size())) {
+    const bool inPlace = !name.empty() && from >= 1 && from <= limit &&
+                         int64_t(limit) + int64_t(name.size()) + 3 <= int64_t(before.size());
+    if (inPlace) {
         // Where the search among descendants goes on next is looked for now,
         // while the bytes are at hand.
         walkElementInPlace(d, before.data(), name, from, limit, !children, w);
@@ -249,7 +283,7 @@ uint8_t selectGroupAt(Document &d, std::string_view name, int32_t level, int32_t
     // inside an end tag of it).
     int32_t resumeAt = w.close + 1;
     if (children)
-        resumeAt = closeEnd;
+        resumeAt = inPlace ? nextSiblingAhead(before.data(), name, closeEnd, limit) : closeEnd;
     else if (w.nextStart >= 0)
         resumeAt = w.nextStart;
     else if (w.lookedTo >= 0)
@@ -360,9 +394,11 @@ uint8_t findNextGroup(Document &d, std::string_view name, int32_t level) {
         const int32_t resumeAt = cachedResume(d, level, name);
         int64_t count = resumeAt >= 0 ? parent.childOrdinal : 0;
         int32_t from = resumeAt >= 0 ? resumeAt : firstMatchFrom(d, level);
-        // Among descendants the selection before mostly found the start tag
-        // the search would find first: it is the target.
-        if (resumeAt >= 0 && !d.childSearch() && resumeAt < parent.closeStart && startTagAt(d, resumeAt, name))
+        // Mostly the selection before found the start tag the search would
+        // find first: it is the target (among children when it opens an
+        // element; that search goes on only between children).
+        if (resumeAt >= 0 && resumeAt < parent.closeStart && startTagAt(d, resumeAt, name) &&
+            (!d.childSearch() || startTagOpensElement(name)))
             match = resumeAt;
         else
             while ((match = nextMatch(d, name, level, from)) >= 0 && ++count < target)
