@@ -24,8 +24,12 @@ namespace ZQB_VECTOR_ISA {
 // bits(Reg) (bit i from byte i's top bit), byteMask(unsigned) (byte i all
 // ones where bit i is set), greater(Reg, Reg) (byte by byte, signed),
 // maskBytes(char *, uint64_t) (bit 7 set in byte i of 64 where bit i is set),
-// prefixXor(uint64_t) (bit i the parity of bits 0 to i) and plus(Reg, Reg)
-// (byte by byte, wrapping).
+// prefixXor(uint64_t) (bit i the parity of bits 0 to i), plus(Reg, Reg)
+// (byte by byte, wrapping), kReversesCheaply (whether reverseEights costs
+// about as little as a compare), reverseEights(Reg) (the bytes of each group
+// of 8 in reverse order) and
+// maskBytesReversed(char *, uint64_t) (bit 7 set in byte i of 64 where bit
+// 63 - i is set).
 template <class V>
 struct VectorKernels {
     using Reg = typename V::Reg;
@@ -291,63 +295,124 @@ struct VectorKernels {
         }
     }
 
-    // 64 bytes a step: the '>' and "</" of the step as bits. Each "</" taken
-    // masks the bytes between the last '>' in front of it and itself: in the
-    // step, the bits below it and above the step's last '>' below it; a text
-    // that began in an earlier step has its front masked at once. The "</"
-    // are taken left to right, none within 4 bytes behind one taken: only
-    // where two stand that close (rare) are they taken one by one.
-    static void maskElementText(char *s, std::size_t n) {
+    // One step of 64 bytes at p: the '>' and "</" of the step as bits. Each
+    // "</" taken masks the bytes between the last '>' in front of it and
+    // itself: in the step, the bits below it and above the step's last '>'
+    // below it; a text that began in an earlier step has its front masked at
+    // once. The "</" are taken left to right, none within 4 bytes behind one
+    // taken: only where two stand that close (rare) are they taken one by one.
+    static void maskElementTextStep(char *s, std::size_t p, scalar::ElementTextScan &scan) {
         const Reg close = V::splat('>');
         const Reg open = V::splat('<');
         const Reg slash = V::splat('/');
+        uint64_t closes = 0, opens = 0;
+        for (std::size_t k = 0; k < 64; k += kWidth) {
+            const Reg v = V::load(s + p + k);
+            closes |= static_cast<uint64_t>(V::bits(V::eq(v, close))) << k;
+            opens |= static_cast<uint64_t>(V::bits(V::both(V::eq(v, open), V::eq(V::load(s + p + k + 1), slash))))
+                     << k;
+        }
+        const int64_t base = static_cast<int64_t>(p);
+        if (opens) {
+            // A "</" taken at the end of the step before hides the first
+            // bytes of this one (at most 4).
+            if (scan.nextOpen > base) opens &= ~((uint64_t(1) << (scan.nextOpen - base)) - 1);
+            if ((opens & (opens - 1)) && (opens & ((opens << 2) | (opens << 3) | (opens << 4)))) {
+                uint64_t taken = 0;
+                for (uint64_t rest = opens; rest;) {
+                    const uint64_t first = rest & (0 - rest);
+                    taken |= first;
+                    rest &= ~(first * 0x1F);
+                }
+                opens = taken;
+            }
+        }
+        if (opens) {
+            uint64_t masked = 0;
+            for (uint64_t rest = opens; rest; rest &= rest - 1) {
+                const uint64_t below = (rest & (0 - rest)) - 1;
+                const uint64_t closesBelow = closes & below;
+                if (closesBelow) {
+                    masked |= below ^ (~uint64_t(0) >> __builtin_clzll(closesBelow));
+                } else if (scan.lastClose >= 0) {
+                    masked |= below;
+                    const int64_t from = scan.lastClose + 1 > scan.maskedTo ? scan.lastClose + 1 : scan.maskedTo;
+                    if (from < base) maskRange(s, from, base);
+                    scan.maskedTo = base;
+                }
+            }
+            const int64_t last = base + 63 - __builtin_clzll(opens);
+            scan.maskedTo = last;
+            scan.nextOpen = last + 5;
+            if (masked) V::maskBytes(s + p, masked);
+        }
+        if (closes) scan.lastClose = base + 63 - __builtin_clzll(closes);
+    }
+
+    // The same step with the bits in reverse order (bit k for byte 63 - k),
+    // where the register type reverses its bytes cheaply: then a carry runs
+    // from each "</" down the text to the '>' or "</" in front of it, so the
+    // step's texts are found by one addition, not one "</" at a time. False,
+    // with nothing done, for the steps the loop takes: two "</" within 4
+    // bytes, or a first "</" with no '>' seen yet.
+    static bool maskElementTextStepReversed(char *s, std::size_t p, scalar::ElementTextScan &scan) {
+        const Reg close = V::splat('>');
+        const Reg open = V::splat('<');
+        const Reg slash = V::splat('/');
+        // The bytes of each group of 8 reversed, then the groups by
+        // reversing the word's bytes.
+        uint64_t closes = 0, opens = 0;
+        for (std::size_t k = 0; k < 64; k += kWidth) {
+            const Reg v = V::load(s + p + k);
+            closes |= static_cast<uint64_t>(V::bits(V::reverseEights(V::eq(v, close)))) << k;
+            const Reg opening = V::both(V::eq(v, open), V::eq(V::load(s + p + k + 1), slash));
+            opens |= static_cast<uint64_t>(V::bits(V::reverseEights(opening))) << k;
+        }
+        closes = __builtin_bswap64(closes);
+        opens = __builtin_bswap64(opens);
+        const int64_t base = static_cast<int64_t>(p);
+        // A "</" taken at the end of the step before hides the first bytes
+        // of this one (at most 4): the top bits here.
+        if (scan.nextOpen > base) opens &= ~uint64_t(0) >> (scan.nextOpen - base);
+        if (opens) {
+            // Two "</" 2 to 4 bytes apart, in either order, share a bit of
+            // opens and of its copies shifted by 2, 3 and 4: a carry of the
+            // product can only come from such a pair.
+            if (opens & (opens * 28)) return false;
+            // The step's first marker is a "</" when its bit is the highest.
+            const bool front = opens > closes;
+            if (front && scan.lastClose < 0) return false;
+            // The bytes between markers, and a carry from the byte in front
+            // of each "</" (bit above it) up to the marker in front of that:
+            // the runs it crossed are the texts. A "</" it reaches stands in
+            // the text of the one behind it and is masked too.
+            const uint64_t between = ~(closes | opens);
+            const uint64_t sum = between + ((opens << 1) & between);
+            // The runs crossed lie clear in sum, the "</" reached set; every
+            // other bit of between stays set, no other "</" is.
+            const uint64_t masked = between ^ (sum & ~closes);
+            if (front) {
+                const int64_t from = scan.lastClose + 1 > scan.maskedTo ? scan.lastClose + 1 : scan.maskedTo;
+                if (from < base) maskRange(s, from, base);
+            }
+            const int64_t last = base + 63 - __builtin_ctzll(opens);
+            scan.maskedTo = last;
+            scan.nextOpen = last + 5;
+            if (masked) V::maskBytesReversed(s + p, masked);
+        }
+        if (closes) scan.lastClose = base + 63 - __builtin_ctzll(closes);
+        return true;
+    }
+
+    static void maskElementText(char *s, std::size_t n) {
         scalar::ElementTextScan scan;
         std::size_t p = 0;
         // Steps whose every position lies below n - 4, with the byte behind
         // the step readable for the '/' of a "</" at its last position.
         for (; p + 64 + 4 < n; p += 64) {
-            uint64_t closes = 0, opens = 0;
-            for (std::size_t k = 0; k < 64; k += kWidth) {
-                const Reg v = V::load(s + p + k);
-                closes |= static_cast<uint64_t>(V::bits(V::eq(v, close))) << k;
-                opens |= static_cast<uint64_t>(V::bits(V::both(V::eq(v, open), V::eq(V::load(s + p + k + 1), slash))))
-                         << k;
-            }
-            const int64_t base = static_cast<int64_t>(p);
-            if (opens) {
-                // A "</" taken at the end of the step before hides the first
-                // bytes of this one (at most 4).
-                if (scan.nextOpen > base) opens &= ~((uint64_t(1) << (scan.nextOpen - base)) - 1);
-                if ((opens & (opens - 1)) && (opens & ((opens << 2) | (opens << 3) | (opens << 4)))) {
-                    uint64_t taken = 0;
-                    for (uint64_t rest = opens; rest;) {
-                        const uint64_t first = rest & (0 - rest);
-                        taken |= first;
-                        rest &= ~(first * 0x1F);
-                    }
-                    opens = taken;
-                }
-            }
-            if (opens) {
-                uint64_t masked = 0;
-                for (uint64_t rest = opens; rest; rest &= rest - 1) {
-                    const uint64_t below = (rest & (0 - rest)) - 1;
-                    const uint64_t closesBelow = closes & below;
-                    if (closesBelow) {
-                        masked |= below ^ (~uint64_t(0) >> __builtin_clzll(closesBelow));
-                    } else if (scan.lastClose >= 0) {
-                        masked |= below;
-                        const int64_t from = scan.lastClose + 1 > scan.maskedTo ? scan.lastClose + 1 : scan.maskedTo;
-                        if (from < base) maskRange(s, from, base);
-                        scan.maskedTo = base;
-                    }
-                }
-                const int64_t last = base + 63 - __builtin_clzll(opens);
-                scan.maskedTo = last;
-                scan.nextOpen = last + 5;
-                if (masked) V::maskBytes(s + p, masked);
-            }
-            if (closes) scan.lastClose = base + 63 - __builtin_clzll(closes);
+            if constexpr (V::kReversesCheaply)
+                if (maskElementTextStepReversed(s, p, scan)) continue;
+            maskElementTextStep(s, p, scan);
         }
         scalar::maskElementTextFrom(s, p, n, scan);
     }
