@@ -442,6 +442,47 @@ TEST(ByteKernelsTest, CommentsAndQuotesAboutTheStepsBounds) {
     }
 }
 
+// A quote that opens near a step's end and finds its partner one or more
+// steps later, or never: the bytes behind a last quote without a partner
+// come out as they went in (plain or with bit 7 set), those between
+// partners masked, across steps without a quote too; with comments before,
+// between and behind.
+TEST(ByteKernelsTest, QuotesOpenAcrossStepsAndLoneLastQuotes) {
+    std::vector<std::string> texts;
+    for (std::size_t at = 0; at < 200; at += (at >= 54 && at < 74) || (at >= 118 && at < 138) ? 1 : 9) {
+        for (const std::size_t partner : {std::size_t(0), std::size_t(1), std::size_t(9), std::size_t(64),
+                                          std::size_t(70), std::size_t(150)}) {
+            for (const std::size_t length : {at + 1, at + 2, at + 66, at + 200}) {
+                std::string text(length, 'a');
+                for (std::size_t i = 0; i < length; ++i)
+                    if (i % 5 == 3) text[i] = '\xE2';  // came in masked
+                if (at >= 20) text.replace(at - 20, 8, "<!--\"-->");
+                text[at] = '"';
+                if (partner && at + partner < length) text[at + partner] = '"';
+                if (at + partner + 30 < length) text.replace(at + partner + 12, 10, "<!--\"x\"-->");
+                texts.push_back(text);
+                // A quote pair in front, so that the lone one is the odd one out.
+                if (at > 10) {
+                    text[at - 6] = '"';
+                    text[at - 3] = '"';
+                    texts.push_back(text);
+                }
+            }
+        }
+    }
+    for (const std::string &text : texts) {
+        const std::string want = literalCommentsAndQuotes(text);
+        std::string scalar = text;
+        zqb::scalar::maskCommentsAndQuotes(&scalar[0], scalar.size());
+        ASSERT_EQ(scalar, want) << text;
+        for (const zqb::KernelForm &form : forms()) {
+            std::vector<char> masked(text.begin(), text.end());
+            form.maskCommentsAndQuotes(masked.data(), masked.size());
+            ASSERT_EQ(std::string(masked.begin(), masked.end()), want) << form.name << ": " << text;
+        }
+    }
+}
+
 // Each form's first high byte, first NUL or CR and first high byte of the
 // file scan, copy with bit 7 cleared and line end conversions both ways
 // equal the scalar reference's, on an
