@@ -218,14 +218,18 @@ struct VectorKernels {
     // 64 bytes a step. The openings whose '<' stands in the
     // step are masked first (found by their '!', rare), then the step's
     // quotes are paired by the parity of the quotes in front of each byte.
-    // The bytes behind a step's last quote, when it opens, wait for their
-    // partner: a last quote without one masks nothing behind it.
+    // The bytes behind a step's last quote, when it opens, are masked at
+    // once, as if its partner will come; the step's bytes are kept until the
+    // next step with a quote, so that where none comes (a last quote without
+    // a partner masks nothing behind it) they go back as they were.
     static void maskCommentsAndQuotes(char *s, std::size_t n) {
         const Reg quote = V::splat('"');
         const Reg bang = V::splat('!');
         Openings openings;
         bool inside = false;      // between quotes at the step's start
-        int64_t pendingFrom = 0;  // while inside: the byte behind the opening quote
+        int64_t pendingFrom = 0;  // while inside: the first byte not masked yet
+        char kept[64];            // the last step with a quote, before its quotes were masked
+        int64_t keptFrom = 0;     // while inside: its byte behind the opening quote
         std::size_t p = 0;
         // The '!' behind an opening's '<' may stand one byte past the step.
         for (; p + 64 + 1 <= n; p += 64) {
@@ -241,20 +245,30 @@ struct VectorKernels {
                     if (i + 7 < n) maskOpening(s, n, i, openings);
                 }
             }
+            Reg bytes[64 / kWidth];
             uint64_t quotes = 0;
-            for (std::size_t k = 0; k < 64; k += kWidth)
-                quotes |= static_cast<uint64_t>(V::bits(V::eq(V::load(s + p + k), quote))) << k;
+            for (std::size_t k = 0; k < 64; k += kWidth) {
+                bytes[k / kWidth] = V::load(s + p + k);
+                quotes |= static_cast<uint64_t>(V::bits(V::eq(bytes[k / kWidth], quote))) << k;
+            }
             if (!quotes) continue;
+            for (std::size_t k = 0; k < 64; k += kWidth) V::store(kept + k, bytes[k / kWidth]);
             const int64_t base = static_cast<int64_t>(p);
             const uint64_t state = V::prefixXor(quotes) ^ (inside ? ~uint64_t(0) : 0);
             if (inside && pendingFrom < base) maskRange(s, pendingFrom, base);
-            const uint64_t masked = state & ~quotes & (~uint64_t(0) >> __builtin_clzll(quotes));
+            const uint64_t masked = state & ~quotes;
             inside = (state >> 63) != 0;
-            if (inside) pendingFrom = base + 64 - __builtin_clzll(quotes);
+            if (inside) {
+                pendingFrom = base + 64;
+                keptFrom = base + 64 - __builtin_clzll(quotes);
+            }
             if (masked) V::maskBytes(s + p, masked);
         }
         // The last bytes one at a time: their openings first, then quotes.
         for (std::size_t i = p; i + 7 < n; ++i) maskOpening(s, n, i, openings);
+        // Whether the bytes behind the last quote of a step were masked for a
+        // partner that has not come yet.
+        bool early = inside;
         for (std::size_t i = p; i < n; ++i) {
             if (s[i] != '"') continue;
             if (inside)
@@ -262,6 +276,12 @@ struct VectorKernels {
             else
                 pendingFrom = static_cast<int64_t>(i) + 1;
             inside = !inside;
+            early = false;
+        }
+        if (early) {
+            const std::size_t from = static_cast<std::size_t>(keptFrom);
+            const std::size_t stepAt = static_cast<std::size_t>(pendingFrom) - 64;
+            std::memcpy(s + from, kept + (from - stepAt), static_cast<std::size_t>(pendingFrom) - from);
         }
     }
 
