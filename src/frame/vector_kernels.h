@@ -232,7 +232,8 @@ struct VectorKernels {
         int64_t keptFrom = 0;     // while inside: its byte behind the opening quote
         std::size_t p = 0;
         // The '!' behind an opening's '<' may stand one byte past the step.
-        for (; p + 64 + 1 <= n; p += 64) {
+        const std::size_t steps = n > 64 ? n - 64 : 0;
+        for (; p < steps; p += 64) {
             Reg any = V::eq(V::load(s + p + 1), bang);
             for (std::size_t k = kWidth; k < 64; k += kWidth)
                 any = V::either(any, V::eq(V::load(s + p + 1 + k), bang));
@@ -260,7 +261,7 @@ struct VectorKernels {
             inside = (state >> 63) != 0;
             if (inside) {
                 pendingFrom = base + 64;
-                keptFrom = base + 64 - __builtin_clzll(quotes);
+                keptFrom = base + 64 - static_cast<int64_t>(static_cast<unsigned>(__builtin_clzll(quotes)));
             }
             if (masked) V::maskBytes(s + p, masked);
         }
@@ -409,18 +410,19 @@ struct VectorKernels {
             const uint64_t between = ~(closes | opens);
             const uint64_t sum = between + ((opens << 1) & between);
             // The runs crossed lie clear in sum, the "</" reached set; every
-            // other bit of between stays set, no other "</" is.
-            const uint64_t masked = between ^ (sum & ~closes);
+            // other bit of between stays set, no other "</" is: the bits
+            // where sum differs from between, '>' counted in both.
+            const uint64_t masked = ~(opens ^ (sum | closes));
             if (front) {
                 const int64_t from = scan.lastClose + 1 > scan.maskedTo ? scan.lastClose + 1 : scan.maskedTo;
                 if (from < base) maskRange(s, from, base);
             }
-            const int64_t last = base + 63 - __builtin_ctzll(opens);
+            const int64_t last = base + 63 - static_cast<int64_t>(static_cast<unsigned>(__builtin_ctzll(opens)));
             scan.maskedTo = last;
             scan.nextOpen = last + 5;
             if (masked) V::maskBytesReversed(s + p, masked);
         }
-        if (closes) scan.lastClose = base + 63 - __builtin_ctzll(closes);
+        if (closes) scan.lastClose = base + 63 - static_cast<int64_t>(static_cast<unsigned>(__builtin_ctzll(closes)));
         return true;
     }
 
@@ -429,12 +431,15 @@ struct VectorKernels {
         std::size_t p = 0;
         // Steps whose every position lies below n - 4, with the byte behind
         // the step readable for the '/' of a "</" at its last position.
-        for (; p + 64 + 4 < n; p += 64) {
+        const std::size_t steps = n > 64 + 4 ? n - (64 + 4) : 0;
+        for (; p < steps; p += 64) {
             if constexpr (V::kReversesCheaply)
                 if (maskElementTextStepReversed(s, p, scan)) continue;
             maskElementTextStep(s, p, scan);
         }
-        scalar::maskElementTextFrom(s, p, n, scan);
+        // A copy for the call, so that the scan above can live in registers.
+        scalar::ElementTextScan rest = scan;
+        scalar::maskElementTextFrom(s, p, n, rest);
     }
 
     // The searches over whole texts go four registers a step up to the step
