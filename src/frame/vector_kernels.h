@@ -219,16 +219,16 @@ struct VectorKernels {
     // step are masked first (found by their '!', rare), then the step's
     // quotes are paired by the parity of the quotes in front of each byte.
     // The bytes behind a step's last quote, when it opens, are masked at
-    // once, as if its partner will come; the step's bytes are kept until the
-    // next step with a quote, so that where none comes (a last quote without
-    // a partner masks nothing behind it) they go back as they were.
+    // once, as if its partner will come; the step's bytes as they were are
+    // kept, so that where none comes (a last quote without a partner masks
+    // nothing behind it) they go back.
     static void maskCommentsAndQuotes(char *s, std::size_t n) {
         const Reg quote = V::splat('"');
         const Reg bang = V::splat('!');
         Openings openings;
         bool inside = false;      // between quotes at the step's start
         int64_t pendingFrom = 0;  // while inside: the first byte not masked yet
-        char kept[64];            // the last step with a quote, before its quotes were masked
+        char kept[64];            // the last step that ended inside, before its quotes were masked
         int64_t keptFrom = 0;     // while inside: its byte behind the opening quote
         std::size_t p = 0;
         // The '!' behind an opening's '<' may stand one byte past the step.
@@ -253,7 +253,6 @@ struct VectorKernels {
                 quotes |= static_cast<uint64_t>(V::bits(V::eq(bytes[k / kWidth], quote))) << k;
             }
             if (!quotes) continue;
-            for (std::size_t k = 0; k < 64; k += kWidth) V::store(kept + k, bytes[k / kWidth]);
             const int64_t base = static_cast<int64_t>(p);
             const uint64_t state = V::prefixXor(quotes) ^ (inside ? ~uint64_t(0) : 0);
             if (inside && pendingFrom < base) maskRange(s, pendingFrom, base);
@@ -262,6 +261,7 @@ struct VectorKernels {
             if (inside) {
                 pendingFrom = base + 64;
                 keptFrom = base + 64 - static_cast<int64_t>(static_cast<unsigned>(__builtin_clzll(quotes)));
+                for (std::size_t k = 0; k < 64; k += kWidth) V::store(kept + k, bytes[k / kWidth]);
             }
             if (masked) V::maskBytes(s + p, masked);
         }
