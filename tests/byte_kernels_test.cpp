@@ -308,6 +308,89 @@ TEST(ByteKernelsTest, LongElementTextsAtEveryAlignment) {
     }
 }
 
+// Each form's element-text pass on an exact copy of the text (a read or write
+// past it is caught by the sanitizer) masks the bytes the scalar reference
+// masks.
+::testing::AssertionResult elementTextAgrees(const std::string &text) {
+    const std::vector<char> exact(text.begin(), text.end());
+    std::vector<char> want = exact;
+    forms()[0].maskElementText(want.data(), want.size());
+    for (const zqb::KernelForm &form : forms()) {
+        std::vector<char> masked = exact;
+        form.maskElementText(masked.data(), masked.size());
+        for (std::size_t i = 0; i < masked.size(); ++i)
+            if (masked[i] != want[i])
+                return ::testing::AssertionFailure() << form.name << " masks byte " << i << " otherwise";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(ByteKernelsTest, ElementTextAboutTheStepsBounds) {
+    // The reference on its own: the bytes between a '>' and the "</" that
+    // follows it, none when another '>' stands between, none in front of
+    // the first '>', and none for a "</" within the four bytes behind one
+    // taken; the last four bytes of the text are never looked at for a "</".
+    const struct {
+        const char *text;
+        const char *marks;  // '#' for a byte the pass masks
+    } cases[] = {{"<a>xy</a>\n", "<a>##</a>\n"},     {"x</a></b>\n", "x</a></b>\n"},
+                 {">a>b</c>\n", ">a>#</c>\n"},       {">ab</</c>\n", ">##</</c>\n"},
+                 {">a</b</c>d\n", ">#</b</c>d\n"},   {">a</bcd</e>\n", ">######</e>\n"},
+                 {">a\n</b>\n", ">##</b>\n"},        {">ab</", ">ab</"},
+                 {">ab</x>", ">ab</x>"},             {">ab</x>\n", ">##</x>\n"},
+                 {"></a>\n </b>\n", "></a>##</b>\n"}};
+    for (const auto &c : cases) {
+        std::string t = c.text;
+        zqb::scalar::maskElementText(&t[0], t.size());
+        for (char &b : t)
+            if (static_cast<unsigned char>(b) >= 0x80) b = '#';
+        EXPECT_EQ(t, c.marks) << c.text;
+    }
+    // Two markers, each at every position about the ends of the first two
+    // 64-byte steps (and every seventh one elsewhere): a "</" whose text began
+    // steps before, one in the first bytes of a step behind one taken at the
+    // end of the step before, "</" in the same run as another, runs that
+    // begin before any '>' was seen; the texts end inside a step, at one's
+    // end and in the bytes a "</" is not looked for.
+    const char *const markers[] = {">", "</", "</a>", "</</", "<//", "></", "<", "</a</"};
+    std::vector<std::size_t> places;
+    for (std::size_t at = 0; at < 200; at += (at >= 58 && at < 70) || (at >= 122 && at < 134) ? 1 : 7)
+        places.push_back(at);
+    // Bytes other than the markers all count the same here: one filler.
+    for (const char *lead : {"", ">"}) {
+        for (const char *first : markers) {
+            for (const char *second : markers) {
+                for (const std::size_t a : places) {
+                    for (const std::size_t b : places) {
+                        if (b < a) continue;
+                        std::string text(206, 'a');
+                        text.replace(0, std::strlen(lead), lead);
+                        text.replace(a, std::strlen(first), first);
+                        text.replace(b, std::strlen(second), second);
+                        for (const std::size_t length : {text.size(), b + 5})
+                            ASSERT_TRUE(elementTextAgrees(text.substr(0, length)))
+                                << lead << " " << first << " at " << a << ", " << second << " at " << b
+                                << ", length " << length;
+                    }
+                }
+            }
+        }
+    }
+    // Dense markup over many steps: texts built of the pieces that matter,
+    // element texts and runs of blanks of every length among them.
+    std::mt19937 rng(64);
+    const char *const pieces[] = {">",  "</", "<",     "/",  "a",   " ",   "\xE1", "</a>", "<a>",
+                                  "</</", "\n", "><", "/>", "</b", "<a/", ">\n  "};
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        for (unsigned i = rng() % 120; i > 0; --i) {
+            if (rng() % 12 == 0) text.append(rng() % 140, rng() % 2 ? ' ' : 't');
+            text += pieces[rng() % (sizeof pieces / sizeof pieces[0])];
+        }
+        ASSERT_TRUE(elementTextAgrees(text)) << text;
+    }
+}
+
 // The comment pass then the quote pass, as the literal passes do them.
 std::string literalCommentsAndQuotes(const std::string &text) {
     oracle::MaskModel m;
@@ -356,6 +439,47 @@ TEST(ByteKernelsTest, CommentsAndQuotesAboutTheStepsBounds) {
         zqb::scalar::maskCommentsAndQuotes(&scalar[0], scalar.size());
         ASSERT_EQ(scalar, literalCommentsAndQuotes(text)) << text;
         ASSERT_TRUE(formsAgree(text, 0, text.size(), 'a')) << text;
+    }
+}
+
+// A quote that opens near a step's end and finds its partner one or more
+// steps later, or never: the bytes behind a last quote without a partner
+// come out as they went in (plain or with bit 7 set), those between
+// partners masked, across steps without a quote too; with comments before,
+// between and behind.
+TEST(ByteKernelsTest, QuotesOpenAcrossStepsAndLoneLastQuotes) {
+    std::vector<std::string> texts;
+    for (std::size_t at = 0; at < 200; at += (at >= 54 && at < 74) || (at >= 118 && at < 138) ? 1 : 9) {
+        for (const std::size_t partner : {std::size_t(0), std::size_t(1), std::size_t(9), std::size_t(64),
+                                          std::size_t(70), std::size_t(150)}) {
+            for (const std::size_t length : {at + 1, at + 2, at + 66, at + 200}) {
+                std::string text(length, 'a');
+                for (std::size_t i = 0; i < length; ++i)
+                    if (i % 5 == 3) text[i] = '\xE2';  // came in masked
+                if (at >= 20) text.replace(at - 20, 8, "<!--\"-->");
+                text[at] = '"';
+                if (partner && at + partner < length) text[at + partner] = '"';
+                if (at + partner + 30 < length) text.replace(at + partner + 12, 10, "<!--\"x\"-->");
+                texts.push_back(text);
+                // A quote pair in front, so that the lone one is the odd one out.
+                if (at > 10) {
+                    text[at - 6] = '"';
+                    text[at - 3] = '"';
+                    texts.push_back(text);
+                }
+            }
+        }
+    }
+    for (const std::string &text : texts) {
+        const std::string want = literalCommentsAndQuotes(text);
+        std::string scalar = text;
+        zqb::scalar::maskCommentsAndQuotes(&scalar[0], scalar.size());
+        ASSERT_EQ(scalar, want) << text;
+        for (const zqb::KernelForm &form : forms()) {
+            std::vector<char> masked(text.begin(), text.end());
+            form.maskCommentsAndQuotes(masked.data(), masked.size());
+            ASSERT_EQ(std::string(masked.begin(), masked.end()), want) << form.name << ": " << text;
+        }
     }
 }
 

@@ -60,6 +60,27 @@ struct Avx2 {
     }
     static Reg greater(Reg a, Reg b) { return _mm256_cmpgt_epi8(a, b); }
     static Reg plus(Reg a, Reg b) { return _mm256_add_epi8(a, b); }
+    static constexpr bool kReversesCheaply = true;
+    static Reg reverseEights(Reg v) {
+        return _mm256_shuffle_epi8(v, _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8,  //
+                                                        7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8));
+    }
+    // Sets bit 7 of byte i of the 64 bytes at `at` where bit 63 - i of bits
+    // is set: as maskBytes, with the word's bytes and their bits taken from
+    // the top.
+    static void maskBytesReversed(char *at, uint64_t bits) {
+        const __m256i word = _mm256_set1_epi64x(static_cast<long long>(bits));
+        const __m256i select = _mm256_set1_epi64x(static_cast<long long>(0x0102040810204080ULL));
+        const __m256i high = _mm256_set1_epi8(static_cast<char>(-128));
+        const __m256i front = _mm256_setr_epi8(7, 7, 7, 7, 7, 7, 7, 7, 6, 6, 6, 6, 6, 6, 6, 6,  //
+                                               5, 5, 5, 5, 5, 5, 5, 5, 4, 4, 4, 4, 4, 4, 4, 4);
+        const __m256i back = _mm256_setr_epi8(3, 3, 3, 3, 3, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2,  //
+                                              1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0);
+        const __m256i lower = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(word, front), select), select);
+        const __m256i upper = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(word, back), select), select);
+        store(at, _mm256_or_si256(load(at), _mm256_and_si256(lower, high)));
+        store(at + 32, _mm256_or_si256(load(at + 32), _mm256_and_si256(upper, high)));
+    }
 };
 
 }  // namespace

@@ -48,6 +48,9 @@ struct Sse2 {
     }
     static Reg greater(Reg a, Reg b) { return _mm_cmpgt_epi8(a, b); }
     static Reg plus(Reg a, Reg b) { return _mm_add_epi8(a, b); }
+    // Without a byte shuffle a reversal costs several instructions a
+    // register: the kernels that would use one take their other way.
+    static constexpr bool kReversesCheaply = false;
 };
 
 }  // namespace

@@ -24,8 +24,12 @@ namespace ZQB_VECTOR_ISA {
 // bits(Reg) (bit i from byte i's top bit), byteMask(unsigned) (byte i all
 // ones where bit i is set), greater(Reg, Reg) (byte by byte, signed),
 // maskBytes(char *, uint64_t) (bit 7 set in byte i of 64 where bit i is set),
-// prefixXor(uint64_t) (bit i the parity of bits 0 to i) and plus(Reg, Reg)
-// (byte by byte, wrapping).
+// prefixXor(uint64_t) (bit i the parity of bits 0 to i), plus(Reg, Reg)
+// (byte by byte, wrapping), kReversesCheaply (whether reverseEights costs
+// about as little as a compare), reverseEights(Reg) (the bytes of each group
+// of 8 in reverse order) and
+// maskBytesReversed(char *, uint64_t) (bit 7 set in byte i of 64 where bit
+// 63 - i is set).
 template <class V>
 struct VectorKernels {
     using Reg = typename V::Reg;
@@ -214,17 +218,22 @@ struct VectorKernels {
     // 64 bytes a step. The openings whose '<' stands in the
     // step are masked first (found by their '!', rare), then the step's
     // quotes are paired by the parity of the quotes in front of each byte.
-    // The bytes behind a step's last quote, when it opens, wait for their
-    // partner: a last quote without one masks nothing behind it.
+    // The bytes behind a step's last quote, when it opens, are masked at
+    // once, as if its partner will come; the step's bytes as they were are
+    // kept, so that where none comes (a last quote without a partner masks
+    // nothing behind it) they go back.
     static void maskCommentsAndQuotes(char *s, std::size_t n) {
         const Reg quote = V::splat('"');
         const Reg bang = V::splat('!');
         Openings openings;
         bool inside = false;      // between quotes at the step's start
-        int64_t pendingFrom = 0;  // while inside: the byte behind the opening quote
+        int64_t pendingFrom = 0;  // while inside: the first byte not masked yet
+        char kept[64];            // the last step that ended inside, before its quotes were masked
+        int64_t keptFrom = 0;     // while inside: its byte behind the opening quote
         std::size_t p = 0;
         // The '!' behind an opening's '<' may stand one byte past the step.
-        for (; p + 64 + 1 <= n; p += 64) {
+        const std::size_t steps = n > 64 ? n - 64 : 0;
+        for (; p < steps; p += 64) {
             Reg any = V::eq(V::load(s + p + 1), bang);
             for (std::size_t k = kWidth; k < 64; k += kWidth)
                 any = V::either(any, V::eq(V::load(s + p + 1 + k), bang));
@@ -237,20 +246,30 @@ struct VectorKernels {
                     if (i + 7 < n) maskOpening(s, n, i, openings);
                 }
             }
+            Reg bytes[64 / kWidth];
             uint64_t quotes = 0;
-            for (std::size_t k = 0; k < 64; k += kWidth)
-                quotes |= static_cast<uint64_t>(V::bits(V::eq(V::load(s + p + k), quote))) << k;
+            for (std::size_t k = 0; k < 64; k += kWidth) {
+                bytes[k / kWidth] = V::load(s + p + k);
+                quotes |= static_cast<uint64_t>(V::bits(V::eq(bytes[k / kWidth], quote))) << k;
+            }
             if (!quotes) continue;
             const int64_t base = static_cast<int64_t>(p);
             const uint64_t state = V::prefixXor(quotes) ^ (inside ? ~uint64_t(0) : 0);
             if (inside && pendingFrom < base) maskRange(s, pendingFrom, base);
-            const uint64_t masked = state & ~quotes & (~uint64_t(0) >> __builtin_clzll(quotes));
+            const uint64_t masked = state & ~quotes;
             inside = (state >> 63) != 0;
-            if (inside) pendingFrom = base + 64 - __builtin_clzll(quotes);
+            if (inside) {
+                pendingFrom = base + 64;
+                keptFrom = base + 64 - static_cast<int64_t>(static_cast<unsigned>(__builtin_clzll(quotes)));
+                for (std::size_t k = 0; k < 64; k += kWidth) V::store(kept + k, bytes[k / kWidth]);
+            }
             if (masked) V::maskBytes(s + p, masked);
         }
         // The last bytes one at a time: their openings first, then quotes.
         for (std::size_t i = p; i + 7 < n; ++i) maskOpening(s, n, i, openings);
+        // Whether the bytes behind the last quote of a step were masked for a
+        // partner that has not come yet.
+        bool early = inside;
         for (std::size_t i = p; i < n; ++i) {
             if (s[i] != '"') continue;
             if (inside)
@@ -258,6 +277,12 @@ struct VectorKernels {
             else
                 pendingFrom = static_cast<int64_t>(i) + 1;
             inside = !inside;
+            early = false;
+        }
+        if (early) {
+            const std::size_t from = static_cast<std::size_t>(keptFrom);
+            const std::size_t stepAt = static_cast<std::size_t>(pendingFrom) - 64;
+            std::memcpy(s + from, kept + (from - stepAt), static_cast<std::size_t>(pendingFrom) - from);
         }
     }
 
@@ -291,65 +316,130 @@ struct VectorKernels {
         }
     }
 
-    // 64 bytes a step: the '>' and "</" of the step as bits. Each "</" taken
-    // masks the bytes between the last '>' in front of it and itself: in the
-    // step, the bits below it and above the step's last '>' below it; a text
-    // that began in an earlier step has its front masked at once. The "</"
-    // are taken left to right, none within 4 bytes behind one taken: only
-    // where two stand that close (rare) are they taken one by one.
-    static void maskElementText(char *s, std::size_t n) {
+    // One step of 64 bytes at p: the '>' and "</" of the step as bits. Each
+    // "</" taken masks the bytes between the last '>' in front of it and
+    // itself: in the step, the bits below it and above the step's last '>'
+    // below it; a text that began in an earlier step has its front masked at
+    // once. The "</" are taken left to right, none within 4 bytes behind one
+    // taken: only where two stand that close (rare) are they taken one by one.
+    static void maskElementTextStep(char *s, std::size_t p, scalar::ElementTextScan &scan) {
         const Reg close = V::splat('>');
         const Reg open = V::splat('<');
         const Reg slash = V::splat('/');
+        uint64_t closes = 0, opens = 0;
+        for (std::size_t k = 0; k < 64; k += kWidth) {
+            const Reg v = V::load(s + p + k);
+            closes |= static_cast<uint64_t>(V::bits(V::eq(v, close))) << k;
+            opens |= static_cast<uint64_t>(V::bits(V::both(V::eq(v, open), V::eq(V::load(s + p + k + 1), slash))))
+                     << k;
+        }
+        const int64_t base = static_cast<int64_t>(p);
+        if (opens) {
+            // A "</" taken at the end of the step before hides the first
+            // bytes of this one (at most 4).
+            if (scan.nextOpen > base) opens &= ~((uint64_t(1) << (scan.nextOpen - base)) - 1);
+            if ((opens & (opens - 1)) && (opens & ((opens << 2) | (opens << 3) | (opens << 4)))) {
+                uint64_t taken = 0;
+                for (uint64_t rest = opens; rest;) {
+                    const uint64_t first = rest & (0 - rest);
+                    taken |= first;
+                    rest &= ~(first * 0x1F);
+                }
+                opens = taken;
+            }
+        }
+        if (opens) {
+            uint64_t masked = 0;
+            for (uint64_t rest = opens; rest; rest &= rest - 1) {
+                const uint64_t below = (rest & (0 - rest)) - 1;
+                const uint64_t closesBelow = closes & below;
+                if (closesBelow) {
+                    masked |= below ^ (~uint64_t(0) >> __builtin_clzll(closesBelow));
+                } else if (scan.lastClose >= 0) {
+                    masked |= below;
+                    const int64_t from = scan.lastClose + 1 > scan.maskedTo ? scan.lastClose + 1 : scan.maskedTo;
+                    if (from < base) maskRange(s, from, base);
+                    scan.maskedTo = base;
+                }
+            }
+            const int64_t last = base + 63 - __builtin_clzll(opens);
+            scan.maskedTo = last;
+            scan.nextOpen = last + 5;
+            if (masked) V::maskBytes(s + p, masked);
+        }
+        if (closes) scan.lastClose = base + 63 - __builtin_clzll(closes);
+    }
+
+    // The same step with the bits in reverse order (bit k for byte 63 - k),
+    // where the register type reverses its bytes cheaply: then a carry runs
+    // from each "</" down the text to the '>' or "</" in front of it, so the
+    // step's texts are found by one addition, not one "</" at a time. False,
+    // with nothing done, for the steps the loop takes: two "</" within 4
+    // bytes, or a first "</" with no '>' seen yet.
+    static bool maskElementTextStepReversed(char *s, std::size_t p, scalar::ElementTextScan &scan) {
+        const Reg close = V::splat('>');
+        const Reg open = V::splat('<');
+        const Reg slash = V::splat('/');
+        // The bytes of each group of 8 reversed, then the groups by
+        // reversing the word's bytes.
+        uint64_t closes = 0, opens = 0;
+        for (std::size_t k = 0; k < 64; k += kWidth) {
+            const Reg v = V::load(s + p + k);
+            closes |= static_cast<uint64_t>(V::bits(V::reverseEights(V::eq(v, close)))) << k;
+            const Reg opening = V::both(V::eq(v, open), V::eq(V::load(s + p + k + 1), slash));
+            opens |= static_cast<uint64_t>(V::bits(V::reverseEights(opening))) << k;
+        }
+        closes = __builtin_bswap64(closes);
+        opens = __builtin_bswap64(opens);
+        const int64_t base = static_cast<int64_t>(p);
+        // A "</" taken at the end of the step before hides the first bytes
+        // of this one (at most 4): the top bits here.
+        if (scan.nextOpen > base) opens &= ~uint64_t(0) >> (scan.nextOpen - base);
+        if (opens) {
+            // Two "</" 2 to 4 bytes apart, in either order, share a bit of
+            // opens and of its copies shifted by 2, 3 and 4: a carry of the
+            // product can only come from such a pair.
+            if (opens & (opens * 28)) return false;
+            // The step's first marker is a "</" when its bit is the highest.
+            const bool front = opens > closes;
+            if (front && scan.lastClose < 0) return false;
+            // The bytes between markers, and a carry from the byte in front
+            // of each "</" (bit above it) up to the marker in front of that:
+            // the runs it crossed are the texts. A "</" it reaches stands in
+            // the text of the one behind it and is masked too.
+            const uint64_t between = ~(closes | opens);
+            const uint64_t sum = between + ((opens << 1) & between);
+            // The runs crossed lie clear in sum, the "</" reached set; every
+            // other bit of between stays set, no other "</" is: the bits
+            // where sum differs from between, '>' counted in both.
+            const uint64_t masked = ~(opens ^ (sum | closes));
+            if (front) {
+                const int64_t from = scan.lastClose + 1 > scan.maskedTo ? scan.lastClose + 1 : scan.maskedTo;
+                if (from < base) maskRange(s, from, base);
+            }
+            const int64_t last = base + 63 - static_cast<int64_t>(static_cast<unsigned>(__builtin_ctzll(opens)));
+            scan.maskedTo = last;
+            scan.nextOpen = last + 5;
+            if (masked) V::maskBytesReversed(s + p, masked);
+        }
+        if (closes) scan.lastClose = base + 63 - static_cast<int64_t>(static_cast<unsigned>(__builtin_ctzll(closes)));
+        return true;
+    }
+
+    static void maskElementText(char *s, std::size_t n) {
         scalar::ElementTextScan scan;
         std::size_t p = 0;
         // Steps whose every position lies below n - 4, with the byte behind
         // the step readable for the '/' of a "</" at its last position.
-        for (; p + 64 + 4 < n; p += 64) {
-            uint64_t closes = 0, opens = 0;
-            for (std::size_t k = 0; k < 64; k += kWidth) {
-                const Reg v = V::load(s + p + k);
-                closes |= static_cast<uint64_t>(V::bits(V::eq(v, close))) << k;
-                opens |= static_cast<uint64_t>(V::bits(V::both(V::eq(v, open), V::eq(V::load(s + p + k + 1), slash))))
-                         << k;
-            }
-            const int64_t base = static_cast<int64_t>(p);
-            if (opens) {
-                // A "</" taken at the end of the step before hides the first
-                // bytes of this one (at most 4).
-                if (scan.nextOpen > base) opens &= ~((uint64_t(1) << (scan.nextOpen - base)) - 1);
-                if ((opens & (opens - 1)) && (opens & ((opens << 2) | (opens << 3) | (opens << 4)))) {
-                    uint64_t taken = 0;
-                    for (uint64_t rest = opens; rest;) {
-                        const uint64_t first = rest & (0 - rest);
-                        taken |= first;
-                        rest &= ~(first * 0x1F);
-                    }
-                    opens = taken;
-                }
-            }
-            if (opens) {
-                uint64_t masked = 0;
-                for (uint64_t rest = opens; rest; rest &= rest - 1) {
-                    const uint64_t below = (rest & (0 - rest)) - 1;
-                    const uint64_t closesBelow = closes & below;
-                    if (closesBelow) {
-                        masked |= below ^ (~uint64_t(0) >> __builtin_clzll(closesBelow));
-                    } else if (scan.lastClose >= 0) {
-                        masked |= below;
-                        const int64_t from = scan.lastClose + 1 > scan.maskedTo ? scan.lastClose + 1 : scan.maskedTo;
-                        if (from < base) maskRange(s, from, base);
-                        scan.maskedTo = base;
-                    }
-                }
-                const int64_t last = base + 63 - __builtin_clzll(opens);
-                scan.maskedTo = last;
-                scan.nextOpen = last + 5;
-                if (masked) V::maskBytes(s + p, masked);
-            }
-            if (closes) scan.lastClose = base + 63 - __builtin_clzll(closes);
+        const std::size_t steps = n > 64 + 4 ? n - (64 + 4) : 0;
+        for (; p < steps; p += 64) {
+            if constexpr (V::kReversesCheaply)
+                if (maskElementTextStepReversed(s, p, scan)) continue;
+            maskElementTextStep(s, p, scan);
         }
-        scalar::maskElementTextFrom(s, p, n, scan);
+        // A copy for the call, so that the scan above can live in registers.
+        scalar::ElementTextScan rest = scan;
+        scalar::maskElementTextFrom(s, p, n, rest);
     }
 
     // The searches over whole texts go four registers a step up to the step
