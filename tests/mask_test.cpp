@@ -325,6 +325,19 @@ std::vector<std::string> boundTexts() {
     // four bytes.
     for (std::size_t k = 4088; k <= 4100; ++k)
         texts.push_back("<r><a/>" + std::string(k, 'x') + "<b/><c" + std::string(k, ' ') + "/>y<d/>");
+    // A '<' about 255 bytes behind the '>' of the rewrite before it, a name
+    // about 16384 bytes in front of its "/>": the walk in place keeps nearer
+    // ones in the bytes of the tags themselves.
+    for (std::size_t k = 250; k <= 260; ++k)
+        texts.push_back("<r><a/>" + std::string(k, 'x') + "<b/>" + std::string(k % 3, 'y') + "<c d/>");
+    for (std::size_t k = 16378; k <= 16388; ++k)
+        texts.push_back("<r><a/>x<c" + std::string(k, ' ') + "/>" + std::string(k - 16128, 'y') + "<d/>");
+    // Rewrites in place, some kept apart from the text, then a name that
+    // would come from an end tag inserted in front of it: the walk gives up
+    // and leaves the text as it found it.
+    texts.push_back("<r>" + repeated("<a/>", 300) + "<b/>c/><d/>");
+    texts.push_back("<r><a/>" + std::string(300, 'x') + "<b" + std::string(16390, ' ') + "/>c/><d/>");
+    texts.push_back("<r><a/>" + std::string(300, 'x') + "<b/>" + std::string(5000, 'x') + "<e/>f/>");
     for (std::size_t run = 0; run <= 70; ++run) {
         std::string text = "<r>";
         for (std::size_t name = 1; name <= 20; ++name)
@@ -346,10 +359,15 @@ TEST_F(MaskTest, RewritesAboutTheWalksBoundsMatchTheStepByStepPasses) {
         model.text = text;
         for (char c : text) model.high.push_back(static_cast<unsigned char>(c) >= 0x80);
         ASSERT_TRUE(oracle::maskText(model, 1 << 26));
-        for (const bool room : {false, true}) {
+        // No room, a byte less than the rewrite needs (it starts in place and
+        // gives up), just the room it needs, and more.
+        const std::size_t grown = model.text.size();
+        for (const std::size_t capacity : {std::size_t(0), grown - 1, grown, 2 * grown}) {
+            const bool room = capacity >= grown;
+            SCOPED_TRACE(capacity);
             zqb::clearState(zqb::flatDocument());
             zqb::Document &s = zqb::flatDocument();
-            s.docText.assign(zqb::TextBlock(text, room ? 2 * text.size() : 0));
+            s.docText.assign(zqb::TextBlock(text, capacity));
             std::vector<int32_t> incoming;
             for (std::size_t k = 0; k < text.size(); ++k)
                 if (static_cast<unsigned char>(text[k]) >= 0x80) incoming.push_back(static_cast<int32_t>(k));
