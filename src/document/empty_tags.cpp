@@ -68,84 +68,76 @@ std::size_t nextEmptyTagEnd(std::string_view text, std::size_t from, std::size_t
 
 std::size_t bytesBehind(const Document &d) { return d.mode.expandEmptyTags ? 1 : 0; }
 
-// The rewrites the forward walk found, in blocks that never move, so that
-// keeping them costs no copy and no more room than they take.
-template <class Entry>
-class BlockLog {
+// The rewrites the forward walk in place found, kept in the bytes of their
+// own tags until the backward walk reads them, so that keeping them takes
+// no room of its own: the "/>" of each holds its distance from the name's
+// start (14 bits, bit 7 set in both bytes, so that the walk reads neither as
+// a '<' or a '/'), the '<' of each but the first its distance behind the '>'
+// of the one before (a byte; the walk does not look behind that '>' again).
+// A distance too long for its bytes goes to a list of its own, in order. The
+// bytes get their '<', '/' and '>' back as the backward walk reads them, or
+// all at once where the walk gives up.
+class RewritesInText {
 public:
-    void push(const Entry &e) {
-        if (last_ == kBlock) {
-            std::unique_ptr<Entry[]> block(new Entry[kBlock]);
-            blocks_.push_back(std::move(block));
-            current_ = blocks_.back().get();
-            last_ = 0;
-        }
-        current_[last_++] = e;
-    }
-    std::size_t size() const { return blocks_.empty() ? 0 : (blocks_.size() - 1) * kBlock + last_; }
+    explicit RewritesInText(char *text) : text_(text) {}
 
-    // Calls visit(entry) for every entry, the last first.
-    template <class Visit>
-    void forEachBackward(Visit visit) const {
-        for (std::size_t b = blocks_.size(); b-- > 0;) {
-            const Entry *block = blocks_[b].get();
-            for (std::size_t i = b + 1 == blocks_.size() ? last_ : kBlock; i-- > 0;) visit(block[i]);
+    // The rewrite of the "/>" at q whose name starts at start; throws
+    // std::bad_alloc with nothing kept of it.
+    void push(int32_t q, int32_t start) {
+        const uint32_t back = static_cast<uint32_t>(q - start);  // from 1 on
+        const uint32_t gap = count_ ? static_cast<uint32_t>(start - 1 - (lastQ_ + 2)) : 0;
+        const bool farGap = count_ && gap >= kFarGap, farBack = back >= kNearBack;
+        if (farGap || farBack) {
+            far_.reserve(far_.size() + 2);
+            if (farGap) far_.push_back(gap);
+            if (farBack) far_.push_back(back);
         }
-    }
-
-private:
-    static constexpr std::size_t kBlock = 4096;
-    std::vector<std::unique_ptr<Entry[]>> blocks_;
-    Entry *current_ = nullptr;  // the last block
-    std::size_t last_ = kBlock;  // entries in the last block; none to begin with, so the first push makes one
-};
-
-// The rewrites the forward walk found, each as its "/>"'s position q and its
-// name's start and length, for the backward walk. A rewrite takes four bytes
-// (about what it adds to the text) when its q lies less than 4096 bytes
-// behind the one before and its name starts less than 4096 bytes in front
-// of q: the distance to the q before, the name's distance and its length.
-// Otherwise the distance to the q before reads 0 and a second log holds
-// both distances.
-class FoundTags {
-public:
-    void push(int32_t q, int32_t start, int32_t size) {
-        const uint32_t step = static_cast<uint32_t>(q - lastQ_);  // never 0: q grows, from 2 on
-        const uint32_t back = static_cast<uint32_t>(q - start);
-        if (step < kNear && back < kNear) {
-            near_.push(step << 20 | back << 8 | static_cast<uint32_t>(size));
-        } else {
-            near_.push(static_cast<uint32_t>(size));
-            far_.push_back({step, back});
-        }
+        if (count_) text_[start - 1] = static_cast<char>(farGap ? kFarGap : gap);
+        const uint32_t near = farBack ? 0 : back;
+        text_[q] = static_cast<char>(0x80 | (near & 0x7F));
+        text_[q + 1] = static_cast<char>(0x80 | near >> 7);
         lastQ_ = q;
+        ++count_;
     }
-    std::size_t size() const { return near_.size(); }
+    std::size_t size() const { return count_; }
 
-    // Calls visit(q, start, size) for every rewrite, the last first.
+    // Calls visit(q, start) for every rewrite, the last first, once its
+    // bytes hold their '<', '/' and '>' again; the record is used up.
     template <class Visit>
-    void forEachBackward(Visit visit) const {
+    void takeBackward(Visit visit) {
         int32_t q = lastQ_;
-        std::size_t far = far_.size();
-        near_.forEachBackward([&](uint32_t entry) {
-            uint32_t step = entry >> 20, back = entry >> 8 & (kNear - 1);
-            if (step == 0) {
-                const Far &f = far_[--far];
-                step = f.step;
-                back = f.back;
+        const std::size_t count = count_;
+        count_ = 0;
+        for (std::size_t k = count; k > 0; --k) {
+            const uint32_t near = (static_cast<unsigned char>(text_[q]) & 0x7F) |
+                                  (static_cast<unsigned char>(text_[q + 1]) & 0x7F) << 7;
+            const int32_t start = q - static_cast<int32_t>(near ? near : takeFar());
+            text_[q] = '/';
+            text_[q + 1] = '>';
+            int32_t before = 0;
+            if (k > 1) {
+                const uint32_t gap = static_cast<unsigned char>(text_[start - 1]);
+                text_[start - 1] = '<';
+                before = start - 1 - static_cast<int32_t>(gap == kFarGap ? takeFar() : gap) - 2;
             }
-            visit(q, q - static_cast<int32_t>(back), static_cast<int32_t>(entry & 0xFF));
-            q -= static_cast<int32_t>(step);
-        });
+            visit(q, start);
+            q = before;
+        }
     }
 
 private:
-    static constexpr uint32_t kNear = 4096;
-    struct Far {
-        uint32_t step, back;
-    };
-    BlockLog<uint32_t> near_;
-    std::vector<Far> far_;
+    static constexpr uint32_t kNearBack = 1u << 14;
+    static constexpr uint32_t kFarGap = 255;
+
+    uint32_t takeFar() {
+        const uint32_t v = far_.back();
+        far_.pop_back();
+        return v;
+    }
+
+    char *const text_;
+    std::vector<uint32_t> far_;
+    std::size_t count_ = 0;
     int32_t lastQ_ = 0;
 };
 
@@ -378,8 +370,8 @@ public:
     // becomes the record of the rewritten text; with keepTags, tags receives
     // the offsets of each rewritten tag's '<' (0 when none) and '>',
     // ascending.
-    void rewriteBackward(char *block, int64_t growth, const FoundTags &rewrites,
-                         std::vector<int32_t> &high, bool keepTags, std::vector<int32_t> &tags) const {
+    void rewriteBackward(char *block, int64_t growth, RewritesInText &rewrites, std::vector<int32_t> &high,
+                         bool keepTags, std::vector<int32_t> &tags) const {
         // Filled from the back: the last rewrite's offsets come first.
         if (keepTags) tags.resize(2 * rewrites.size());
         std::size_t tagsLeft = tags.size();
@@ -387,7 +379,11 @@ public:
         out.reserve(high.empty() ? 0 : high.size() + high.size() / 4);
         std::size_t h = high.size();  // high[h..] are placed
         int32_t srcEnd = static_cast<int32_t>(in_.size());
-        rewrites.forEachBackward([&](int32_t q, int32_t start, int32_t size) {
+        // The block as far as it holds bytes, for the name's end, which the
+        // backward walk finds again where the forward walk found it.
+        const std::string_view readable(block, in_.size() + static_cast<std::size_t>(growth));
+        rewrites.takeBackward([&](int32_t q, int32_t start) {
+            const int32_t size = static_cast<int32_t>(firstBlank(readable, start, q)) - start;
             moveBytes(block + q + 2 + growth, block + q + 2, static_cast<std::size_t>(srcEnd - q - 2));
             for (; h > 0 && high[h - 1] >= q + 2; --h) out.push_back(static_cast<int32_t>(high[h - 1] + growth));
             growth -= size + 2;
@@ -460,35 +456,44 @@ void keepEmptyTags(Document &s, std::vector<int32_t> tags) {
 // The rewrite in place; false, with nothing changed, when it cannot be done so.
 bool expandInPlace(Document &s) {
     DocText &docText = s.docText;
-    const std::string_view text(docText.flat(), docText.size());
+    char *const flat = docText.flat();
+    const std::string_view text(flat, docText.size());
     InPlaceExpansion expansion(text, bytesBehind(s));
     LevelEntry table[kLevelCount];
     std::copy(std::begin(s.levelTable), std::end(s.levelTable), table);
     const bool shiftTable = !tableIsZero(s);
     int64_t growth = 0;
-    // Kept so the backward walk need not search for them again.
-    FoundTags rewrites;
-    const bool possible = expansion.forEachRewrite([&](int32_t q, int32_t start, int32_t end) {
-        rewrites.push(q, start, end - start);
-        const int32_t size = end - start;
-        if (shiftTable)
-            shiftLevels(s, static_cast<int32_t>(start + growth), static_cast<int32_t>(q + growth), size + 2);
-        growth += size + 2;
-    });
-    char *block = possible && int64_t(text.size()) + growth <= std::numeric_limits<int32_t>::max()
-                      ? docText.flatWithRoom(static_cast<std::size_t>(growth))
-                      : nullptr;
-    if (!block) {
-        std::copy(table, table + kLevelCount, s.levelTable);
-        return false;
+    // Kept so the backward walk need not search for them again; until then
+    // the text holds them, so whatever stops the rewrite puts it back.
+    RewritesInText rewrites(flat);
+    try {
+        const bool possible = expansion.forEachRewrite([&](int32_t q, int32_t start, int32_t end) {
+            rewrites.push(q, start);
+            const int32_t size = end - start;
+            if (shiftTable)
+                shiftLevels(s, static_cast<int32_t>(start + growth), static_cast<int32_t>(q + growth), size + 2);
+            growth += size + 2;
+        });
+        char *block = possible && int64_t(text.size()) + growth <= std::numeric_limits<int32_t>::max()
+                          ? docText.flatWithRoom(static_cast<std::size_t>(growth))
+                          : nullptr;
+        if (!block) {
+            rewrites.takeBackward([](int32_t, int32_t) {});
+            std::copy(table, table + kLevelCount, s.levelTable);
+            return false;
+        }
+        std::vector<int32_t> high = s.highBytes.offsets();
+        std::vector<int32_t> tags;
+        expansion.rewriteBackward(block, growth, rewrites, high, !s.mode.expandEmptyTags, tags);
+        const std::size_t length = text.size() + static_cast<std::size_t>(growth);
+        docText.setFlatLength(length);
+        s.highBytes.install(std::move(high), static_cast<int32_t>(length));
+        keepEmptyTags(s, std::move(tags));
+    } catch (...) {
+        // Out of memory before the backward walk began: the text as it was.
+        rewrites.takeBackward([](int32_t, int32_t) {});
+        throw;
     }
-    std::vector<int32_t> high = s.highBytes.offsets();
-    std::vector<int32_t> tags;
-    expansion.rewriteBackward(block, growth, rewrites, high, !s.mode.expandEmptyTags, tags);
-    const std::size_t length = text.size() + static_cast<std::size_t>(growth);
-    docText.setFlatLength(length);
-    s.highBytes.install(std::move(high), static_cast<int32_t>(length));
-    keepEmptyTags(s, std::move(tags));
     dropMatchesFrom(s, 0);
     return true;
 }
