@@ -38,7 +38,7 @@ bool blankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 // limit: eight bytes at a time where the text has them. In a word, the
 // lowest byte flagged by the borrow trick is exact (bytes of 0x80 and above
 // are never flagged); higher ones may be false.
-int64_t firstBlank(std::string_view text, int64_t from, int64_t limit) {
+inline int64_t firstBlank(std::string_view text, int64_t from, int64_t limit) {
     const int64_t n = static_cast<int64_t>(text.size());
 #if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     for (; from + 8 <= n && from < limit; from += 8) {
@@ -55,6 +55,20 @@ int64_t firstBlank(std::string_view text, int64_t from, int64_t limit) {
     for (; from < limit; ++from)
         if (blankOrControl(text[static_cast<std::size_t>(from)])) return from;
     return limit;
+}
+
+// The bytes of 0x20 or less among text[at, at + 8) flagged as the borrow
+// trick flags them (the lowest flagged exact), or 0 where the text of n
+// bytes holds no eight from at.
+inline uint64_t eightBlanks(const char *text, std::size_t n, int64_t at) {
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (static_cast<std::size_t>(at) + 8 > n) return 0;
+    uint64_t word;
+    std::memcpy(&word, text + at, sizeof word);
+    return (word - 0x2121212121212121ull) & ~word & 0x8080808080808080ull;
+#else
+    return 0;
+#endif
 }
 
 // The next position at or after from that holds the '/' of a "/>" with at
@@ -81,23 +95,24 @@ class RewritesInText {
 public:
     explicit RewritesInText(char *text) : text_(text) {}
 
-    // The rewrite of the "/>" at q whose name starts at start; throws
-    // std::bad_alloc with nothing kept of it.
-    void push(int32_t q, int32_t start) {
+    // The rewrite of the "/>" at q whose name starts at start, the one
+    // before it at previous (-1 for none); throws std::bad_alloc with
+    // nothing kept of it. The walk counts them and gives their number and
+    // the last one to finish.
+    void push(int32_t q, int32_t start, int32_t previous) {
         const uint32_t back = static_cast<uint32_t>(q - start);  // from 1 on
-        const uint32_t gap = count_ ? static_cast<uint32_t>(start - 1 - (lastQ_ + 2)) : 0;
-        const bool farGap = count_ && gap >= kFarGap, farBack = back >= kNearBack;
-        if (farGap || farBack) {
-            far_.reserve(far_.size() + 2);
-            if (farGap) far_.push_back(gap);
-            if (farBack) far_.push_back(back);
-        }
-        if (count_) text_[start - 1] = static_cast<char>(farGap ? kFarGap : gap);
-        const uint32_t near = farBack ? 0 : back;
-        text_[q] = static_cast<char>(0x80 | (near & 0x7F));
-        text_[q + 1] = static_cast<char>(0x80 | near >> 7);
-        lastQ_ = q;
-        ++count_;
+        const uint32_t gap = static_cast<uint32_t>(start - 3 - previous);
+        const bool farGap = previous >= 0 && gap >= kFarGap;
+        if (farGap || back >= kNearBack) keepFar(farGap, gap, back);
+        char *const text = text_;
+        if (previous >= 0) text[start - 1] = static_cast<char>(farGap ? kFarGap : gap);
+        const uint32_t near = back < kNearBack ? back : 0;
+        const uint16_t bytes = static_cast<uint16_t>(0x8080 | (near & 0x7F) | (near & 0x3F80) << 1);
+        std::memcpy(text + q, &bytes, sizeof bytes);  // both bytes with bit 7 set, in either order
+    }
+    void finish(std::size_t count, int32_t last) {
+        count_ = count;
+        lastQ_ = last;
     }
     std::size_t size() const { return count_; }
 
@@ -105,20 +120,21 @@ public:
     // bytes hold their '<', '/' and '>' again; the record is used up.
     template <class Visit>
     void takeBackward(Visit visit) {
+        char *const text = text_;
         int32_t q = lastQ_;
         const std::size_t count = count_;
         count_ = 0;
         for (std::size_t k = count; k > 0; --k) {
-            const uint32_t near = (static_cast<unsigned char>(text_[q]) & 0x7F) |
-                                  (static_cast<unsigned char>(text_[q + 1]) & 0x7F) << 7;
+            uint16_t bytes;
+            std::memcpy(&bytes, text + q, sizeof bytes);
+            const uint32_t near = (bytes & 0x7F) | (bytes >> 1 & 0x3F80);
             const int32_t start = q - static_cast<int32_t>(near ? near : takeFar());
-            text_[q] = '/';
-            text_[q + 1] = '>';
+            std::memcpy(text + q, "/>", 2);
             int32_t before = 0;
             if (k > 1) {
-                const uint32_t gap = static_cast<unsigned char>(text_[start - 1]);
-                text_[start - 1] = '<';
-                before = start - 1 - static_cast<int32_t>(gap == kFarGap ? takeFar() : gap) - 2;
+                const uint32_t gap = static_cast<unsigned char>(text[start - 1]);
+                text[start - 1] = '<';
+                before = start - 3 - static_cast<int32_t>(gap == kFarGap ? takeFar() : gap);
             }
             visit(q, start);
             q = before;
@@ -129,6 +145,11 @@ private:
     static constexpr uint32_t kNearBack = 1u << 14;
     static constexpr uint32_t kFarGap = 255;
 
+    void keepFar(bool farGap, uint32_t gap, uint32_t back) {
+        far_.reserve(far_.size() + 2);
+        if (farGap) far_.push_back(gap);
+        if (back >= kNearBack) far_.push_back(back);
+    }
     uint32_t takeFar() {
         const uint32_t v = far_.back();
         far_.pop_back();
@@ -299,12 +320,13 @@ class InPlaceExpansion {
 public:
     InPlaceExpansion(std::string_view text, std::size_t behind) : in_(text), behind_(behind) {}
 
-    // The forward walk: calls rewrite(q, start, end) for each "/>" at q whose
-    // name [start, end) is rewritten, in order; false at a name that would
+    // The forward walk: calls rewrite(q, start, end, previous) for each "/>"
+    // at q whose name [start, end) is rewritten, in order (previous the q of
+    // the one before, -1 for none); false at a name that would
     // come from an inserted end tag. The "/>" and '<' come from the vector
     // kernel's bits a chunk at a time; the nearest '<' is sought back to the
-    // last "/>" only, and a name's end no further than its longest, so every
-    // byte is looked at a bounded number of times.
+    // last "/>" only, and a name's end no further than its longest, so the
+    // walk takes time linear in the text.
     template <class Visit>
     bool forEachRewrite(Visit rewrite) {
         const std::size_t n = in_.size();
@@ -314,9 +336,6 @@ public:
         int64_t lastRewrite = -1;
         int64_t lastOpen = 0;      // nearest '<' in [1, openScanned), or 0
         int64_t openScanned = 1;
-        int64_t nameStart = -1;    // the name whose end was sought
-        int64_t blankAt = -1;      // its first blank, once found
-        int64_t blankScanned = 0;  // [nameStart, blankScanned) holds no blank
         uint64_t opens[kChunkWords + 1], ends[kChunkWords + 1];
         for (std::size_t from = 0; static_cast<int64_t>(from) <= lastEnd; from += 64 * kChunkWords) {
             // One byte more than the chunk, for a "/>" across its end.
@@ -333,28 +352,26 @@ public:
                     const unsigned at = static_cast<unsigned>(__builtin_ctzll(e));
                     e &= e - 1;
                     const int64_t q = base + at;
-                    if (q > openScanned) {
+                    // Mostly the '<' stands in the same word: its highest
+                    // one below q, unless that lies below openScanned (then
+                    // none is in range).
+                    if (const uint64_t o = opens[w] & ((uint64_t(1) << at) - 1)) {
+                        const int64_t open = base + (63 - __builtin_clzll(o));
+                        if (open >= openScanned) lastOpen = open;
+                    } else if (base > openScanned) {
                         lastOpen = std::max(lastOpen, nearestOpen(opens, w, at, chunk, openScanned));
-                        openScanned = q;
                     }
+                    openScanned = std::max(openScanned, q);
                     if (lastRewrite > lastOpen) return false;
                     const int64_t start = lastOpen + 1;
                     if (start >= q) continue;
-                    if (start != nameStart) {
-                        nameStart = start;
-                        blankAt = -1;
-                        blankScanned = start;
-                    }
-                    const int64_t limit = std::min(q, start + kMaxTagName + 1);
-                    if (blankAt < 0 && blankScanned < limit) {
-                        const int64_t blank = firstBlank(in_, blankScanned, limit);
-                        if (blank < limit) blankAt = blank;
-                        blankScanned = limit;
-                    }
-                    // Past the longest name without a blank: too long either way.
-                    const int64_t end = blankAt >= 0 ? blankAt : limit;
+                    // Past the longest name without a blank: too long
+                    // either way. A "/>" whose name starts where the last
+                    // one's did looks at no more than that many bytes again.
+                    const int64_t end = nameEnd(start, std::min(q, start + kMaxTagName + 1));
                     if (!rewritten(static_cast<int32_t>(start), static_cast<int32_t>(end))) continue;
-                    rewrite(static_cast<int32_t>(q), static_cast<int32_t>(start), static_cast<int32_t>(end));
+                    rewrite(static_cast<int32_t>(q), static_cast<int32_t>(start), static_cast<int32_t>(end),
+                            static_cast<int32_t>(lastRewrite));
                     lastRewrite = q;
                 }
             }
@@ -383,7 +400,12 @@ public:
         // backward walk finds again where the forward walk found it.
         const std::string_view readable(block, in_.size() + static_cast<std::size_t>(growth));
         rewrites.takeBackward([&](int32_t q, int32_t start) {
-            const int32_t size = static_cast<int32_t>(firstBlank(readable, start, q)) - start;
+            const uint64_t flagged = eightBlanks(block, readable.size(), start);
+            const int32_t size =
+                flagged ? std::min<int32_t>(static_cast<int32_t>(__builtin_ctzll(flagged) / 8), q - start)
+                : start + 8 <= static_cast<int64_t>(readable.size()) && q - start <= 8
+                    ? q - start
+                    : static_cast<int32_t>(firstBlank(readable, start, q)) - start;
             moveBytes(block + q + 2 + growth, block + q + 2, static_cast<std::size_t>(srcEnd - q - 2));
             for (; h > 0 && high[h - 1] >= q + 2; --h) out.push_back(static_cast<int32_t>(high[h - 1] + growth));
             growth -= size + 2;
@@ -413,6 +435,14 @@ public:
 
 private:
     static constexpr std::size_t kChunkWords = 64;
+
+    // The first byte of 0x20 or less in [start, limit), or limit; mostly a
+    // name ends in its first eight bytes.
+    int64_t nameEnd(int64_t start, int64_t limit) const {
+        if (const uint64_t flagged = eightBlanks(in_.data(), in_.size(), start))
+            return std::min(start + __builtin_ctzll(flagged) / 8, limit);
+        return firstBlank(in_, start, limit);
+    }
 
     // The bits below bit `count` of a word (count up to 64).
     static uint64_t below(unsigned count) { return count >= 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1; }
@@ -466,14 +496,21 @@ bool expandInPlace(Document &s) {
     // Kept so the backward walk need not search for them again; until then
     // the text holds them, so whatever stops the rewrite puts it back.
     RewritesInText rewrites(flat);
+    std::size_t count = 0;
+    int32_t last = -1;  // the last rewrite's "/>"
+    bool walked = false;
     try {
-        const bool possible = expansion.forEachRewrite([&](int32_t q, int32_t start, int32_t end) {
-            rewrites.push(q, start);
+        const bool possible = expansion.forEachRewrite([&](int32_t q, int32_t start, int32_t end, int32_t previous) {
+            rewrites.push(q, start, previous);
             const int32_t size = end - start;
             if (shiftTable)
                 shiftLevels(s, static_cast<int32_t>(start + growth), static_cast<int32_t>(q + growth), size + 2);
             growth += size + 2;
+            ++count;
+            last = q;
         });
+        rewrites.finish(count, last);
+        walked = true;
         char *block = possible && int64_t(text.size()) + growth <= std::numeric_limits<int32_t>::max()
                           ? docText.flatWithRoom(static_cast<std::size_t>(growth))
                           : nullptr;
@@ -491,6 +528,7 @@ bool expandInPlace(Document &s) {
         keepEmptyTags(s, std::move(tags));
     } catch (...) {
         // Out of memory before the backward walk began: the text as it was.
+        if (!walked) rewrites.finish(count, last);
         rewrites.takeBackward([](int32_t, int32_t) {});
         throw;
     }
