@@ -332,6 +332,14 @@ std::vector<std::string> boundTexts() {
         texts.push_back("<r><a/>" + std::string(k, 'x') + "<b/>" + std::string(k % 3, 'y') + "<c d/>");
     for (std::size_t k = 16378; k <= 16388; ++k)
         texts.push_back("<r><a/>x<c" + std::string(k, ' ') + "/>" + std::string(k - 16128, 'y') + "<d/>");
+    // Names about 64 bytes long or about 128 bytes in front of their "/>",
+    // names about 8192 bytes in front of theirs: the lengths and distances
+    // the bytes of a tag hold in short.
+    for (std::size_t k = 60; k <= 68; ++k)
+        texts.push_back("<r><" + std::string(k, 'n') + "/><" + std::string(k % 5 + 1, 'm') + std::string(k + 62, ' ') +
+                        "/>x<" + std::string(k, 'o') + std::string(k, '\t') + "/>");
+    for (std::size_t k = 8186; k <= 8196; ++k)
+        texts.push_back("<r><a/>x<c" + std::string(k, ' ') + "/><d/><" + std::string(k - 8120, 'e') + "/>");
     // Rewrites in place, some kept apart from the text, then a name that
     // would come from an end tag inserted in front of it: the walk gives up
     // and leaves the text as it found it.

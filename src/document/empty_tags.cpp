@@ -84,29 +84,33 @@ std::size_t bytesBehind(const Document &d) { return d.mode.expandEmptyTags ? 1 :
 
 // The rewrites the forward walk in place found, kept in the bytes of their
 // own tags until the backward walk reads them, so that keeping them takes
-// no room of its own: the "/>" of each holds its distance from the name's
-// start (14 bits, bit 7 set in both bytes, so that the walk reads neither as
-// a '<' or a '/'), the '<' of each but the first its distance behind the '>'
-// of the one before (a byte; the walk does not look behind that '>' again).
-// A distance too long for its bytes goes to a list of its own, in order. The
-// bytes get their '<', '/' and '>' back as the backward walk reads them, or
-// all at once where the walk gives up.
+// no room of its own. The "/>" of each holds 14 bits (bit 7 set in both
+// bytes, so that the walk reads neither as a '<' or a '/'): the name's
+// length (up to 63) and the bytes between it and the "/>" (up to 127), or,
+// with the top bit set, the distance from the name's start (up to 8191),
+// the length then read from the name again. The '<' of each but the first
+// holds its distance behind the '>' of the one before (a byte; the walk does
+// not look behind that '>' again). A distance too long for its bytes goes to
+// a list of its own, in order. The bytes get their '<', '/' and '>' back as
+// the backward walk reads them, or all at once where the walk gives up.
 class RewritesInText {
 public:
     explicit RewritesInText(char *text) : text_(text) {}
 
-    // The rewrite of the "/>" at q whose name starts at start, the one
+    // The rewrite of the "/>" at q whose name is [start, end), the one
     // before it at previous (-1 for none); throws std::bad_alloc with
     // nothing kept of it. The walk counts them and gives their number and
     // the last one to finish.
-    void push(int32_t q, int32_t start, int32_t previous) {
+    void push(int32_t q, int32_t start, int32_t end, int32_t previous) {
         const uint32_t back = static_cast<uint32_t>(q - start);  // from 1 on
+        const uint32_t size = static_cast<uint32_t>(end - start);
         const uint32_t gap = static_cast<uint32_t>(start - 3 - previous);
         const bool farGap = previous >= 0 && gap >= kFarGap;
-        if (farGap || back >= kNearBack) keepFar(farGap, gap, back);
+        if (farGap || back >= kLongBack) keepFar(farGap, gap, back);
         char *const text = text_;
         if (previous >= 0) text[start - 1] = static_cast<char>(farGap ? kFarGap : gap);
-        const uint32_t near = back < kNearBack ? back : 0;
+        const uint32_t near = size < kShortSize && back - size < kShortRest ? size | (back - size) << 6
+                              : kLong | (back < kLongBack ? back : 0);
         const uint16_t bytes = static_cast<uint16_t>(0x8080 | (near & 0x7F) | (near & 0x3F80) << 1);
         std::memcpy(text + q, &bytes, sizeof bytes);  // both bytes with bit 7 set, in either order
     }
@@ -116,8 +120,9 @@ public:
     }
     std::size_t size() const { return count_; }
 
-    // Calls visit(q, start) for every rewrite, the last first, once its
-    // bytes hold their '<', '/' and '>' again; the record is used up.
+    // Calls visit(q, start, size) for every rewrite, the last first, once
+    // its bytes hold their '<', '/' and '>' again (size 0 where the name's
+    // length is to be read from the name); the record is used up.
     template <class Visit>
     void takeBackward(Visit visit) {
         char *const text = text_;
@@ -128,7 +133,14 @@ public:
             uint16_t bytes;
             std::memcpy(&bytes, text + q, sizeof bytes);
             const uint32_t near = (bytes & 0x7F) | (bytes >> 1 & 0x3F80);
-            const int32_t start = q - static_cast<int32_t>(near ? near : takeFar());
+            int32_t size = 0, start;
+            if (!(near & kLong)) {
+                size = static_cast<int32_t>(near & (kShortSize - 1));
+                start = q - size - static_cast<int32_t>(near >> 6);
+            } else {
+                const uint32_t back = near & (kLongBack - 1);
+                start = q - static_cast<int32_t>(back ? back : takeFar());
+            }
             std::memcpy(text + q, "/>", 2);
             int32_t before = 0;
             if (k > 1) {
@@ -136,19 +148,22 @@ public:
                 text[start - 1] = '<';
                 before = start - 3 - static_cast<int32_t>(gap == kFarGap ? takeFar() : gap);
             }
-            visit(q, start);
+            visit(q, start, size);
             q = before;
         }
     }
 
 private:
-    static constexpr uint32_t kNearBack = 1u << 14;
+    static constexpr uint32_t kShortSize = 64;
+    static constexpr uint32_t kShortRest = 128;
+    static constexpr uint32_t kLong = 1u << 13;
+    static constexpr uint32_t kLongBack = 1u << 13;
     static constexpr uint32_t kFarGap = 255;
 
     void keepFar(bool farGap, uint32_t gap, uint32_t back) {
         far_.reserve(far_.size() + 2);
         if (farGap) far_.push_back(gap);
-        if (back >= kNearBack) far_.push_back(back);
+        if (back >= kLongBack) far_.push_back(back);
     }
     uint32_t takeFar() {
         const uint32_t v = far_.back();
@@ -399,13 +414,8 @@ public:
         // The block as far as it holds bytes, for the name's end, which the
         // backward walk finds again where the forward walk found it.
         const std::string_view readable(block, in_.size() + static_cast<std::size_t>(growth));
-        rewrites.takeBackward([&](int32_t q, int32_t start) {
-            const uint64_t flagged = eightBlanks(block, readable.size(), start);
-            const int32_t size =
-                flagged ? std::min<int32_t>(static_cast<int32_t>(__builtin_ctzll(flagged) / 8), q - start)
-                : start + 8 <= static_cast<int64_t>(readable.size()) && q - start <= 8
-                    ? q - start
-                    : static_cast<int32_t>(firstBlank(readable, start, q)) - start;
+        rewrites.takeBackward([&](int32_t q, int32_t start, int32_t size) {
+            if (size == 0) size = static_cast<int32_t>(firstBlank(readable, start, q)) - start;
             moveBytes(block + q + 2 + growth, block + q + 2, static_cast<std::size_t>(srcEnd - q - 2));
             for (; h > 0 && high[h - 1] >= q + 2; --h) out.push_back(static_cast<int32_t>(high[h - 1] + growth));
             growth -= size + 2;
@@ -501,7 +511,7 @@ bool expandInPlace(Document &s) {
     bool walked = false;
     try {
         const bool possible = expansion.forEachRewrite([&](int32_t q, int32_t start, int32_t end, int32_t previous) {
-            rewrites.push(q, start, previous);
+            rewrites.push(q, start, end, previous);
             const int32_t size = end - start;
             if (shiftTable)
                 shiftLevels(s, static_cast<int32_t>(start + growth), static_cast<int32_t>(q + growth), size + 2);
@@ -515,7 +525,7 @@ bool expandInPlace(Document &s) {
                           ? docText.flatWithRoom(static_cast<std::size_t>(growth))
                           : nullptr;
         if (!block) {
-            rewrites.takeBackward([](int32_t, int32_t) {});
+            rewrites.takeBackward([](int32_t, int32_t, int32_t) {});
             std::copy(table, table + kLevelCount, s.levelTable);
             return false;
         }
@@ -529,7 +539,7 @@ bool expandInPlace(Document &s) {
     } catch (...) {
         // Out of memory before the backward walk began: the text as it was.
         if (!walked) rewrites.finish(count, last);
-        rewrites.takeBackward([](int32_t, int32_t) {});
+        rewrites.takeBackward([](int32_t, int32_t, int32_t) {});
         throw;
     }
     dropMatchesFrom(s, 0);
