@@ -103,16 +103,13 @@ public:
     // the last one to finish.
     void push(int32_t q, int32_t start, int32_t end, int32_t previous) {
         const uint32_t back = static_cast<uint32_t>(q - start);  // from 1 on
-        const uint32_t size = static_cast<uint32_t>(end - start);
         const uint32_t gap = static_cast<uint32_t>(start - 3 - previous);
-        const bool farGap = previous >= 0 && gap >= kFarGap;
-        if (farGap || back >= kLongBack) keepFar(farGap, gap, back);
-        char *const text = text_;
-        if (previous >= 0) text[start - 1] = static_cast<char>(farGap ? kFarGap : gap);
-        const uint32_t near = size < kShortSize && back - size < kShortRest ? size | (back - size) << 6
-                              : kLong | (back < kLongBack ? back : 0);
-        const uint16_t bytes = static_cast<uint16_t>(0x8080 | (near & 0x7F) | (near & 0x3F80) << 1);
-        std::memcpy(text + q, &bytes, sizeof bytes);  // both bytes with bit 7 set, in either order
+        if (previous < 0 || gap >= kFarGap || back >= kLongBack) {
+            pushRare(q, start, end, previous);
+            return;
+        }
+        text_[start - 1] = static_cast<char>(gap);
+        keepInTag(q, back, static_cast<uint32_t>(end - start));
     }
     void finish(std::size_t count, int32_t last) {
         count_ = count;
@@ -160,6 +157,23 @@ private:
     static constexpr uint32_t kLongBack = 1u << 13;
     static constexpr uint32_t kFarGap = 255;
 
+    // The first rewrite, which has no rewrite before it, and those with a
+    // distance too long for their bytes.
+    void pushRare(int32_t q, int32_t start, int32_t end, int32_t previous) {
+        const uint32_t back = static_cast<uint32_t>(q - start);
+        const uint32_t gap = static_cast<uint32_t>(start - 3 - previous);
+        const bool farGap = previous >= 0 && gap >= kFarGap;
+        if (farGap || back >= kLongBack) keepFar(farGap, gap, back);
+        if (previous >= 0) text_[start - 1] = static_cast<char>(farGap ? kFarGap : gap);
+        keepInTag(q, back < kLongBack ? back : 0, static_cast<uint32_t>(end - start));
+    }
+    // The 14 bits in the "/>" at q: a short name's length and the bytes
+    // behind it, or the distance back (0 where the list holds it).
+    void keepInTag(int32_t q, uint32_t back, uint32_t size) {
+        const uint32_t near = size < kShortSize && back - size < kShortRest ? size | (back - size) << 6 : kLong | back;
+        const uint16_t bytes = static_cast<uint16_t>(0x8080 | (near & 0x7F) | (near & 0x3F80) << 1);
+        std::memcpy(text_ + q, &bytes, sizeof bytes);  // both bytes with bit 7 set, in either order
+    }
     void keepFar(bool farGap, uint32_t gap, uint32_t back) {
         far_.reserve(far_.size() + 2);
         if (farGap) far_.push_back(gap);
@@ -404,11 +418,25 @@ public:
     // ascending.
     void rewriteBackward(char *block, int64_t growth, RewritesInText &rewrites, std::vector<int32_t> &high,
                          bool keepTags, std::vector<int32_t> &tags) const {
+        // A walk for each case, so that the walk over a text without incoming
+        // bit-7 bytes, or one that keeps no tags, tests for none on each tag.
+        if (keepTags)
+            high.empty() ? walkBackward<true, false>(block, growth, rewrites, high, tags)
+                         : walkBackward<true, true>(block, growth, rewrites, high, tags);
+        else
+            high.empty() ? walkBackward<false, false>(block, growth, rewrites, high, tags)
+                         : walkBackward<false, true>(block, growth, rewrites, high, tags);
+    }
+
+private:
+    template <bool kKeepTags, bool kHigh>
+    void walkBackward(char *block, int64_t growth, RewritesInText &rewrites, std::vector<int32_t> &high,
+                      std::vector<int32_t> &tags) const {
         // Filled from the back: the last rewrite's offsets come first.
-        if (keepTags) tags.resize(2 * rewrites.size());
-        std::size_t tagsLeft = tags.size();
+        if (kKeepTags) tags.resize(2 * rewrites.size());
+        int32_t *tagsLeft = tags.data() + tags.size();
         std::vector<int32_t> out;
-        out.reserve(high.empty() ? 0 : high.size() + high.size() / 4);
+        if (kHigh) out.reserve(high.size() + high.size() / 4);
         std::size_t h = high.size();  // high[h..] are placed
         int32_t srcEnd = static_cast<int32_t>(in_.size());
         // The block as far as it holds bytes, for the name's end, which the
@@ -417,12 +445,13 @@ public:
         rewrites.takeBackward([&](int32_t q, int32_t start, int32_t size) {
             if (size == 0) size = static_cast<int32_t>(firstBlank(readable, start, q)) - start;
             moveBytes(block + q + 2 + growth, block + q + 2, static_cast<std::size_t>(srcEnd - q - 2));
-            for (; h > 0 && high[h - 1] >= q + 2; --h) out.push_back(static_cast<int32_t>(high[h - 1] + growth));
+            if (kHigh)
+                for (; h > 0 && high[h - 1] >= q + 2; --h) out.push_back(static_cast<int32_t>(high[h - 1] + growth));
             growth -= size + 2;
             char *tag = block + q + growth;
-            if (keepTags) {
-                tags[--tagsLeft] = static_cast<int32_t>(q + growth);
-                tags[--tagsLeft] = static_cast<int32_t>(start - 1 + growth);
+            if (kKeepTags) {
+                *--tagsLeft = static_cast<int32_t>(q + growth);
+                *--tagsLeft = static_cast<int32_t>(start - 1 + growth);
             }
             tag[0] = '>';
             tag[1] = '<';
@@ -430,7 +459,7 @@ public:
             moveBytes(tag + 3, block + start, static_cast<std::size_t>(size));
             tag[size + 3] = '>';
             // The name's bytes keep their incoming bit 7 in the end tag too.
-            if (h > 0 && high[h - 1] >= start) {
+            if (kHigh && h > 0 && high[h - 1] >= start) {
                 const auto placed = high.begin() + static_cast<std::ptrdiff_t>(h);
                 const auto nameFirst = std::lower_bound(high.begin(), placed, start);
                 for (auto k = std::lower_bound(nameFirst, placed, start + size); k != nameFirst; --k)
@@ -438,10 +467,13 @@ public:
             }
             srcEnd = q;
         });
-        for (; h > 0; --h) out.push_back(high[h - 1]);
-        std::reverse(out.begin(), out.end());
-        high.swap(out);
+        if (kHigh) {
+            for (; h > 0; --h) out.push_back(high[h - 1]);
+            std::reverse(out.begin(), out.end());
+            high.swap(out);
+        }
     }
+
 
 private:
     static constexpr std::size_t kChunkWords = 64;
