@@ -20,6 +20,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -542,15 +543,20 @@ bool expandInPlace(Document &s) {
     int32_t last = -1;  // the last rewrite's "/>"
     bool walked = false;
     try {
-        const bool possible = expansion.forEachRewrite([&](int32_t q, int32_t start, int32_t end, int32_t previous) {
-            rewrites.push(q, start, end, previous);
-            const int32_t size = end - start;
-            if (shiftTable)
-                shiftLevels(s, static_cast<int32_t>(start + growth), static_cast<int32_t>(q + growth), size + 2);
-            growth += size + 2;
-            ++count;
-            last = q;
-        });
+        // A walk for a table to shift and one for a zero table (a load's),
+        // which then tests for nothing on each tag.
+        const auto walk = [&](auto shift) {
+            return expansion.forEachRewrite([&](int32_t q, int32_t start, int32_t end, int32_t previous) {
+                rewrites.push(q, start, end, previous);
+                const int32_t size = end - start;
+                if (decltype(shift)::value)
+                    shiftLevels(s, static_cast<int32_t>(start + growth), static_cast<int32_t>(q + growth), size + 2);
+                growth += size + 2;
+                ++count;
+                last = q;
+            });
+        };
+        const bool possible = shiftTable ? walk(std::true_type()) : walk(std::false_type());
         rewrites.finish(count, last);
         walked = true;
         char *block = possible && int64_t(text.size()) + growth <= std::numeric_limits<int32_t>::max()
