@@ -1,3 +1,4 @@
+#include <new>
 #include <random>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "frame/document.h"
 #include "oracle/mask_oracle.h"
 #include "oracle/xml_markup_oracle.h"
+#include "support/allocation_failure.h"
 #include "support/fixture.h"
 
 using namespace zqbtest;
@@ -459,6 +461,53 @@ TEST_F(MaskTest, KeptEmptyTagsMatchTheStepByStepRewriteAndComeBackAsWritten) {
                 zqb::writeHostText(d, [&](const char *bytes, std::size_t size) { host.append(bytes, size); });
                 ASSERT_EQ(host, text);
             }
+        }
+    }
+}
+
+// The rewrite in place keeps what it found in the text's own bytes until it
+// writes the new text: an allocation that fails before then (the list of
+// long distances, the records it builds) leaves the text as the masking in
+// front of the rewrite left it, with every '<', '/' and '>' back, for flat
+// documents and those that keep their empty tags.
+TEST_F(MaskTest, AFailedAllocationInTheRewriteInPlaceLeavesTheTextAsItWas) {
+    const std::string text = "<r>\xC3\xA9<a/>" + std::string(300, 'x') + "<b c=\"1\"/><d" + std::string(9000, ' ') +
+                             "/>\xE1<e/><f/>" + std::string(256, 'y') + "<g/>z";
+    oracle::MaskModel model;
+    model.text = text;
+    model.high.assign(text.size(), false);
+    oracle::maskComments(model);
+    oracle::maskQuotedText(model);
+    for (const bool keepTags : {false, true}) {
+        SCOPED_TRACE(keepTags ? "tags kept" : "flat");
+        const auto load = [&](zqb::Document &d) {
+            d.mode.expandEmptyTags = !keepTags;
+            d.docText.assign(zqb::TextBlock(text, 2 * text.size()));
+            std::vector<int32_t> high;
+            for (std::size_t i = 0; i < text.size(); ++i)
+                if (static_cast<unsigned char>(text[i]) >= 0x80) high.push_back(static_cast<int32_t>(i));
+            d.highBytes.install(std::move(high), static_cast<int32_t>(text.size()));
+        };
+        zqb::Document counted;
+        load(counted);
+        zqbtest::armAllocations(0);
+        zqb::maskText(counted);
+        const long allocations = zqbtest::disarmAllocations();
+        ASSERT_GE(allocations, 3);
+        ASSERT_GT(counted.docText.size(), text.size());
+        for (long failAt = 1; failAt <= allocations; ++failAt) {
+            zqb::Document d;
+            load(d);
+            zqbtest::armAllocations(failAt);
+            bool threw = false;
+            try {
+                zqb::maskText(d);
+            } catch (const std::bad_alloc &) {
+                threw = true;
+            }
+            zqbtest::disarmAllocations();
+            ASSERT_TRUE(threw) << "allocation " << failAt;
+            ASSERT_EQ(d.docText.str(), model.text) << "allocation " << failAt;
         }
     }
 }

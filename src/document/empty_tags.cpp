@@ -475,8 +475,6 @@ private:
         }
     }
 
-
-private:
     static constexpr std::size_t kChunkWords = 64;
 
     // The first byte of 0x20 or less in [start, limit), or limit; mostly a
@@ -542,6 +540,7 @@ bool expandInPlace(Document &s) {
     std::size_t count = 0;
     int32_t last = -1;  // the last rewrite's "/>"
     bool walked = false;
+    char *block = nullptr;
     try {
         // A walk for a table to shift and one for a zero table (a load's),
         // which then tests for nothing on each tag.
@@ -559,9 +558,9 @@ bool expandInPlace(Document &s) {
         const bool possible = shiftTable ? walk(std::true_type()) : walk(std::false_type());
         rewrites.finish(count, last);
         walked = true;
-        char *block = possible && int64_t(text.size()) + growth <= std::numeric_limits<int32_t>::max()
-                          ? docText.flatWithRoom(static_cast<std::size_t>(growth))
-                          : nullptr;
+        block = possible && int64_t(text.size()) + growth <= std::numeric_limits<int32_t>::max()
+                    ? docText.flatWithRoom(static_cast<std::size_t>(growth))
+                    : nullptr;
         if (!block) {
             rewrites.takeBackward([](int32_t, int32_t, int32_t) {});
             std::copy(table, table + kLevelCount, s.levelTable);
@@ -575,9 +574,11 @@ bool expandInPlace(Document &s) {
         s.highBytes.install(std::move(high), static_cast<int32_t>(length));
         keepEmptyTags(s, std::move(tags));
     } catch (...) {
-        // Out of memory before the backward walk began: the text as it was.
+        // Out of memory before the backward walk began: the text as it was,
+        // its length too.
         if (!walked) rewrites.finish(count, last);
         rewrites.takeBackward([](int32_t, int32_t, int32_t) {});
+        if (block) docText.setFlatLength(text.size());
         throw;
     }
     dropMatchesFrom(s, 0);
