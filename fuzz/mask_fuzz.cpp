@@ -2,7 +2,9 @@
 // non-ASCII bytes and the level-table shifts equal the literal passes' (and
 // the markup walk by XML's rules the literal walk's), for
 // a text as a load leaves it (with a level table taken from the input, as
-// after a new root got its content) and for the text ZQB_newStream builds.
+// after a new root got its content; copied and where it stands), for a
+// document that keeps its empty tags (which writes them back as they came)
+// and for the text ZQB_newStream builds.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "flat/flat_state.h"
+#include "document/host_text.h"
 #include "document/mask.h"
 #include "frame/document.h"
 #include "frame/state.h"
@@ -77,9 +80,42 @@ void maskLoadedText(FuzzedDataProvider &in) {
     for (int e = 0; e < zqb::kLevelCount; ++e) s.levelTable[e] = m.table[e];
     s.levelsInUse = zqb::kLevelCount;
 
+    const std::string text = m.text;
+    const oracle::MaskModel loaded = m;
     require(oracle::maskText(m, growthBound(m.text.size())), "the expansion grows the text beyond a linear bound");
     zqb::maskText(zqb::flatDocument());
     requireModel(m);
+
+    // The same with room behind the text, as a file's block has: the tags
+    // are rewritten where the text stands.
+    const std::size_t room = m.text.size() + text.size() % 3;
+    zqb::clearState(zqb::flatDocument());
+    zqb::installText(zqb::flatDocument(), zqb::TextBlock(text, room), highOffsets(text));
+    for (int e = 0; e < zqb::kLevelCount; ++e) s.levelTable[e] = loaded.table[e];
+    s.levelsInUse = zqb::kLevelCount;
+    zqb::maskText(zqb::flatDocument());
+    requireModel(m);
+
+    // A document that keeps its empty tags, copied and in place: the step-by-
+    // step rewrite's text and record, and the text written back as it came.
+    oracle::MaskModel kept = loaded;
+    std::vector<int32_t> keptTags;
+    oracle::maskComments(kept);
+    oracle::maskQuotedText(kept);
+    require(oracle::expandEmptyTags(kept, growthBound(text.size()), 0, &keptTags), "the expansion grows too much");
+    oracle::maskElementText(kept);
+    for (const std::size_t capacity : {std::size_t(0), kept.text.size() + text.size() % 2}) {
+        zqb::Document d;
+        d.docText.assign(zqb::TextBlock(text, capacity));
+        d.highBytes.install(highOffsets(text), static_cast<int32_t>(text.size()));
+        zqb::maskText(d);
+        requireEqual(d.docText.str(), kept.text, "text of a document that keeps its empty tags");
+        requireEqual(d.highBytes.offsets(), modelHigh(kept), "record of incoming non-ASCII bytes, tags kept");
+        requireEqual(d.emptyTags.offsets(), keptTags, "record of the kept empty tags");
+        std::string host;
+        zqb::writeHostText(d, [&](const char *bytes, std::size_t size) { host.append(bytes, size); });
+        requireEqual(host, text, "kept empty tags written back");
+    }
 }
 
 // The document ZQB_newFile makes for the root name, with the attributes and

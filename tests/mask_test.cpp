@@ -1,3 +1,4 @@
+#include <new>
 #include <random>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "frame/document.h"
 #include "oracle/mask_oracle.h"
 #include "oracle/xml_markup_oracle.h"
+#include "support/allocation_failure.h"
 #include "support/fixture.h"
 
 using namespace zqbtest;
@@ -325,6 +327,27 @@ std::vector<std::string> boundTexts() {
     // four bytes.
     for (std::size_t k = 4088; k <= 4100; ++k)
         texts.push_back("<r><a/>" + std::string(k, 'x') + "<b/><c" + std::string(k, ' ') + "/>y<d/>");
+    // A '<' about 255 bytes behind the '>' of the rewrite before it, a name
+    // about 16384 bytes in front of its "/>": the walk in place keeps nearer
+    // ones in the bytes of the tags themselves.
+    for (std::size_t k = 250; k <= 260; ++k)
+        texts.push_back("<r><a/>" + std::string(k, 'x') + "<b/>" + std::string(k % 3, 'y') + "<c d/>");
+    for (std::size_t k = 16378; k <= 16388; ++k)
+        texts.push_back("<r><a/>x<c" + std::string(k, ' ') + "/>" + std::string(k - 16128, 'y') + "<d/>");
+    // Names about 64 bytes long or about 128 bytes in front of their "/>",
+    // names about 8192 bytes in front of theirs: the lengths and distances
+    // the bytes of a tag hold in short.
+    for (std::size_t k = 60; k <= 68; ++k)
+        texts.push_back("<r><" + std::string(k, 'n') + "/><" + std::string(k % 5 + 1, 'm') + std::string(k + 62, ' ') +
+                        "/>x<" + std::string(k, 'o') + std::string(k, '\t') + "/>");
+    for (std::size_t k = 8186; k <= 8196; ++k)
+        texts.push_back("<r><a/>x<c" + std::string(k, ' ') + "/><d/><" + std::string(k - 8120, 'e') + "/>");
+    // Rewrites in place, some kept apart from the text, then a name that
+    // would come from an end tag inserted in front of it: the walk gives up
+    // and leaves the text as it found it.
+    texts.push_back("<r>" + repeated("<a/>", 300) + "<b/>c/><d/>");
+    texts.push_back("<r><a/>" + std::string(300, 'x') + "<b" + std::string(16390, ' ') + "/>c/><d/>");
+    texts.push_back("<r><a/>" + std::string(300, 'x') + "<b/>" + std::string(5000, 'x') + "<e/>f/>");
     for (std::size_t run = 0; run <= 70; ++run) {
         std::string text = "<r>";
         for (std::size_t name = 1; name <= 20; ++name)
@@ -346,10 +369,15 @@ TEST_F(MaskTest, RewritesAboutTheWalksBoundsMatchTheStepByStepPasses) {
         model.text = text;
         for (char c : text) model.high.push_back(static_cast<unsigned char>(c) >= 0x80);
         ASSERT_TRUE(oracle::maskText(model, 1 << 26));
-        for (const bool room : {false, true}) {
+        // No room, a byte less than the rewrite needs (it starts in place and
+        // gives up), just the room it needs, and more.
+        const std::size_t grown = model.text.size();
+        for (const std::size_t capacity : {std::size_t(0), grown - 1, grown, 2 * grown}) {
+            const bool room = capacity >= grown;
+            SCOPED_TRACE(capacity);
             zqb::clearState(zqb::flatDocument());
             zqb::Document &s = zqb::flatDocument();
-            s.docText.assign(zqb::TextBlock(text, room ? 2 * text.size() : 0));
+            s.docText.assign(zqb::TextBlock(text, capacity));
             std::vector<int32_t> incoming;
             for (std::size_t k = 0; k < text.size(); ++k)
                 if (static_cast<unsigned char>(text[k]) >= 0x80) incoming.push_back(static_cast<int32_t>(k));
@@ -433,6 +461,53 @@ TEST_F(MaskTest, KeptEmptyTagsMatchTheStepByStepRewriteAndComeBackAsWritten) {
                 zqb::writeHostText(d, [&](const char *bytes, std::size_t size) { host.append(bytes, size); });
                 ASSERT_EQ(host, text);
             }
+        }
+    }
+}
+
+// The rewrite in place keeps what it found in the text's own bytes until it
+// writes the new text: an allocation that fails before then (the list of
+// long distances, the records it builds) leaves the text as the masking in
+// front of the rewrite left it, with every '<', '/' and '>' back, for flat
+// documents and those that keep their empty tags.
+TEST_F(MaskTest, AFailedAllocationInTheRewriteInPlaceLeavesTheTextAsItWas) {
+    const std::string text = "<r>\xC3\xA9<a/>" + std::string(300, 'x') + "<b c=\"1\"/><d" + std::string(9000, ' ') +
+                             "/>\xE1<e/><f/>" + std::string(256, 'y') + "<g/>z";
+    oracle::MaskModel model;
+    model.text = text;
+    model.high.assign(text.size(), false);
+    oracle::maskComments(model);
+    oracle::maskQuotedText(model);
+    for (const bool keepTags : {false, true}) {
+        SCOPED_TRACE(keepTags ? "tags kept" : "flat");
+        const auto load = [&](zqb::Document &d) {
+            d.mode.expandEmptyTags = !keepTags;
+            d.docText.assign(zqb::TextBlock(text, 2 * text.size()));
+            std::vector<int32_t> high;
+            for (std::size_t i = 0; i < text.size(); ++i)
+                if (static_cast<unsigned char>(text[i]) >= 0x80) high.push_back(static_cast<int32_t>(i));
+            d.highBytes.install(std::move(high), static_cast<int32_t>(text.size()));
+        };
+        zqb::Document counted;
+        load(counted);
+        zqbtest::armAllocations(0);
+        zqb::maskText(counted);
+        const long allocations = zqbtest::disarmAllocations();
+        ASSERT_GE(allocations, 3);
+        ASSERT_GT(counted.docText.size(), text.size());
+        for (long failAt = 1; failAt <= allocations; ++failAt) {
+            zqb::Document d;
+            load(d);
+            zqbtest::armAllocations(failAt);
+            bool threw = false;
+            try {
+                zqb::maskText(d);
+            } catch (const std::bad_alloc &) {
+                threw = true;
+            }
+            zqbtest::disarmAllocations();
+            ASSERT_TRUE(threw) << "allocation " << failAt;
+            ASSERT_EQ(d.docText.str(), model.text) << "allocation " << failAt;
         }
     }
 }

@@ -20,6 +20,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -38,7 +39,7 @@ bool blankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 // limit: eight bytes at a time where the text has them. In a word, the
 // lowest byte flagged by the borrow trick is exact (bytes of 0x80 and above
 // are never flagged); higher ones may be false.
-int64_t firstBlank(std::string_view text, int64_t from, int64_t limit) {
+inline int64_t firstBlank(std::string_view text, int64_t from, int64_t limit) {
     const int64_t n = static_cast<int64_t>(text.size());
 #if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     for (; from + 8 <= n && from < limit; from += 8) {
@@ -57,6 +58,20 @@ int64_t firstBlank(std::string_view text, int64_t from, int64_t limit) {
     return limit;
 }
 
+// The bytes of 0x20 or less among text[at, at + 8) flagged as the borrow
+// trick flags them (the lowest flagged exact), or 0 where the text of n
+// bytes holds no eight from at.
+inline uint64_t eightBlanks(const char *text, std::size_t n, int64_t at) {
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (static_cast<std::size_t>(at) + 8 > n) return 0;
+    uint64_t word;
+    std::memcpy(&word, text + at, sizeof word);
+    return (word - 0x2121212121212121ull) & ~word & 0x8080808080808080ull;
+#else
+    return 0;
+#endif
+}
+
 // The next position at or after from that holds the '/' of a "/>" with at
 // least `behind` bytes behind it (the scan looks no further), or npos. The
 // flat rules want one; a document that keeps its bytes takes a "/>" at the
@@ -68,84 +83,112 @@ std::size_t nextEmptyTagEnd(std::string_view text, std::size_t from, std::size_t
 
 std::size_t bytesBehind(const Document &d) { return d.mode.expandEmptyTags ? 1 : 0; }
 
-// The rewrites the forward walk found, in blocks that never move, so that
-// keeping them costs no copy and no more room than they take.
-template <class Entry>
-class BlockLog {
+// The rewrites the forward walk in place found, kept in the bytes of their
+// own tags until the backward walk reads them, so that keeping them takes
+// no room of its own. The "/>" of each holds 14 bits (bit 7 set in both
+// bytes, so that the walk reads neither as a '<' or a '/'): the name's
+// length (up to 63) and the bytes between it and the "/>" (up to 127), or,
+// with the top bit set, the distance from the name's start (up to 8191),
+// the length then read from the name again. The '<' of each but the first
+// holds its distance behind the '>' of the one before (a byte; the walk does
+// not look behind that '>' again). A distance too long for its bytes goes to
+// a list of its own, in order. The bytes get their '<', '/' and '>' back as
+// the backward walk reads them, or all at once where the walk gives up.
+class RewritesInText {
 public:
-    void push(const Entry &e) {
-        if (last_ == kBlock) {
-            std::unique_ptr<Entry[]> block(new Entry[kBlock]);
-            blocks_.push_back(std::move(block));
-            current_ = blocks_.back().get();
-            last_ = 0;
-        }
-        current_[last_++] = e;
-    }
-    std::size_t size() const { return blocks_.empty() ? 0 : (blocks_.size() - 1) * kBlock + last_; }
+    explicit RewritesInText(char *text) : text_(text) {}
 
-    // Calls visit(entry) for every entry, the last first.
+    // The rewrite of the "/>" at q whose name is [start, end), the one
+    // before it at previous (-1 for none); throws std::bad_alloc with
+    // nothing kept of it. The walk counts them and gives their number and
+    // the last one to finish.
+    void push(int32_t q, int32_t start, int32_t end, int32_t previous) {
+        const uint32_t back = static_cast<uint32_t>(q - start);  // from 1 on
+        const uint32_t gap = static_cast<uint32_t>(start - 3 - previous);
+        if (previous < 0 || gap >= kFarGap || back >= kLongBack) {
+            pushRare(q, start, end, previous);
+            return;
+        }
+        text_[start - 1] = static_cast<char>(gap);
+        keepInTag(q, back, static_cast<uint32_t>(end - start));
+    }
+    void finish(std::size_t count, int32_t last) {
+        count_ = count;
+        lastQ_ = last;
+    }
+    std::size_t size() const { return count_; }
+
+    // Calls visit(q, start, size) for every rewrite, the last first, once
+    // its bytes hold their '<', '/' and '>' again (size 0 where the name's
+    // length is to be read from the name); the record is used up.
     template <class Visit>
-    void forEachBackward(Visit visit) const {
-        for (std::size_t b = blocks_.size(); b-- > 0;) {
-            const Entry *block = blocks_[b].get();
-            for (std::size_t i = b + 1 == blocks_.size() ? last_ : kBlock; i-- > 0;) visit(block[i]);
-        }
-    }
-
-private:
-    static constexpr std::size_t kBlock = 4096;
-    std::vector<std::unique_ptr<Entry[]>> blocks_;
-    Entry *current_ = nullptr;  // the last block
-    std::size_t last_ = kBlock;  // entries in the last block; none to begin with, so the first push makes one
-};
-
-// The rewrites the forward walk found, each as its "/>"'s position q and its
-// name's start and length, for the backward walk. A rewrite takes four bytes
-// (about what it adds to the text) when its q lies less than 4096 bytes
-// behind the one before and its name starts less than 4096 bytes in front
-// of q: the distance to the q before, the name's distance and its length.
-// Otherwise the distance to the q before reads 0 and a second log holds
-// both distances.
-class FoundTags {
-public:
-    void push(int32_t q, int32_t start, int32_t size) {
-        const uint32_t step = static_cast<uint32_t>(q - lastQ_);  // never 0: q grows, from 2 on
-        const uint32_t back = static_cast<uint32_t>(q - start);
-        if (step < kNear && back < kNear) {
-            near_.push(step << 20 | back << 8 | static_cast<uint32_t>(size));
-        } else {
-            near_.push(static_cast<uint32_t>(size));
-            far_.push_back({step, back});
-        }
-        lastQ_ = q;
-    }
-    std::size_t size() const { return near_.size(); }
-
-    // Calls visit(q, start, size) for every rewrite, the last first.
-    template <class Visit>
-    void forEachBackward(Visit visit) const {
+    void takeBackward(Visit visit) {
+        char *const text = text_;
         int32_t q = lastQ_;
-        std::size_t far = far_.size();
-        near_.forEachBackward([&](uint32_t entry) {
-            uint32_t step = entry >> 20, back = entry >> 8 & (kNear - 1);
-            if (step == 0) {
-                const Far &f = far_[--far];
-                step = f.step;
-                back = f.back;
+        const std::size_t count = count_;
+        count_ = 0;
+        for (std::size_t k = count; k > 0; --k) {
+            uint16_t bytes;
+            std::memcpy(&bytes, text + q, sizeof bytes);
+            const uint32_t near = (bytes & 0x7F) | (bytes >> 1 & 0x3F80);
+            int32_t size = 0, start;
+            if (!(near & kLong)) {
+                size = static_cast<int32_t>(near & (kShortSize - 1));
+                start = q - size - static_cast<int32_t>(near >> 6);
+            } else {
+                const uint32_t back = near & (kLongBack - 1);
+                start = q - static_cast<int32_t>(back ? back : takeFar());
             }
-            visit(q, q - static_cast<int32_t>(back), static_cast<int32_t>(entry & 0xFF));
-            q -= static_cast<int32_t>(step);
-        });
+            std::memcpy(text + q, "/>", 2);
+            int32_t before = 0;
+            if (k > 1) {
+                const uint32_t gap = static_cast<unsigned char>(text[start - 1]);
+                text[start - 1] = '<';
+                before = start - 3 - static_cast<int32_t>(gap == kFarGap ? takeFar() : gap);
+            }
+            visit(q, start, size);
+            q = before;
+        }
     }
 
 private:
-    static constexpr uint32_t kNear = 4096;
-    struct Far {
-        uint32_t step, back;
-    };
-    BlockLog<uint32_t> near_;
-    std::vector<Far> far_;
+    static constexpr uint32_t kShortSize = 64;
+    static constexpr uint32_t kShortRest = 128;
+    static constexpr uint32_t kLong = 1u << 13;
+    static constexpr uint32_t kLongBack = 1u << 13;
+    static constexpr uint32_t kFarGap = 255;
+
+    // The first rewrite, which has no rewrite before it, and those with a
+    // distance too long for their bytes.
+    void pushRare(int32_t q, int32_t start, int32_t end, int32_t previous) {
+        const uint32_t back = static_cast<uint32_t>(q - start);
+        const uint32_t gap = static_cast<uint32_t>(start - 3 - previous);
+        const bool farGap = previous >= 0 && gap >= kFarGap;
+        if (farGap || back >= kLongBack) keepFar(farGap, gap, back);
+        if (previous >= 0) text_[start - 1] = static_cast<char>(farGap ? kFarGap : gap);
+        keepInTag(q, back < kLongBack ? back : 0, static_cast<uint32_t>(end - start));
+    }
+    // The 14 bits in the "/>" at q: a short name's length and the bytes
+    // behind it, or the distance back (0 where the list holds it).
+    void keepInTag(int32_t q, uint32_t back, uint32_t size) {
+        const uint32_t near = size < kShortSize && back - size < kShortRest ? size | (back - size) << 6 : kLong | back;
+        const uint16_t bytes = static_cast<uint16_t>(0x8080 | (near & 0x7F) | (near & 0x3F80) << 1);
+        std::memcpy(text_ + q, &bytes, sizeof bytes);  // both bytes with bit 7 set, in either order
+    }
+    void keepFar(bool farGap, uint32_t gap, uint32_t back) {
+        far_.reserve(far_.size() + 2);
+        if (farGap) far_.push_back(gap);
+        if (back >= kLongBack) far_.push_back(back);
+    }
+    uint32_t takeFar() {
+        const uint32_t v = far_.back();
+        far_.pop_back();
+        return v;
+    }
+
+    char *const text_;
+    std::vector<uint32_t> far_;
+    std::size_t count_ = 0;
     int32_t lastQ_ = 0;
 };
 
@@ -307,12 +350,13 @@ class InPlaceExpansion {
 public:
     InPlaceExpansion(std::string_view text, std::size_t behind) : in_(text), behind_(behind) {}
 
-    // The forward walk: calls rewrite(q, start, end) for each "/>" at q whose
-    // name [start, end) is rewritten, in order; false at a name that would
+    // The forward walk: calls rewrite(q, start, end, previous) for each "/>"
+    // at q whose name [start, end) is rewritten, in order (previous the q of
+    // the one before, -1 for none); false at a name that would
     // come from an inserted end tag. The "/>" and '<' come from the vector
     // kernel's bits a chunk at a time; the nearest '<' is sought back to the
-    // last "/>" only, and a name's end no further than its longest, so every
-    // byte is looked at a bounded number of times.
+    // last "/>" only, and a name's end no further than its longest, so the
+    // walk takes time linear in the text.
     template <class Visit>
     bool forEachRewrite(Visit rewrite) {
         const std::size_t n = in_.size();
@@ -322,9 +366,6 @@ public:
         int64_t lastRewrite = -1;
         int64_t lastOpen = 0;      // nearest '<' in [1, openScanned), or 0
         int64_t openScanned = 1;
-        int64_t nameStart = -1;    // the name whose end was sought
-        int64_t blankAt = -1;      // its first blank, once found
-        int64_t blankScanned = 0;  // [nameStart, blankScanned) holds no blank
         uint64_t opens[kChunkWords + 1], ends[kChunkWords + 1];
         for (std::size_t from = 0; static_cast<int64_t>(from) <= lastEnd; from += 64 * kChunkWords) {
             // One byte more than the chunk, for a "/>" across its end.
@@ -341,28 +382,26 @@ public:
                     const unsigned at = static_cast<unsigned>(__builtin_ctzll(e));
                     e &= e - 1;
                     const int64_t q = base + at;
-                    if (q > openScanned) {
+                    // Mostly the '<' stands in the same word: its highest
+                    // one below q, unless that lies below openScanned (then
+                    // none is in range).
+                    if (const uint64_t o = opens[w] & ((uint64_t(1) << at) - 1)) {
+                        const int64_t open = base + (63 - __builtin_clzll(o));
+                        if (open >= openScanned) lastOpen = open;
+                    } else if (base > openScanned) {
                         lastOpen = std::max(lastOpen, nearestOpen(opens, w, at, chunk, openScanned));
-                        openScanned = q;
                     }
+                    openScanned = std::max(openScanned, q);
                     if (lastRewrite > lastOpen) return false;
                     const int64_t start = lastOpen + 1;
                     if (start >= q) continue;
-                    if (start != nameStart) {
-                        nameStart = start;
-                        blankAt = -1;
-                        blankScanned = start;
-                    }
-                    const int64_t limit = std::min(q, start + kMaxTagName + 1);
-                    if (blankAt < 0 && blankScanned < limit) {
-                        const int64_t blank = firstBlank(in_, blankScanned, limit);
-                        if (blank < limit) blankAt = blank;
-                        blankScanned = limit;
-                    }
-                    // Past the longest name without a blank: too long either way.
-                    const int64_t end = blankAt >= 0 ? blankAt : limit;
+                    // Past the longest name without a blank: too long
+                    // either way. A "/>" whose name starts where the last
+                    // one's did looks at no more than that many bytes again.
+                    const int64_t end = nameEnd(start, std::min(q, start + kMaxTagName + 1));
                     if (!rewritten(static_cast<int32_t>(start), static_cast<int32_t>(end))) continue;
-                    rewrite(static_cast<int32_t>(q), static_cast<int32_t>(start), static_cast<int32_t>(end));
+                    rewrite(static_cast<int32_t>(q), static_cast<int32_t>(start), static_cast<int32_t>(end),
+                            static_cast<int32_t>(lastRewrite));
                     lastRewrite = q;
                 }
             }
@@ -378,23 +417,42 @@ public:
     // becomes the record of the rewritten text; with keepTags, tags receives
     // the offsets of each rewritten tag's '<' (0 when none) and '>',
     // ascending.
-    void rewriteBackward(char *block, int64_t growth, const FoundTags &rewrites,
-                         std::vector<int32_t> &high, bool keepTags, std::vector<int32_t> &tags) const {
+    void rewriteBackward(char *block, int64_t growth, RewritesInText &rewrites, std::vector<int32_t> &high,
+                         bool keepTags, std::vector<int32_t> &tags) const {
+        // A walk for each case, so that the walk over a text without incoming
+        // bit-7 bytes, or one that keeps no tags, tests for none on each tag.
+        if (keepTags)
+            high.empty() ? walkBackward<true, false>(block, growth, rewrites, high, tags)
+                         : walkBackward<true, true>(block, growth, rewrites, high, tags);
+        else
+            high.empty() ? walkBackward<false, false>(block, growth, rewrites, high, tags)
+                         : walkBackward<false, true>(block, growth, rewrites, high, tags);
+    }
+
+private:
+    template <bool kKeepTags, bool kHigh>
+    void walkBackward(char *block, int64_t growth, RewritesInText &rewrites, std::vector<int32_t> &high,
+                      std::vector<int32_t> &tags) const {
         // Filled from the back: the last rewrite's offsets come first.
-        if (keepTags) tags.resize(2 * rewrites.size());
-        std::size_t tagsLeft = tags.size();
+        if (kKeepTags) tags.resize(2 * rewrites.size());
+        int32_t *tagsLeft = tags.data() + tags.size();
         std::vector<int32_t> out;
-        out.reserve(high.empty() ? 0 : high.size() + high.size() / 4);
+        if (kHigh) out.reserve(high.size() + high.size() / 4);
         std::size_t h = high.size();  // high[h..] are placed
         int32_t srcEnd = static_cast<int32_t>(in_.size());
-        rewrites.forEachBackward([&](int32_t q, int32_t start, int32_t size) {
+        // The block as far as it holds bytes, for the name's end, which the
+        // backward walk finds again where the forward walk found it.
+        const std::string_view readable(block, in_.size() + static_cast<std::size_t>(growth));
+        rewrites.takeBackward([&](int32_t q, int32_t start, int32_t size) {
+            if (size == 0) size = static_cast<int32_t>(firstBlank(readable, start, q)) - start;
             moveBytes(block + q + 2 + growth, block + q + 2, static_cast<std::size_t>(srcEnd - q - 2));
-            for (; h > 0 && high[h - 1] >= q + 2; --h) out.push_back(static_cast<int32_t>(high[h - 1] + growth));
+            if (kHigh)
+                for (; h > 0 && high[h - 1] >= q + 2; --h) out.push_back(static_cast<int32_t>(high[h - 1] + growth));
             growth -= size + 2;
             char *tag = block + q + growth;
-            if (keepTags) {
-                tags[--tagsLeft] = static_cast<int32_t>(q + growth);
-                tags[--tagsLeft] = static_cast<int32_t>(start - 1 + growth);
+            if (kKeepTags) {
+                *--tagsLeft = static_cast<int32_t>(q + growth);
+                *--tagsLeft = static_cast<int32_t>(start - 1 + growth);
             }
             tag[0] = '>';
             tag[1] = '<';
@@ -402,7 +460,7 @@ public:
             moveBytes(tag + 3, block + start, static_cast<std::size_t>(size));
             tag[size + 3] = '>';
             // The name's bytes keep their incoming bit 7 in the end tag too.
-            if (h > 0 && high[h - 1] >= start) {
+            if (kHigh && h > 0 && high[h - 1] >= start) {
                 const auto placed = high.begin() + static_cast<std::ptrdiff_t>(h);
                 const auto nameFirst = std::lower_bound(high.begin(), placed, start);
                 for (auto k = std::lower_bound(nameFirst, placed, start + size); k != nameFirst; --k)
@@ -410,13 +468,22 @@ public:
             }
             srcEnd = q;
         });
-        for (; h > 0; --h) out.push_back(high[h - 1]);
-        std::reverse(out.begin(), out.end());
-        high.swap(out);
+        if (kHigh) {
+            for (; h > 0; --h) out.push_back(high[h - 1]);
+            std::reverse(out.begin(), out.end());
+            high.swap(out);
+        }
     }
 
-private:
     static constexpr std::size_t kChunkWords = 64;
+
+    // The first byte of 0x20 or less in [start, limit), or limit; mostly a
+    // name ends in its first eight bytes.
+    int64_t nameEnd(int64_t start, int64_t limit) const {
+        if (const uint64_t flagged = eightBlanks(in_.data(), in_.size(), start))
+            return std::min(start + __builtin_ctzll(flagged) / 8, limit);
+        return firstBlank(in_, start, limit);
+    }
 
     // The bits below bit `count` of a word (count up to 64).
     static uint64_t below(unsigned count) { return count >= 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1; }
@@ -460,35 +527,60 @@ void keepEmptyTags(Document &s, std::vector<int32_t> tags) {
 // The rewrite in place; false, with nothing changed, when it cannot be done so.
 bool expandInPlace(Document &s) {
     DocText &docText = s.docText;
-    const std::string_view text(docText.flat(), docText.size());
+    char *const flat = docText.flat();
+    const std::string_view text(flat, docText.size());
     InPlaceExpansion expansion(text, bytesBehind(s));
     LevelEntry table[kLevelCount];
     std::copy(std::begin(s.levelTable), std::end(s.levelTable), table);
     const bool shiftTable = !tableIsZero(s);
     int64_t growth = 0;
-    // Kept so the backward walk need not search for them again.
-    FoundTags rewrites;
-    const bool possible = expansion.forEachRewrite([&](int32_t q, int32_t start, int32_t end) {
-        rewrites.push(q, start, end - start);
-        const int32_t size = end - start;
-        if (shiftTable)
-            shiftLevels(s, static_cast<int32_t>(start + growth), static_cast<int32_t>(q + growth), size + 2);
-        growth += size + 2;
-    });
-    char *block = possible && int64_t(text.size()) + growth <= std::numeric_limits<int32_t>::max()
-                      ? docText.flatWithRoom(static_cast<std::size_t>(growth))
-                      : nullptr;
-    if (!block) {
-        std::copy(table, table + kLevelCount, s.levelTable);
-        return false;
+    // Kept so the backward walk need not search for them again; until then
+    // the text holds them, so whatever stops the rewrite puts it back.
+    RewritesInText rewrites(flat);
+    std::size_t count = 0;
+    int32_t last = -1;  // the last rewrite's "/>"
+    bool walked = false;
+    char *block = nullptr;
+    try {
+        // A walk for a table to shift and one for a zero table (a load's),
+        // which then tests for nothing on each tag.
+        const auto walk = [&](auto shift) {
+            return expansion.forEachRewrite([&](int32_t q, int32_t start, int32_t end, int32_t previous) {
+                rewrites.push(q, start, end, previous);
+                const int32_t size = end - start;
+                if (decltype(shift)::value)
+                    shiftLevels(s, static_cast<int32_t>(start + growth), static_cast<int32_t>(q + growth), size + 2);
+                growth += size + 2;
+                ++count;
+                last = q;
+            });
+        };
+        const bool possible = shiftTable ? walk(std::true_type()) : walk(std::false_type());
+        rewrites.finish(count, last);
+        walked = true;
+        block = possible && int64_t(text.size()) + growth <= std::numeric_limits<int32_t>::max()
+                    ? docText.flatWithRoom(static_cast<std::size_t>(growth))
+                    : nullptr;
+        if (!block) {
+            rewrites.takeBackward([](int32_t, int32_t, int32_t) {});
+            std::copy(table, table + kLevelCount, s.levelTable);
+            return false;
+        }
+        std::vector<int32_t> high = s.highBytes.offsets();
+        std::vector<int32_t> tags;
+        expansion.rewriteBackward(block, growth, rewrites, high, !s.mode.expandEmptyTags, tags);
+        const std::size_t length = text.size() + static_cast<std::size_t>(growth);
+        docText.setFlatLength(length);
+        s.highBytes.install(std::move(high), static_cast<int32_t>(length));
+        keepEmptyTags(s, std::move(tags));
+    } catch (...) {
+        // Out of memory before the backward walk began: the text as it was,
+        // its length too.
+        if (!walked) rewrites.finish(count, last);
+        rewrites.takeBackward([](int32_t, int32_t, int32_t) {});
+        if (block) docText.setFlatLength(text.size());
+        throw;
     }
-    std::vector<int32_t> high = s.highBytes.offsets();
-    std::vector<int32_t> tags;
-    expansion.rewriteBackward(block, growth, rewrites, high, !s.mode.expandEmptyTags, tags);
-    const std::size_t length = text.size() + static_cast<std::size_t>(growth);
-    docText.setFlatLength(length);
-    s.highBytes.install(std::move(high), static_cast<int32_t>(length));
-    keepEmptyTags(s, std::move(tags));
     dropMatchesFrom(s, 0);
     return true;
 }

@@ -74,10 +74,10 @@ void writeHostText(const Document &d, Sink &&sink) {
     // '>', so in front of the chunk's end).
     const std::string_view before = d.docText.beforeGap();
     const unsigned char *raw = reinterpret_cast<const unsigned char *>(before.data());
-    // The record holds two offsets a tag, in order: the entries seen so far
-    // tell which of the two comes next.
-    bool atOpen = true;
-    int32_t open = 0;
+    // The record holds two offsets a tag, in order: a tag's '>' has an odd
+    // rank, its '<' the rank in front of it.
+    const HighByteRecord &tags = d.emptyTags;
+    const std::size_t tagCount = tags.count();
     for (int32_t from = 0; from < length;) {
         const int32_t to = std::min(length, from + kChunk);
         const bool untouched = d.editedFrom < 0 && static_cast<std::size_t>(to) <= before.size();
@@ -88,14 +88,12 @@ void writeHostText(const Document &d, Sink &&sink) {
         // One walk for each way of reading the tails: the walk of a chunk
         // read in place then makes no call.
         const auto writeBack = [&](auto tailAt) {
-            d.emptyTags.forEachIn(from, to, [&](int32_t pos) {
-                atOpen = !atOpen;
-                if (!atOpen) {
-                    open = pos;
-                    return;
-                }
-                const int32_t tail = tailAt(open, pos);
-                if (tail == 0) return;
+            if (tagCount == 0) return;
+            for (std::size_t rank = tags.countBelow(from) | 1; rank < tagCount; rank += 2) {
+                const int32_t pos = tags.at(rank);
+                if (pos >= to) break;
+                const int32_t tail = tailAt(tags.at(rank - 1), pos);
+                if (tail == 0) continue;
                 const char *const at = bytes + (pos - from);
                 const std::size_t run = static_cast<std::size_t>(at - read);
                 moveBytes(write, read, run);
@@ -103,7 +101,7 @@ void writeHostText(const Document &d, Sink &&sink) {
                 write[run + 1] = '>';
                 write += run + 2;
                 read = at + tail;
-            });
+            }
         };
         if (untouched)
             writeBack([&](int32_t tagOpen, int32_t pos) { return untouchedTailAt(raw, before.size(), tagOpen, pos); });
