@@ -33,6 +33,20 @@ std::vector<zqb::KernelForm> forms() {
     return std::vector<zqb::KernelForm>(all, all + count);
 }
 
+// The tag walk of form and of the reference on the same bytes: the same stop
+// and the same bytes masked, the stop where the walk must go on behind a
+// construct in text too (as its caller does).
+bool tagWalksAgree(const zqb::KernelForm &form, const zqb::KernelForm &reference, const std::vector<char> &bytes) {
+    std::vector<char> walked = bytes, expected = bytes;
+    const std::size_t n = bytes.size();
+    for (std::size_t p = 0, q = 0;; ++p, ++q) {
+        p += form.maskTags(walked.data() + p, n - p);
+        q += reference.maskTags(expected.data() + q, n - q);
+        if (p != q || walked != expected) return false;
+        if (p >= n) return true;
+    }
+}
+
 // Each form's results on bytes[from, from + n) equal the scalar reference's,
 // for every kernel: the tag candidates of c, the pairs "</", "/>" and c
 // followed by '>', the last c, '<' and '>'.
@@ -104,6 +118,7 @@ std::vector<zqb::KernelForm> forms() {
                     return ::testing::AssertionFailure() << form.name << " masks byte " << i << " otherwise (from "
                                                          << from << ", " << n << " bytes)";
         }
+        if (!tagWalksAgree(form, reference, exact)) return fail("tag walk, from", from, from);
     }
     return ::testing::AssertionSuccess();
 }
@@ -159,6 +174,29 @@ TEST(ByteKernelsTest, ScalarReferencesFindWhatTheyName) {
         EXPECT_EQ(bits.quotes, m.quotes) << m.text;
         EXPECT_EQ(bits.apostrophes, m.apostrophes) << m.text;
         EXPECT_EQ(bits.tags, m.tags) << m.text;
+    }
+    const struct {
+        const char *text;
+        const char *walked;  // '#' for a byte the tag walk masks
+        std::size_t stop;
+    } walks[] = {
+        {"", "", 0},
+        {"a>b", "a#b", 3},
+        {"<a x=\"1>2\" y='3\"4'>t>\"u\"", "<a x=\"###\" y='###'>t#\"u\"", 24},
+        {"<a x=\"12", "<a x=\"12", 8},
+        {"<a <b x='1'>", "<a <b x='#'>", 12},
+        {"< a<1<@<", "# a#1#@#", 8},
+        {"<:a><_b><\xC3\xA9><\x7F>", "<:a><_b><\xC3\xA9>#\x7F#", 15},
+        {"a>\"<!-- > -->", "a#\"<!-- > -->", 3},
+        {"<a x='<?'><?p?>", "<a x='##'><?p?>", 10},
+        {"</a></b x=\">\">", "</a></b x=\"#\">", 14},
+    };
+    for (const auto &w : walks) {
+        std::string t = w.text;
+        EXPECT_EQ(zqb::scalar::maskTags(&t[0], t.size()), w.stop) << w.text;
+        for (std::size_t i = 0; i < t.size(); ++i)
+            if (t[i] != w.text[i]) t[i] = t[i] == static_cast<char>(w.text[i] | 0x80) ? '#' : '?';
+        EXPECT_EQ(t, w.walked) << w.text;
     }
     {
         // The reference masks exactly the bytes its bits name.
@@ -289,6 +327,36 @@ TEST(ByteKernelsTest, EveryAlignmentAndLongRuns) {
         for (char &b : bytes) b = alphabet[rng() % sizeof alphabet];
         const std::size_t from = bytes.empty() ? 0 : rng() % bytes.size();
         ASSERT_TRUE(formsAgree(bytes, from, bytes.size() - from, 'g'));
+    }
+}
+
+// The tag walk takes a word of 64 bytes a step by the bits of its markup
+// bytes, and the rest of the text byte by byte: texts of the pieces of tags,
+// values of both kinds and constructs, with long runs of blanks and of
+// values, put across every offset of a word's end, and cut at every byte so
+// that each piece stands at the text's end too.
+TEST(ByteKernelsTest, TagWalksAgreeAboutTheWordsBounds) {
+    const std::string pieces[] = {"<", ">", "\"", "'", " ", "a", "<a ", "</a>", "<a>", "=\"x\"", "='y'", "<!--",
+                                  "-->", "<?", "<!", "<:", "<_", "<1", "< ", "\xBC", "<\xC3\xA9", "/>", "\n",
+                                  "<b x='\"' y=\"'\">", std::string(70, ' '), "\"" + std::string(130, 'v') + "\"",
+                                  "'" + std::string(64, '>') + "'", std::string(65, '<')};
+    const std::size_t count = sizeof(pieces) / sizeof(pieces[0]);
+    const zqb::KernelForm reference = forms()[0];
+    std::mt19937 rng(31);
+    for (int round = 0; round < 1500; ++round) {
+        std::string text;
+        for (unsigned i = rng() % 40; i > 0; --i) text += pieces[rng() % count];
+        for (std::size_t lead = 0; lead < 66; lead += 1 + round % 7) {
+            const std::string bytes = std::string(lead, 'x') + text;
+            for (const zqb::KernelForm &form : forms()) {
+                ASSERT_TRUE(tagWalksAgree(form, reference, std::vector<char>(bytes.begin(), bytes.end())))
+                    << form.name << " " << lead << " " << text;
+                if (round % 50 != 0) continue;
+                for (std::size_t cut = 0; cut < bytes.size(); ++cut)
+                    ASSERT_TRUE(tagWalksAgree(form, reference, std::vector<char>(bytes.begin(), bytes.begin() + cut)))
+                        << form.name << " cut at " << cut << " " << text;
+            }
+        }
     }
 }
 

@@ -6,6 +6,16 @@ namespace zqb {
 
 namespace scalar {
 
+namespace {
+
+// Whether a '<' that next follows opens a tag: a name's first byte or '/'.
+bool opensTag(unsigned char next) {
+    return next == '/' || next == ':' || next == '_' || next >= 0x80 || (next >= 'a' && next <= 'z') ||
+           (next >= 'A' && next <= 'Z');
+}
+
+}  // namespace
+
 std::size_t findTagCandidate(const char *s, std::size_t n, char c) {
     for (std::size_t p = 0; p < n; ++p) {
         if (s[p] != '<') continue;
@@ -33,12 +43,7 @@ void markupBits(const char *s, std::size_t n, MarkupWord *words) {
         MarkupWord &word = words[p / 64];
         const uint64_t bit = uint64_t(1) << (p % 64);
         if (s[p] == '<') word.opens |= bit;
-        if (s[p] == '<' && p + 1 < n) {
-            const unsigned char next = static_cast<unsigned char>(s[p + 1]);
-            if (next == '/' || next == ':' || next == '_' || next >= 0x80 || (next >= 'a' && next <= 'z') ||
-                (next >= 'A' && next <= 'Z'))
-                word.tags |= bit;
-        }
+        if (s[p] == '<' && p + 1 < n && opensTag(static_cast<unsigned char>(s[p + 1]))) word.tags |= bit;
         if (s[p] == '>') word.closes |= bit;
         if (s[p] == '"') word.quotes |= bit;
         if (s[p] == '\'') word.apostrophes |= bit;
@@ -168,6 +173,39 @@ std::size_t addCrBeforeLf(const char *in, std::size_t n, char *out) {
     return to;
 }
 
+std::size_t maskTagsFrom(char *s, std::size_t from, std::size_t n, TagWalk &walk) {
+    for (std::size_t p = from; p < n; ++p) {
+        const char c = s[p];
+        if (walk.quote) {
+            if (c != walk.quote) continue;
+            for (std::size_t k = walk.quoteAt + 1; k < p; ++k) s[k] = static_cast<char>(s[k] | 0x80);
+            walk.quote = 0;
+        } else if (walk.inTag) {
+            if (c == '>') {
+                walk.inTag = false;
+            } else if (c == '"' || c == '\'') {
+                walk.quote = c;
+                walk.quoteAt = p;
+            }
+        } else if (c == '>') {
+            s[p] = static_cast<char>(c | 0x80);
+        } else if (c == '<') {
+            const unsigned char next = p + 1 < n ? static_cast<unsigned char>(s[p + 1]) : 0;
+            if (next == '!' || next == '?') return p;
+            if (opensTag(next))
+                walk.inTag = true;
+            else
+                s[p] = static_cast<char>(c | 0x80);
+        }
+    }
+    return n;
+}
+
+std::size_t maskTags(char *s, std::size_t n) {
+    TagWalk walk;
+    return maskTagsFrom(s, 0, n, walk);
+}
+
 }  // namespace scalar
 
 namespace {
@@ -214,7 +252,8 @@ struct Chosen {
                           scalar::scanFileBytes,
                           scalar::copyClearingHighBits,
                           scalar::dropCrBeforeLf,
-                          scalar::addCrBeforeLf};
+                          scalar::addCrBeforeLf,
+                          scalar::maskTags};
         if (runsSse2() && (forms[count] = sse2::form()).name) ++count;
         if (runsAvx2() && (forms[count] = avx2::form()).name) ++count;
         fastest = forms[count - 1];
@@ -258,6 +297,8 @@ void copyClearingHighBits(char *out, const char *in, std::size_t n) { chosen().f
 std::size_t dropCrBeforeLf(char *s, std::size_t n, bool *loneCr) { return chosen().fastest.dropCr(s, n, loneCr); }
 
 std::size_t addCrBeforeLf(const char *in, std::size_t n, char *out) { return chosen().fastest.addCr(in, n, out); }
+
+MaskTagsKernel maskTagsKernel() { return chosen().fastest.maskTags; }
 
 std::size_t kernelForms(const KernelForm *&forms) {
     forms = chosen().forms;

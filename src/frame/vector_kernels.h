@@ -509,7 +509,149 @@ struct VectorKernels {
     static KernelForm form(const char *name) {
         return {name,         findTagCandidate, findBytePair,         findLastByte,   maskElementText,
                 markupBits,   tagEndBits,       maskBits,             maskCommentsAndQuotes,
-                findHighByte, scanFileBytes,    copyClearingHighBits, dropCrBeforeLf, addCrBeforeLf};
+                findHighByte, scanFileBytes,    copyClearingHighBits, dropCrBeforeLf, addCrBeforeLf,
+                maskTags};
+    }
+
+    // The bits below bit `count` of a word (count up to 64).
+    static uint64_t bitsBelow(unsigned count) { return count >= 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1; }
+
+    // A word of 64 bytes a step, from the bits of its markup bytes: the
+    // quotes of one kind, paired by their parity, give the values; the '<'
+    // and '>' outside them, taking turns, give the tags. That holds up to
+    // the first byte where the reading breaks down (the cut): a quote of the
+    // other kind, a quote in text, a '<' in a tag, a '>' in text, or a '<'
+    // in text that neither '/' nor an ASCII letter follows. The bytes in
+    // front of the cut are taken by their bits, the byte at the cut by
+    // itself, and the step goes on behind it. A value is masked once its
+    // close is found; the bytes of a word are masked together at its end,
+    // those of a value that began in an earlier word at its close.
+    static std::size_t maskTags(char *s, std::size_t n) {
+        const Reg open = V::splat('<');
+        const Reg close = V::splat('>');
+        const Reg quote = V::splat('"');
+        const Reg apostrophe = V::splat('\'');
+        const Reg slash = V::splat('/');
+        const Reg lowerCase = V::splat(0x20);
+        // Adding this takes 'a' to 'z' round to the lowest signed bytes.
+        const Reg fromA = V::splat(static_cast<char>(0x80 - 'a'));
+        const Reg behindZ = V::splat(static_cast<char>(-128 + 26));
+        // The state a step starts in, as words of all ones or none: in a
+        // value (which is in a tag), in a tag.
+        uint64_t valueCarry = 0, tagCarry = 0;
+        bool apostrophes = false;  // the kind of quote the values are read by
+        std::size_t quoteAt = 0;   // the opening quote of the value in
+        std::size_t base = 0;
+        // Each word looks one byte past its end, at what follows a '<' at
+        // its last position.
+        for (; base + 65 <= n; base += 64) {
+            uint64_t opens = 0, closes = 0, quotes = 0, singles = 0, tags = 0;
+            for (std::size_t k = 0; k < 64; k += kWidth) {
+                const Reg v = V::load(s + base + k);
+                const Reg opening = V::eq(v, open);
+                opens |= static_cast<uint64_t>(V::bits(opening)) << k;
+                closes |= static_cast<uint64_t>(V::bits(V::eq(v, close))) << k;
+                quotes |= static_cast<uint64_t>(V::bits(V::eq(v, quote))) << k;
+                singles |= static_cast<uint64_t>(V::bits(V::eq(v, apostrophe))) << k;
+                // Most tags begin with '/' or an ASCII letter (of either
+                // case: the lower case's range moved to the bottom of the
+                // signed bytes, so that one compare finds it); the others
+                // are cuts.
+                const Reg next = V::load(s + base + k + 1);
+                const Reg lower = V::either(next, lowerCase);
+                const Reg common = V::either(V::eq(next, slash), V::greater(behindZ, V::plus(lower, fromA)));
+                tags |= static_cast<uint64_t>(V::bits(V::both(opening, common))) << k;
+            }
+            // A word without markup bytes leaves the state as it is.
+            if (!(opens | closes | quotes | singles)) continue;
+            uint64_t masked = 0;
+            for (unsigned from = 0; from < 64;) {
+                const uint64_t ahead = ~uint64_t(0) << from;
+                if (!valueCarry) {
+                    // The kind whose lowest bit comes first (minus one, a
+                    // kind without bits reads as the largest); most texts
+                    // hold few single quotes.
+                    const uint64_t a = singles & ahead;
+                    apostrophes = false;
+                    if (a) {
+                        const uint64_t q = quotes & ahead;
+                        apostrophes = (a & (~a + 1)) - 1 < (q & (~q + 1)) - 1;
+                    }
+                }
+                const uint64_t kind = (apostrophes ? singles : quotes) & ahead;
+                const uint64_t other = (apostrophes ? quotes : singles) & ahead;
+                // Below the step's first byte, each reads as the state the
+                // step starts in.
+                const uint64_t value = V::prefixXor(kind) ^ valueCarry;
+                const uint64_t o = opens & ahead & ~value;
+                const uint64_t c = closes & ahead & ~value;
+                // Where '<' and '>' take turns, the tags run from each '<' up
+                // to the next '>': the difference of their bits (a borrow runs
+                // on to the word's end from a tag left open), in a tag the
+                // complement of the text's. In front of the first byte where
+                // they do not take turns, the bits are exact all the same.
+                const uint64_t tag = tagCarry ? ~(o - c) : c - o;
+                const uint64_t broken = (o & ~(tag & tags)) | (c & tag) | (kind & ~tag) | other;
+                const unsigned cut = broken ? static_cast<unsigned>(__builtin_ctzll(broken)) : 64;
+                // The bytes in front of the cut, by their bits, given the
+                // state in front of the cut: the values they close are masked.
+                const uint64_t walked = bitsBelow(cut) & ahead;
+                const bool valueBefore = ((cut ? value >> (cut - 1) : valueCarry) & 1) != 0;
+                const bool tagBefore = ((cut ? tag >> (cut - 1) : tagCarry) & 1) != 0;
+                const uint64_t closing = kind & walked;
+                uint64_t taken = value & ~kind & walked;
+                // A value that began in an earlier step and closes in this one.
+                if (valueCarry && closing)
+                    maskRange(s, static_cast<int64_t>(quoteAt + 1), static_cast<int64_t>(base + from));
+                if (valueBefore) {
+                    // The value open at the cut waits for its close.
+                    if (closing) {
+                        const unsigned last = 63u - static_cast<unsigned>(__builtin_clzll(closing));
+                        quoteAt = base + last;
+                        taken &= bitsBelow(last);
+                    } else {
+                        taken = 0;
+                    }
+                }
+                masked |= taken;
+                valueCarry = valueBefore ? ~uint64_t(0) : 0;
+                tagCarry = valueBefore || tagBefore ? ~uint64_t(0) : 0;
+                if (cut == 64) break;
+                from = cut + 1;
+                const char b = s[base + cut];
+                if (valueCarry) continue;  // a quote of the other kind: a value byte
+                if (tagCarry) {
+                    // A '<' in a tag is no markup; a quote of the other kind
+                    // opens a value.
+                    if (b != '<') {
+                        valueCarry = ~uint64_t(0);
+                        apostrophes = b == '\'';
+                        quoteAt = base + cut;
+                    }
+                } else if (b == '>') {
+                    masked |= uint64_t(1) << cut;
+                } else if (b == '<') {
+                    const unsigned char next = static_cast<unsigned char>(s[base + cut + 1]);
+                    if (next == '!' || next == '?') {
+                        if (masked) V::maskBytes(s + base, masked);
+                        return base + cut;
+                    }
+                    // A '<' before a name's rarer first bytes opens a tag
+                    // too; one that begins nothing is text.
+                    if (kTagStart[next])
+                        tagCarry = ~uint64_t(0);
+                    else
+                        masked |= uint64_t(1) << cut;
+                }
+                // Else a quote in text, which pairs with nothing.
+            }
+            if (masked) V::maskBytes(s + base, masked);
+        }
+        scalar::TagWalk walk;
+        walk.inTag = tagCarry != 0;
+        walk.quote = valueCarry ? (apostrophes ? '\'' : '"') : '\0';
+        walk.quoteAt = quoteAt;
+        return scalar::maskTagsFrom(s, base, n, walk);
     }
 };
 
