@@ -33,18 +33,25 @@ std::vector<zqb::KernelForm> forms() {
     return std::vector<zqb::KernelForm>(all, all + count);
 }
 
-// The tag walk of form and of the reference on the same bytes: the same stop
-// and the same bytes masked, the stop where the walk must go on behind a
-// construct in text too (as its caller does).
+// A construct as the tag walk's caller takes one: from its '<' through the
+// next '>' behind it, masked, where the walk goes on; where no '>' follows,
+// nothing is masked and the walk goes on behind the '<'.
+std::size_t takeUpToClose(void *bytes, std::size_t at) {
+    std::vector<char> &t = *static_cast<std::vector<char> *>(bytes);
+    for (std::size_t p = at + 2; p < t.size(); ++p) {
+        if (t[p] != '>') continue;
+        for (std::size_t k = at; k <= p; ++k) t[k] = static_cast<char>(t[k] | 0x80);
+        return p + 1;
+    }
+    return at + 1;
+}
+
+// The tag walk of form and of the reference on the same bytes mask the same.
 bool tagWalksAgree(const zqb::KernelForm &form, const zqb::KernelForm &reference, const std::vector<char> &bytes) {
     std::vector<char> walked = bytes, expected = bytes;
-    const std::size_t n = bytes.size();
-    for (std::size_t p = 0, q = 0;; ++p, ++q) {
-        p += form.maskTags(walked.data() + p, n - p);
-        q += reference.maskTags(expected.data() + q, n - q);
-        if (p != q || walked != expected) return false;
-        if (p >= n) return true;
-    }
+    form.maskTags(walked.data(), walked.size(), takeUpToClose, &walked);
+    reference.maskTags(expected.data(), expected.size(), takeUpToClose, &expected);
+    return walked == expected;
 }
 
 // Each form's results on bytes[from, from + n) equal the scalar reference's,
@@ -177,26 +184,27 @@ TEST(ByteKernelsTest, ScalarReferencesFindWhatTheyName) {
     }
     const struct {
         const char *text;
-        const char *walked;  // '#' for a byte the tag walk masks
-        std::size_t stop;
+        const char *walked;  // '#' for a byte the tag walk or the construct masks
     } walks[] = {
-        {"", "", 0},
-        {"a>b", "a#b", 3},
-        {"<a x=\"1>2\" y='3\"4'>t>\"u\"", "<a x=\"###\" y='###'>t#\"u\"", 24},
-        {"<a x=\"12", "<a x=\"12", 8},
-        {"<a <b x='1'>", "<a <b x='#'>", 12},
-        {"< a<1<@<", "# a#1#@#", 8},
-        {"<:a><_b><\xC3\xA9><\x7F>", "<:a><_b><\xC3\xA9>#\x7F#", 15},
-        {"a>\"<!-- > -->", "a#\"<!-- > -->", 3},
-        {"<a x='<?'><?p?>", "<a x='##'><?p?>", 10},
-        {"</a></b x=\">\">", "</a></b x=\"#\">", 14},
+        {"", ""},
+        {"a>b", "a#b"},
+        {"<a x=\"1>2\" y='3\"4'>t>\"u\"", "<a x=\"###\" y='###'>t#\"u\""},
+        {"<a x=\"12", "<a x=\"12"},
+        {"<a <b x='1'>", "<a <b x='#'>"},
+        {"< a<1<@<", "# a#1#@#"},
+        {"<:a><_b><\xC3\xA9><\x7F>", "<:a><_b><\xC3\xA9>#\x7F#"},
+        {"a>\"<!-- ' -->>'", "a#\"###########'"},
+        {"<a x='<?'><?p'?>'>", "<a x='##'>######'#"},
+        {"</a></b x=\">\">", "</a></b x=\"#\">"},
+        {"<?a'<!", "<?a'<!"},
+        {"x<!>y>", "x###y#"},
     };
     for (const auto &w : walks) {
-        std::string t = w.text;
-        EXPECT_EQ(zqb::scalar::maskTags(&t[0], t.size()), w.stop) << w.text;
+        std::vector<char> t(w.text, w.text + std::strlen(w.text));
+        zqb::scalar::maskTags(t.data(), t.size(), takeUpToClose, &t);
         for (std::size_t i = 0; i < t.size(); ++i)
             if (t[i] != w.text[i]) t[i] = t[i] == static_cast<char>(w.text[i] | 0x80) ? '#' : '?';
-        EXPECT_EQ(t, w.walked) << w.text;
+        EXPECT_EQ(std::string(t.begin(), t.end()), w.walked) << w.text;
     }
     {
         // The reference masks exactly the bytes its bits name.
@@ -331,28 +339,36 @@ TEST(ByteKernelsTest, EveryAlignmentAndLongRuns) {
 }
 
 // The tag walk takes a word of 64 bytes a step by the bits of its markup
-// bytes, and the rest of the text byte by byte: texts of the pieces of tags,
-// values of both kinds and constructs, with long runs of blanks and of
-// values, put across every offset of a word's end, and cut at every byte so
-// that each piece stands at the text's end too.
+// bytes, classified a chunk of 64 words at a time, and goes on behind each
+// construct its caller masks, in the same word, a later one or a later
+// chunk: texts of the pieces of tags, values of both kinds and constructs
+// (short and longer than a chunk), with long runs of blanks, values and
+// '<', put across every offset of a word's end and about a chunk's, and cut
+// at every byte so that each piece stands at the text's end too.
 TEST(ByteKernelsTest, TagWalksAgreeAboutTheWordsBounds) {
     const std::string pieces[] = {"<", ">", "\"", "'", " ", "a", "<a ", "</a>", "<a>", "=\"x\"", "='y'", "<!--",
                                   "-->", "<?", "<!", "<:", "<_", "<1", "< ", "\xBC", "<\xC3\xA9", "/>", "\n",
                                   "<b x='\"' y=\"'\">", std::string(70, ' '), "\"" + std::string(130, 'v') + "\"",
-                                  "'" + std::string(64, '>') + "'", std::string(65, '<')};
+                                  "'" + std::string(64, '>') + "'", std::string(65, '<'),
+                                  "<!" + std::string(100, '-') + ">", "<?" + std::string(4100, ' ') + ">"};
     const std::size_t count = sizeof(pieces) / sizeof(pieces[0]);
     const zqb::KernelForm reference = forms()[0];
     std::mt19937 rng(31);
     for (int round = 0; round < 1500; ++round) {
         std::string text;
-        for (unsigned i = rng() % 40; i > 0; --i) text += pieces[rng() % count];
+        for (unsigned i = rng() % 40; i > 0; --i) {
+            const std::string &piece = pieces[rng() % count];
+            // The longest piece only now and then: it makes texts long.
+            if (piece.size() < 4000 || rng() % 8 == 0) text += piece;
+        }
+        const std::size_t chunk = round % 4 == 0 ? 4096 - 64 : 0;
         for (std::size_t lead = 0; lead < 66; lead += 1 + round % 7) {
-            const std::string bytes = std::string(lead, 'x') + text;
+            const std::string bytes = std::string(chunk + lead, 'x') + text;
             for (const zqb::KernelForm &form : forms()) {
                 ASSERT_TRUE(tagWalksAgree(form, reference, std::vector<char>(bytes.begin(), bytes.end())))
-                    << form.name << " " << lead << " " << text;
+                    << form.name << " " << chunk + lead << " " << text;
                 if (round % 50 != 0) continue;
-                for (std::size_t cut = 0; cut < bytes.size(); ++cut)
+                for (std::size_t cut = chunk; cut < bytes.size(); ++cut)
                     ASSERT_TRUE(tagWalksAgree(form, reference, std::vector<char>(bytes.begin(), bytes.begin() + cut)))
                         << form.name << " cut at " << cut << " " << text;
             }

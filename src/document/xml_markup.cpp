@@ -44,14 +44,11 @@ public:
     XmlMarkup(char *bytes, std::size_t n) : bytes_(bytes), view_(bytes, n), n_(n) {}
 
     // The tags, their values and the text go to the vector kernel, which
-    // stops at each "<!" or "<?" in text; what begins there is left to the
-    // searches below, and the kernel goes on behind it.
+    // hands each "<!" or "<?" in text to the searches below and goes on
+    // behind what they mask.
     void run() {
-        const MaskTagsKernel maskTags = maskTagsKernel();
-        for (std::size_t p = 0; p < n_;) {
-            p += maskTags(bytes_ + p, n_ - p);
-            if (p < n_) p = construct(p);
-        }
+        const auto take = [](void *walk, std::size_t at) { return static_cast<XmlMarkup *>(walk)->construct(at); };
+        maskTagsKernel()(bytes_, n_, take, this);
     }
 
 private:

@@ -173,37 +173,35 @@ std::size_t addCrBeforeLf(const char *in, std::size_t n, char *out) {
     return to;
 }
 
-std::size_t maskTagsFrom(char *s, std::size_t from, std::size_t n, TagWalk &walk) {
-    for (std::size_t p = from; p < n; ++p) {
+void maskTags(char *s, std::size_t n, TakeConstruct take, void *context) {
+    bool inTag = false;
+    char quote = 0;  // the quote that opened the value the walk is in, or 0
+    std::size_t quoteAt = 0;
+    for (std::size_t p = 0; p < n; ++p) {
         const char c = s[p];
-        if (walk.quote) {
-            if (c != walk.quote) continue;
-            for (std::size_t k = walk.quoteAt + 1; k < p; ++k) s[k] = static_cast<char>(s[k] | 0x80);
-            walk.quote = 0;
-        } else if (walk.inTag) {
+        if (quote) {
+            if (c != quote) continue;
+            for (std::size_t k = quoteAt + 1; k < p; ++k) s[k] = static_cast<char>(s[k] | 0x80);
+            quote = 0;
+        } else if (inTag) {
             if (c == '>') {
-                walk.inTag = false;
+                inTag = false;
             } else if (c == '"' || c == '\'') {
-                walk.quote = c;
-                walk.quoteAt = p;
+                quote = c;
+                quoteAt = p;
             }
         } else if (c == '>') {
             s[p] = static_cast<char>(c | 0x80);
         } else if (c == '<') {
             const unsigned char next = p + 1 < n ? static_cast<unsigned char>(s[p + 1]) : 0;
-            if (next == '!' || next == '?') return p;
-            if (opensTag(next))
-                walk.inTag = true;
+            if (next == '!' || next == '?')
+                p = take(context, p) - 1;
+            else if (opensTag(next))
+                inTag = true;
             else
                 s[p] = static_cast<char>(c | 0x80);
         }
     }
-    return n;
-}
-
-std::size_t maskTags(char *s, std::size_t n) {
-    TagWalk walk;
-    return maskTagsFrom(s, 0, n, walk);
 }
 
 }  // namespace scalar

@@ -78,15 +78,17 @@ using DropCrKernel = std::size_t (*)(char *s, std::size_t n, bool *loneCr);
 // bytes behind the ones it returns).
 using AddCrKernel = std::size_t (*)(const char *in, std::size_t n, char *out);
 
-// The walk over tags and text by XML's rules, from s[0] standing in text up
-// to the first '<' in text that '!' or '?' follows (the constructs its
-// caller takes), or to n: sets bit 7 of each '>' in text, of each '<' in
-// text that no tag's name or '/' follows (as the tags of MarkupWord; the
-// byte behind the last reads as NUL), and of the bytes of each value in a
-// tag, between a quote and the next one of its kind (a value without its
-// close masks nothing). In a tag, a '<' is no markup; in text, quotes pair
-// with nothing. Returns where it stopped; the bytes from there on stay.
-using MaskTagsKernel = std::size_t (*)(char *s, std::size_t n);
+// The walk over tags and text by XML's rules, from s[0] standing in text:
+// sets bit 7 of each '>' in text, of each '<' in text that no tag's name or
+// '/' follows (as the tags of MarkupWord; the byte behind the last reads as
+// NUL), and of the bytes of each value in a tag, between a quote and the
+// next one of its kind (a value without its close masks nothing). In a tag,
+// a '<' is no markup; in text, quotes pair with nothing. At each '<' in text
+// that '!' or '?' follows it calls take(context, at), which masks the
+// construct that begins there and returns where the walk goes on in text
+// (behind at, at most n), leaving the bytes from there on as they are.
+using TakeConstruct = std::size_t (*)(void *context, std::size_t at);
+using MaskTagsKernel = void (*)(char *s, std::size_t n, TakeConstruct take, void *context);
 
 // The fastest forms the CPU has.
 std::size_t findTagCandidate(const char *s, std::size_t n, char c);
@@ -106,7 +108,7 @@ FileBytesSeen scanFileBytes(const char *s, std::size_t n);
 void copyClearingHighBits(char *out, const char *in, std::size_t n);
 std::size_t dropCrBeforeLf(char *s, std::size_t n, bool *loneCr);
 std::size_t addCrBeforeLf(const char *in, std::size_t n, char *out);
-// The fastest tag walk, for a pass that calls it once for each construct.
+// The fastest tag walk.
 MaskTagsKernel maskTagsKernel();
 
 // Every form the build holds and the CPU runs, the scalar reference first,
@@ -162,16 +164,7 @@ void copyClearingHighBits(char *out, const char *in, std::size_t n);
 std::size_t dropCrBeforeLf(char *s, std::size_t n, bool *loneCr);
 std::size_t addCrBeforeLf(const char *in, std::size_t n, char *out);
 
-// Where maskTags stands: in a tag, in one of its values (quote: the quote
-// that opened it, at quoteAt; 0 outside values).
-struct TagWalk {
-    bool inTag = false;
-    char quote = 0;
-    std::size_t quoteAt = 0;
-};
-// The walk from position from on, in the state walk gives; where it stopped.
-std::size_t maskTagsFrom(char *s, std::size_t from, std::size_t n, TagWalk &walk);
-std::size_t maskTags(char *s, std::size_t n);
+void maskTags(char *s, std::size_t n, TakeConstruct take, void *context);
 }
 // The vector forms, each in the namespace of its instruction set: every
 // function a unit compiled for that set defines lies there, so none can be
