@@ -33,13 +33,15 @@ std::vector<zqb::KernelForm> forms() {
     return std::vector<zqb::KernelForm>(all, all + count);
 }
 
-// A construct as the tag walk's caller takes one: from its '<' through the
-// next '>' behind it, masked, where the walk goes on; where no '>' follows,
+// A construct as the tag walk's caller takes one: a comment through the
+// first "-->" behind its "<!--", any other from its '<' through the next '>'
+// behind it, masked, where the walk goes on; where that close is missing,
 // nothing is masked and the walk goes on behind the '<'.
 std::size_t takeUpToClose(void *bytes, std::size_t at) {
     std::vector<char> &t = *static_cast<std::vector<char> *>(bytes);
-    for (std::size_t p = at + 2; p < t.size(); ++p) {
-        if (t[p] != '>') continue;
+    const bool comment = at + 3 < t.size() && t[at + 1] == '!' && t[at + 2] == '-' && t[at + 3] == '-';
+    for (std::size_t p = at + (comment ? 6 : 2); p < t.size(); ++p) {
+        if (t[p] != '>' || (comment && (t[p - 1] != '-' || t[p - 2] != '-'))) continue;
         for (std::size_t k = at; k <= p; ++k) t[k] = static_cast<char>(t[k] | 0x80);
         return p + 1;
     }
@@ -198,6 +200,9 @@ TEST(ByteKernelsTest, ScalarReferencesFindWhatTheyName) {
         {"</a></b x=\">\">", "</a></b x=\"#\">"},
         {"<?a'<!", "<?a'<!"},
         {"x<!>y>", "x###y#"},
+        {"<!-->-->>", "#########"},
+        {"<!--->'", "<!---#'"},
+        {"<!-- -> --><a b='>'>", "###########<a b='#'>"},
     };
     for (const auto &w : walks) {
         std::vector<char> t(w.text, w.text + std::strlen(w.text));
@@ -350,7 +355,8 @@ TEST(ByteKernelsTest, TagWalksAgreeAboutTheWordsBounds) {
                                   "-->", "<?", "<!", "<:", "<_", "<1", "< ", "\xBC", "<\xC3\xA9", "/>", "\n",
                                   "<b x='\"' y=\"'\">", std::string(70, ' '), "\"" + std::string(130, 'v') + "\"",
                                   "'" + std::string(64, '>') + "'", std::string(65, '<'),
-                                  "<!" + std::string(100, '-') + ">", "<?" + std::string(4100, ' ') + ">"};
+                                  "<!" + std::string(100, '-') + ">", "<?" + std::string(4100, ' ') + ">",
+                                  "<!-- a -->", "<!---->", "<!-->", "--->", "<!--" + std::string(4100, '>') + "-->"};
     const std::size_t count = sizeof(pieces) / sizeof(pieces[0]);
     const zqb::KernelForm reference = forms()[0];
     std::mt19937 rng(31);
@@ -367,7 +373,8 @@ TEST(ByteKernelsTest, TagWalksAgreeAboutTheWordsBounds) {
             for (const zqb::KernelForm &form : forms()) {
                 ASSERT_TRUE(tagWalksAgree(form, reference, std::vector<char>(bytes.begin(), bytes.end())))
                     << form.name << " " << chunk + lead << " " << text;
-                if (round % 50 != 0) continue;
+                // Cut at every byte: unclosed values, tags and constructs at the end.
+                if (round % 10 != 0 || text.size() > 400 || (chunk && lead > 0)) continue;
                 for (std::size_t cut = chunk; cut < bytes.size(); ++cut)
                     ASSERT_TRUE(tagWalksAgree(form, reference, std::vector<char>(bytes.begin(), bytes.begin() + cut)))
                         << form.name << " cut at " << cut << " " << text;

@@ -86,7 +86,10 @@ using AddCrKernel = std::size_t (*)(const char *in, std::size_t n, char *out);
 // a '<' is no markup; in text, quotes pair with nothing. At each '<' in text
 // that '!' or '?' follows it calls take(context, at), which masks the
 // construct that begins there and returns where the walk goes on in text
-// (behind at, at most n), leaving the bytes from there on as they are.
+// (behind at, at most n), leaving the bytes from there on as they are. A
+// comment, "<!--" through the first "-->" behind it, take masks whole (one
+// without a close, nothing): a form may mask one itself where it sees its
+// close.
 using TakeConstruct = std::size_t (*)(void *context, std::size_t at);
 using MaskTagsKernel = void (*)(char *s, std::size_t n, TakeConstruct take, void *context);
 

@@ -101,7 +101,11 @@ struct VectorKernels {
         1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
         1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 
-    static void markupBits(const char *s, std::size_t n, MarkupWord *words) {
+    // The bits of the 64 bytes at at, which look one byte past them, with
+    // the tags of the '<' that '/' or an ASCII letter follows: most tags
+    // begin so (a letter of either case: the lower case's range moved to the
+    // bottom of the signed bytes, so that one compare finds it).
+    static MarkupWord commonMarkupBits(const char *at) {
         const Reg open = V::splat('<');
         const Reg close = V::splat('>');
         const Reg quote = V::splat('"');
@@ -111,33 +115,35 @@ struct VectorKernels {
         // Adding this takes 'a' to 'z' round to the lowest signed bytes.
         const Reg fromA = V::splat(static_cast<char>(0x80 - 'a'));
         const Reg behindZ = V::splat(static_cast<char>(-128 + 26));
+        uint64_t opens = 0, closes = 0, quotes = 0, apostrophes = 0, tags = 0;
+        for (std::size_t k = 0; k < 64; k += kWidth) {
+            const Reg v = V::load(at + k);
+            const Reg opening = V::eq(v, open);
+            opens |= static_cast<uint64_t>(V::bits(opening)) << k;
+            closes |= static_cast<uint64_t>(V::bits(V::eq(v, close))) << k;
+            quotes |= static_cast<uint64_t>(V::bits(V::eq(v, quote))) << k;
+            apostrophes |= static_cast<uint64_t>(V::bits(V::eq(v, apostrophe))) << k;
+            const Reg next = V::load(at + k + 1);
+            const Reg lower = V::either(next, lowerCase);
+            const Reg common = V::either(V::eq(next, slash), V::greater(behindZ, V::plus(lower, fromA)));
+            tags |= static_cast<uint64_t>(V::bits(V::both(opening, common))) << k;
+        }
+        return MarkupWord{opens, closes, quotes, apostrophes, tags};
+    }
+
+    static void markupBits(const char *s, std::size_t n, MarkupWord *words) {
         std::size_t p = 0;
         // Each word looks one byte past its end, at what follows a '<' at
         // its last position.
         for (; p + 65 <= n; p += 64) {
-            uint64_t opens = 0, closes = 0, quotes = 0, apostrophes = 0, tags = 0;
-            for (std::size_t k = 0; k < 64; k += kWidth) {
-                const Reg v = V::load(s + p + k);
-                const Reg opening = V::eq(v, open);
-                opens |= static_cast<uint64_t>(V::bits(opening)) << k;
-                closes |= static_cast<uint64_t>(V::bits(V::eq(v, close))) << k;
-                quotes |= static_cast<uint64_t>(V::bits(V::eq(v, quote))) << k;
-                apostrophes |= static_cast<uint64_t>(V::bits(V::eq(v, apostrophe))) << k;
-                // Most tags begin with '/' or an ASCII letter (of either
-                // case: the lower case's range moved to the bottom of the
-                // signed bytes, so that one compare finds it).
-                const Reg next = V::load(s + p + k + 1);
-                const Reg lower = V::either(next, lowerCase);
-                const Reg common = V::either(V::eq(next, slash), V::greater(behindZ, V::plus(lower, fromA)));
-                tags |= static_cast<uint64_t>(V::bits(V::both(opening, common))) << k;
-            }
+            MarkupWord word = commonMarkupBits(s + p);
             // The few other '<' of a word look at the byte behind them one
             // by one.
-            for (uint64_t o = opens & ~tags; o; o &= o - 1) {
+            for (uint64_t o = word.opens & ~word.tags; o; o &= o - 1) {
                 const unsigned at = static_cast<unsigned>(__builtin_ctzll(o));
-                tags |= uint64_t(kTagStart[static_cast<unsigned char>(s[p + at + 1])]) << at;
+                word.tags |= uint64_t(kTagStart[static_cast<unsigned char>(s[p + at + 1])]) << at;
             }
-            words[p / 64] = MarkupWord{opens, closes, quotes, apostrophes, tags};
+            words[p / 64] = word;
         }
         if (p < n) scalar::markupBits(s + p, n - p, words + p / 64);
     }
@@ -532,15 +538,6 @@ struct VectorKernels {
         // The bits of the chunk's words, one kind to an array; the bytes to mask.
         uint64_t opensOf[kChunkWords], closesOf[kChunkWords], quotesOf[kChunkWords], singlesOf[kChunkWords],
             tagsOf[kChunkWords], masks[kChunkWords];
-        const Reg open = V::splat('<');
-        const Reg close = V::splat('>');
-        const Reg quote = V::splat('"');
-        const Reg apostrophe = V::splat('\'');
-        const Reg slash = V::splat('/');
-        const Reg lowerCase = V::splat(0x20);
-        // Adding this takes 'a' to 'z' round to the lowest signed bytes.
-        const Reg fromA = V::splat(static_cast<char>(0x80 - 'a'));
-        const Reg behindZ = V::splat(static_cast<char>(-128 + 26));
         // The state a step starts in, as words of all ones or none: in a
         // value (which is in a tag), in a tag.
         uint64_t valueCarry = 0, tagCarry = 0;
@@ -554,29 +551,13 @@ struct VectorKernels {
             // Each word looks one byte past its end, at what follows a '<'
             // at its last position.
             for (; w < count && first + 64 * w + 65 <= n; ++w) {
-                const char *at = s + first + 64 * w;
-                uint64_t opens = 0, closes = 0, quotes = 0, singles = 0, tags = 0;
-                for (std::size_t k = 0; k < 64; k += kWidth) {
-                    const Reg v = V::load(at + k);
-                    const Reg opening = V::eq(v, open);
-                    opens |= static_cast<uint64_t>(V::bits(opening)) << k;
-                    closes |= static_cast<uint64_t>(V::bits(V::eq(v, close))) << k;
-                    quotes |= static_cast<uint64_t>(V::bits(V::eq(v, quote))) << k;
-                    singles |= static_cast<uint64_t>(V::bits(V::eq(v, apostrophe))) << k;
-                    // Most tags begin with '/' or an ASCII letter (of either
-                    // case: the lower case's range moved to the bottom of the
-                    // signed bytes, so that one compare finds it); the others
-                    // are taken at the cut.
-                    const Reg next = V::load(at + k + 1);
-                    const Reg lower = V::either(next, lowerCase);
-                    const Reg common = V::either(V::eq(next, slash), V::greater(behindZ, V::plus(lower, fromA)));
-                    tags |= static_cast<uint64_t>(V::bits(V::both(opening, common))) << k;
-                }
-                opensOf[w] = opens;
-                closesOf[w] = closes;
-                quotesOf[w] = quotes;
-                singlesOf[w] = singles;
-                tagsOf[w] = tags;
+                // The other '<' in text are taken at the cut.
+                const MarkupWord word = commonMarkupBits(s + first + 64 * w);
+                opensOf[w] = word.opens;
+                closesOf[w] = word.closes;
+                quotesOf[w] = word.quotes;
+                singlesOf[w] = word.apostrophes;
+                tagsOf[w] = word.tags;
             }
             if (w < count) {
                 // The last bytes: the byte behind the text reads as NUL.
@@ -589,6 +570,22 @@ struct VectorKernels {
                 tagsOf[w] = last.tags;
             }
             for (std::size_t k = 0; k < count; ++k) masks[k] = 0;
+            // Where the comment at at ends, "<!--" through the first "-->"
+            // behind it, found by the bits of the chunk's '>'; 0 where they
+            // do not hold its close.
+            const auto commentEnd = [&](std::size_t at) -> std::size_t {
+                if (at + 3 >= n || s[at + 2] != '-' || s[at + 3] != '-') return 0;
+                for (std::size_t from = at + 6; from < end;) {
+                    const std::size_t word = (from - first) / 64;
+                    for (uint64_t bits = closesOf[word] & (~uint64_t(0) << ((from - first) % 64)); bits;
+                         bits &= bits - 1) {
+                        const std::size_t mark = first + 64 * word + static_cast<std::size_t>(__builtin_ctzll(bits));
+                        if (s[mark - 1] == '-' && s[mark - 2] == '-') return mark + 1;
+                    }
+                    from = first + 64 * (word + 1);
+                }
+                return 0;
+            };
             while (p < end) {
                 const std::size_t base = p & ~std::size_t(63);
                 const std::size_t word = (base - first) / 64;
@@ -671,7 +668,10 @@ struct VectorKernels {
                     } else if (b == '<') {
                         const unsigned char next = base + cut + 1 < n ? static_cast<unsigned char>(s[base + cut + 1]) : 0;
                         if (next == '!' || next == '?') {
-                            p = take(context, base + cut);
+                            const std::size_t behind = next == '!' ? commentEnd(base + cut) : 0;
+                            if (behind)
+                                maskRange(s, static_cast<int64_t>(base + cut), static_cast<int64_t>(behind));
+                            p = behind ? behind : take(context, base + cut);
                             if (p >= base + 64) break;
                             from = static_cast<unsigned>(p - base);
                         } else if (kTagStart[next]) {
