@@ -14,6 +14,7 @@
 #include "frame/state.h"
 #include "frame/text_scan.h"
 #include "oracle/mask_oracle.h"
+#include "oracle/xml_markup_oracle.h"
 #include "support/fixture.h"
 
 namespace {
@@ -33,26 +34,11 @@ std::vector<zqb::KernelForm> forms() {
     return std::vector<zqb::KernelForm>(all, all + count);
 }
 
-// A construct as the tag walk's caller takes one: a comment through the
-// first "-->" behind its "<!--", any other from its '<' through the next '>'
-// behind it, masked, where the walk goes on; where that close is missing,
-// nothing is masked and the walk goes on behind the '<'.
-std::size_t takeUpToClose(void *bytes, std::size_t at) {
-    std::vector<char> &t = *static_cast<std::vector<char> *>(bytes);
-    const bool comment = at + 3 < t.size() && t[at + 1] == '!' && t[at + 2] == '-' && t[at + 3] == '-';
-    for (std::size_t p = at + (comment ? 6 : 2); p < t.size(); ++p) {
-        if (t[p] != '>' || (comment && (t[p - 1] != '-' || t[p - 2] != '-'))) continue;
-        for (std::size_t k = at; k <= p; ++k) t[k] = static_cast<char>(t[k] | 0x80);
-        return p + 1;
-    }
-    return at + 1;
-}
-
 // The tag walk of form and of the reference on the same bytes mask the same.
 bool tagWalksAgree(const zqb::KernelForm &form, const zqb::KernelForm &reference, const std::vector<char> &bytes) {
     std::vector<char> walked = bytes, expected = bytes;
-    form.maskTags(walked.data(), walked.size(), takeUpToClose, &walked);
-    reference.maskTags(expected.data(), expected.size(), takeUpToClose, &expected);
+    form.maskTags(walked.data(), walked.size(), oracle::takeUpToClose, &walked);
+    reference.maskTags(expected.data(), expected.size(), oracle::takeUpToClose, &expected);
     return walked == expected;
 }
 
@@ -206,7 +192,7 @@ TEST(ByteKernelsTest, ScalarReferencesFindWhatTheyName) {
     };
     for (const auto &w : walks) {
         std::vector<char> t(w.text, w.text + std::strlen(w.text));
-        zqb::scalar::maskTags(t.data(), t.size(), takeUpToClose, &t);
+        zqb::scalar::maskTags(t.data(), t.size(), oracle::takeUpToClose, &t);
         for (std::size_t i = 0; i < t.size(); ++i)
             if (t[i] != w.text[i]) t[i] = t[i] == static_cast<char>(w.text[i] | 0x80) ? '#' : '?';
         EXPECT_EQ(std::string(t.begin(), t.end()), w.walked) << w.text;
