@@ -274,11 +274,7 @@ std::size_t findBytePair(const char *s, std::size_t n, char a, char b) { return 
 
 std::size_t findLastByte(const char *s, std::size_t n, char c) { return chosen().fastest.lastByte(s, n, c); }
 
-MarkupBitsKernel markupBitsKernel() { return chosen().fastest.markupBits; }
-
 TagEndBitsKernel tagEndBitsKernel() { return chosen().fastest.tagEndBits; }
-
-MaskBitsKernel maskBitsKernel() { return chosen().fastest.maskBits; }
 
 void maskElementText(char *s, std::size_t n) { chosen().fastest.maskElementText(s, n); }
 

@@ -100,8 +100,6 @@ std::size_t findLastByte(const char *s, std::size_t n, char c);
 void maskElementText(char *s, std::size_t n);
 // The fastest form of the markup bits, for a pass that asks for them chunk
 // by chunk and so pays for no choice on each call.
-MarkupBitsKernel markupBitsKernel();
-MaskBitsKernel maskBitsKernel();
 TagEndBitsKernel tagEndBitsKernel();
 void maskCommentsAndQuotes(char *s, std::size_t n);
 // The fastest tag-candidate form, for a walk that asks for many candidates.
