@@ -17,6 +17,7 @@
 #include "flat/flat_state.h"
 #include "document/host_text.h"
 #include "document/mask.h"
+#include "frame/byte_kernels.h"
 #include "frame/document.h"
 #include "frame/state.h"
 #include "fuzz_support.h"
@@ -56,6 +57,17 @@ void maskLoadedText(FuzzedDataProvider &in) {
         zqb::maskXmlMarkup(walked.data(), walked.size());
         oracle::maskXmlMarkup(want);
         requireEqual(walked, want, "markup walked by XML's rules");
+        // Each form of the tag walk equals the byte-by-byte one.
+        const zqb::KernelForm *forms = nullptr;
+        const std::size_t count = zqb::kernelForms(forms);
+        const std::vector<char> bytes(m.text.begin(), m.text.end());
+        std::vector<char> expected = bytes;
+        forms[0].maskTags(expected.data(), expected.size(), oracle::takeUpToClose, &expected);
+        for (std::size_t f = 1; f < count; ++f) {
+            std::vector<char> tags = bytes;
+            forms[f].maskTags(tags.data(), tags.size(), oracle::takeUpToClose, &tags);
+            require(tags == expected, "tag walk of a vector form");
+        }
     }
     for (char c : m.text) m.high.push_back(static_cast<unsigned char>(c) >= 0x80);
     if (withTable) {

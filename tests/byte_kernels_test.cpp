@@ -14,6 +14,7 @@
 #include "frame/state.h"
 #include "frame/text_scan.h"
 #include "oracle/mask_oracle.h"
+#include "oracle/xml_markup_oracle.h"
 #include "support/fixture.h"
 
 namespace {
@@ -31,6 +32,14 @@ std::vector<zqb::KernelForm> forms() {
     const zqb::KernelForm *all = nullptr;
     const std::size_t count = zqb::kernelForms(all);
     return std::vector<zqb::KernelForm>(all, all + count);
+}
+
+// The tag walk of form and of the reference on the same bytes mask the same.
+bool tagWalksAgree(const zqb::KernelForm &form, const zqb::KernelForm &reference, const std::vector<char> &bytes) {
+    std::vector<char> walked = bytes, expected = bytes;
+    form.maskTags(walked.data(), walked.size(), oracle::takeUpToClose, &walked);
+    reference.maskTags(expected.data(), expected.size(), oracle::takeUpToClose, &expected);
+    return walked == expected;
 }
 
 // Each form's results on bytes[from, from + n) equal the scalar reference's,
@@ -104,6 +113,7 @@ std::vector<zqb::KernelForm> forms() {
                     return ::testing::AssertionFailure() << form.name << " masks byte " << i << " otherwise (from "
                                                          << from << ", " << n << " bytes)";
         }
+        if (!tagWalksAgree(form, reference, exact)) return fail("tag walk, from", from, from);
     }
     return ::testing::AssertionSuccess();
 }
@@ -159,6 +169,33 @@ TEST(ByteKernelsTest, ScalarReferencesFindWhatTheyName) {
         EXPECT_EQ(bits.quotes, m.quotes) << m.text;
         EXPECT_EQ(bits.apostrophes, m.apostrophes) << m.text;
         EXPECT_EQ(bits.tags, m.tags) << m.text;
+    }
+    const struct {
+        const char *text;
+        const char *walked;  // '#' for a byte the tag walk or the construct masks
+    } walks[] = {
+        {"", ""},
+        {"a>b", "a#b"},
+        {"<a x=\"1>2\" y='3\"4'>t>\"u\"", "<a x=\"###\" y='###'>t#\"u\""},
+        {"<a x=\"12", "<a x=\"12"},
+        {"<a <b x='1'>", "<a <b x='#'>"},
+        {"< a<1<@<", "# a#1#@#"},
+        {"<:a><_b><\xC3\xA9><\x7F>", "<:a><_b><\xC3\xA9>#\x7F#"},
+        {"a>\"<!-- ' -->>'", "a#\"###########'"},
+        {"<a x='<?'><?p'?>'>", "<a x='##'>######'#"},
+        {"</a></b x=\">\">", "</a></b x=\"#\">"},
+        {"<?a'<!", "<?a'<!"},
+        {"x<!>y>", "x###y#"},
+        {"<!-->-->>", "#########"},
+        {"<!--->'", "<!---#'"},
+        {"<!-- -> --><a b='>'>", "###########<a b='#'>"},
+    };
+    for (const auto &w : walks) {
+        std::vector<char> t(w.text, w.text + std::strlen(w.text));
+        zqb::scalar::maskTags(t.data(), t.size(), oracle::takeUpToClose, &t);
+        for (std::size_t i = 0; i < t.size(); ++i)
+            if (t[i] != w.text[i]) t[i] = t[i] == static_cast<char>(w.text[i] | 0x80) ? '#' : '?';
+        EXPECT_EQ(std::string(t.begin(), t.end()), w.walked) << w.text;
     }
     {
         // The reference masks exactly the bytes its bits name.
@@ -289,6 +326,46 @@ TEST(ByteKernelsTest, EveryAlignmentAndLongRuns) {
         for (char &b : bytes) b = alphabet[rng() % sizeof alphabet];
         const std::size_t from = bytes.empty() ? 0 : rng() % bytes.size();
         ASSERT_TRUE(formsAgree(bytes, from, bytes.size() - from, 'g'));
+    }
+}
+
+// The tag walk takes a word of 64 bytes a step by the bits of its markup
+// bytes, classified a chunk of 64 words at a time, and goes on behind each
+// construct its caller masks, in the same word, a later one or a later
+// chunk: texts of the pieces of tags, values of both kinds and constructs
+// (short and longer than a chunk), with long runs of blanks, values and
+// '<', put across every offset of a word's end and about a chunk's, and cut
+// at every byte so that each piece stands at the text's end too.
+TEST(ByteKernelsTest, TagWalksAgreeAboutTheWordsBounds) {
+    const std::string pieces[] = {"<", ">", "\"", "'", " ", "a", "<a ", "</a>", "<a>", "=\"x\"", "='y'", "<!--",
+                                  "-->", "<?", "<!", "<:", "<_", "<1", "< ", "\xBC", "<\xC3\xA9", "/>", "\n",
+                                  "<b x='\"' y=\"'\">", std::string(70, ' '), "\"" + std::string(130, 'v') + "\"",
+                                  "'" + std::string(64, '>') + "'", std::string(65, '<'),
+                                  "<!" + std::string(100, '-') + ">", "<?" + std::string(4100, ' ') + ">",
+                                  "<!-- a -->", "<!---->", "<!-->", "--->", "<!--" + std::string(4100, '>') + "-->"};
+    const std::size_t count = sizeof(pieces) / sizeof(pieces[0]);
+    const zqb::KernelForm reference = forms()[0];
+    std::mt19937 rng(31);
+    for (int round = 0; round < 1500; ++round) {
+        std::string text;
+        for (unsigned i = rng() % 40; i > 0; --i) {
+            const std::string &piece = pieces[rng() % count];
+            // The longest piece only now and then: it makes texts long.
+            if (piece.size() < 4000 || rng() % 8 == 0) text += piece;
+        }
+        const std::size_t chunk = round % 4 == 0 ? 4096 - 64 : 0;
+        for (std::size_t lead = 0; lead < 66; lead += 1 + round % 7) {
+            const std::string bytes = std::string(chunk + lead, 'x') + text;
+            for (const zqb::KernelForm &form : forms()) {
+                ASSERT_TRUE(tagWalksAgree(form, reference, std::vector<char>(bytes.begin(), bytes.end())))
+                    << form.name << " " << chunk + lead << " " << text;
+                // Cut at every byte: unclosed values, tags and constructs at the end.
+                if (round % 10 != 0 || text.size() > 400 || (chunk && lead > 0)) continue;
+                for (std::size_t cut = chunk; cut < bytes.size(); ++cut)
+                    ASSERT_TRUE(tagWalksAgree(form, reference, std::vector<char>(bytes.begin(), bytes.begin() + cut)))
+                        << form.name << " cut at " << cut << " " << text;
+            }
+        }
     }
 }
 

@@ -6,6 +6,16 @@ namespace zqb {
 
 namespace scalar {
 
+namespace {
+
+// Whether a '<' that next follows opens a tag: a name's first byte or '/'.
+bool opensTag(unsigned char next) {
+    return next == '/' || next == ':' || next == '_' || next >= 0x80 || (next >= 'a' && next <= 'z') ||
+           (next >= 'A' && next <= 'Z');
+}
+
+}  // namespace
+
 std::size_t findTagCandidate(const char *s, std::size_t n, char c) {
     for (std::size_t p = 0; p < n; ++p) {
         if (s[p] != '<') continue;
@@ -33,12 +43,7 @@ void markupBits(const char *s, std::size_t n, MarkupWord *words) {
         MarkupWord &word = words[p / 64];
         const uint64_t bit = uint64_t(1) << (p % 64);
         if (s[p] == '<') word.opens |= bit;
-        if (s[p] == '<' && p + 1 < n) {
-            const unsigned char next = static_cast<unsigned char>(s[p + 1]);
-            if (next == '/' || next == ':' || next == '_' || next >= 0x80 || (next >= 'a' && next <= 'z') ||
-                (next >= 'A' && next <= 'Z'))
-                word.tags |= bit;
-        }
+        if (s[p] == '<' && p + 1 < n && opensTag(static_cast<unsigned char>(s[p + 1]))) word.tags |= bit;
         if (s[p] == '>') word.closes |= bit;
         if (s[p] == '"') word.quotes |= bit;
         if (s[p] == '\'') word.apostrophes |= bit;
@@ -168,6 +173,37 @@ std::size_t addCrBeforeLf(const char *in, std::size_t n, char *out) {
     return to;
 }
 
+void maskTags(char *s, std::size_t n, TakeConstruct take, void *context) {
+    bool inTag = false;
+    char quote = 0;  // the quote that opened the value the walk is in, or 0
+    std::size_t quoteAt = 0;
+    for (std::size_t p = 0; p < n; ++p) {
+        const char c = s[p];
+        if (quote) {
+            if (c != quote) continue;
+            for (std::size_t k = quoteAt + 1; k < p; ++k) s[k] = static_cast<char>(s[k] | 0x80);
+            quote = 0;
+        } else if (inTag) {
+            if (c == '>') {
+                inTag = false;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+                quoteAt = p;
+            }
+        } else if (c == '>') {
+            s[p] = static_cast<char>(c | 0x80);
+        } else if (c == '<') {
+            const unsigned char next = p + 1 < n ? static_cast<unsigned char>(s[p + 1]) : 0;
+            if (next == '!' || next == '?')
+                p = take(context, p) - 1;
+            else if (opensTag(next))
+                inTag = true;
+            else
+                s[p] = static_cast<char>(c | 0x80);
+        }
+    }
+}
+
 }  // namespace scalar
 
 namespace {
@@ -214,7 +250,8 @@ struct Chosen {
                           scalar::scanFileBytes,
                           scalar::copyClearingHighBits,
                           scalar::dropCrBeforeLf,
-                          scalar::addCrBeforeLf};
+                          scalar::addCrBeforeLf,
+                          scalar::maskTags};
         if (runsSse2() && (forms[count] = sse2::form()).name) ++count;
         if (runsAvx2() && (forms[count] = avx2::form()).name) ++count;
         fastest = forms[count - 1];
@@ -237,11 +274,7 @@ std::size_t findBytePair(const char *s, std::size_t n, char a, char b) { return 
 
 std::size_t findLastByte(const char *s, std::size_t n, char c) { return chosen().fastest.lastByte(s, n, c); }
 
-MarkupBitsKernel markupBitsKernel() { return chosen().fastest.markupBits; }
-
 TagEndBitsKernel tagEndBitsKernel() { return chosen().fastest.tagEndBits; }
-
-MaskBitsKernel maskBitsKernel() { return chosen().fastest.maskBits; }
 
 void maskElementText(char *s, std::size_t n) { chosen().fastest.maskElementText(s, n); }
 
@@ -258,6 +291,8 @@ void copyClearingHighBits(char *out, const char *in, std::size_t n) { chosen().f
 std::size_t dropCrBeforeLf(char *s, std::size_t n, bool *loneCr) { return chosen().fastest.dropCr(s, n, loneCr); }
 
 std::size_t addCrBeforeLf(const char *in, std::size_t n, char *out) { return chosen().fastest.addCr(in, n, out); }
+
+MaskTagsKernel maskTagsKernel() { return chosen().fastest.maskTags; }
 
 std::size_t kernelForms(const KernelForm *&forms) {
     forms = chosen().forms;

@@ -78,6 +78,21 @@ using DropCrKernel = std::size_t (*)(char *s, std::size_t n, bool *loneCr);
 // bytes behind the ones it returns).
 using AddCrKernel = std::size_t (*)(const char *in, std::size_t n, char *out);
 
+// The walk over tags and text by XML's rules, from s[0] standing in text:
+// sets bit 7 of each '>' in text, of each '<' in text that no tag's name or
+// '/' follows (as the tags of MarkupWord; the byte behind the last reads as
+// NUL), and of the bytes of each value in a tag, between a quote and the
+// next one of its kind (a value without its close masks nothing). In a tag,
+// a '<' is no markup; in text, quotes pair with nothing. At each '<' in text
+// that '!' or '?' follows it calls take(context, at), which masks the
+// construct that begins there and returns where the walk goes on in text
+// (behind at, at most n), leaving the bytes from there on as they are. A
+// comment, "<!--" through the first "-->" behind it, take masks whole (one
+// without a close, nothing): a form may mask one itself where it sees its
+// close.
+using TakeConstruct = std::size_t (*)(void *context, std::size_t at);
+using MaskTagsKernel = void (*)(char *s, std::size_t n, TakeConstruct take, void *context);
+
 // The fastest forms the CPU has.
 std::size_t findTagCandidate(const char *s, std::size_t n, char c);
 std::size_t findBytePair(const char *s, std::size_t n, char a, char b);
@@ -85,8 +100,6 @@ std::size_t findLastByte(const char *s, std::size_t n, char c);
 void maskElementText(char *s, std::size_t n);
 // The fastest form of the markup bits, for a pass that asks for them chunk
 // by chunk and so pays for no choice on each call.
-MarkupBitsKernel markupBitsKernel();
-MaskBitsKernel maskBitsKernel();
 TagEndBitsKernel tagEndBitsKernel();
 void maskCommentsAndQuotes(char *s, std::size_t n);
 // The fastest tag-candidate form, for a walk that asks for many candidates.
@@ -96,6 +109,8 @@ FileBytesSeen scanFileBytes(const char *s, std::size_t n);
 void copyClearingHighBits(char *out, const char *in, std::size_t n);
 std::size_t dropCrBeforeLf(char *s, std::size_t n, bool *loneCr);
 std::size_t addCrBeforeLf(const char *in, std::size_t n, char *out);
+// The fastest tag walk.
+MaskTagsKernel maskTagsKernel();
 
 // Every form the build holds and the CPU runs, the scalar reference first,
 // each with its name; for the tests that compare them.
@@ -114,6 +129,7 @@ struct KernelForm {
     ClearHighKernel clearHigh;
     DropCrKernel dropCr;
     AddCrKernel addCr;
+    MaskTagsKernel maskTags;
 };
 std::size_t kernelForms(const KernelForm *&forms);
 
@@ -148,6 +164,8 @@ FileBytesSeen scanFileBytes(const char *s, std::size_t n);
 void copyClearingHighBits(char *out, const char *in, std::size_t n);
 std::size_t dropCrBeforeLf(char *s, std::size_t n, bool *loneCr);
 std::size_t addCrBeforeLf(const char *in, std::size_t n, char *out);
+
+void maskTags(char *s, std::size_t n, TakeConstruct take, void *context);
 }
 // The vector forms, each in the namespace of its instruction set: every
 // function a unit compiled for that set defines lies there, so none can be

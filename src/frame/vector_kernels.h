@@ -105,7 +105,11 @@ struct VectorKernels {
         1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
         1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 
-    static void markupBits(const char *s, std::size_t n, MarkupWord *words) {
+    // The bits of the 64 bytes at at, which look one byte past them, with
+    // the tags of the '<' that '/' or an ASCII letter follows: most tags
+    // begin so (a letter of either case: the lower case's range moved to the
+    // bottom of the signed bytes, so that one compare finds it).
+    static MarkupWord commonMarkupBits(const char *at) {
         const Reg open = V::splat('<');
         const Reg close = V::splat('>');
         const Reg quote = V::splat('"');
@@ -115,33 +119,35 @@ struct VectorKernels {
         // Adding this takes 'a' to 'z' round to the lowest signed bytes.
         const Reg fromA = V::splat(static_cast<char>(0x80 - 'a'));
         const Reg behindZ = V::splat(static_cast<char>(-128 + 26));
+        uint64_t opens = 0, closes = 0, quotes = 0, apostrophes = 0, tags = 0;
+        for (std::size_t k = 0; k < 64; k += kWidth) {
+            const Reg v = V::load(at + k);
+            const Reg opening = V::eq(v, open);
+            opens |= static_cast<uint64_t>(V::bits(opening)) << k;
+            closes |= static_cast<uint64_t>(V::bits(V::eq(v, close))) << k;
+            quotes |= static_cast<uint64_t>(V::bits(V::eq(v, quote))) << k;
+            apostrophes |= static_cast<uint64_t>(V::bits(V::eq(v, apostrophe))) << k;
+            const Reg next = V::load(at + k + 1);
+            const Reg lower = V::either(next, lowerCase);
+            const Reg common = V::either(V::eq(next, slash), V::greater(behindZ, V::plus(lower, fromA)));
+            tags |= static_cast<uint64_t>(V::bits(V::both(opening, common))) << k;
+        }
+        return MarkupWord{opens, closes, quotes, apostrophes, tags};
+    }
+
+    static void markupBits(const char *s, std::size_t n, MarkupWord *words) {
         std::size_t p = 0;
         // Each word looks one byte past its end, at what follows a '<' at
         // its last position.
         for (; p + 65 <= n; p += 64) {
-            uint64_t opens = 0, closes = 0, quotes = 0, apostrophes = 0, tags = 0;
-            for (std::size_t k = 0; k < 64; k += kWidth) {
-                const Reg v = V::load(s + p + k);
-                const Reg opening = V::eq(v, open);
-                opens |= static_cast<uint64_t>(V::bits(opening)) << k;
-                closes |= static_cast<uint64_t>(V::bits(V::eq(v, close))) << k;
-                quotes |= static_cast<uint64_t>(V::bits(V::eq(v, quote))) << k;
-                apostrophes |= static_cast<uint64_t>(V::bits(V::eq(v, apostrophe))) << k;
-                // Most tags begin with '/' or an ASCII letter (of either
-                // case: the lower case's range moved to the bottom of the
-                // signed bytes, so that one compare finds it).
-                const Reg next = V::load(s + p + k + 1);
-                const Reg lower = V::either(next, lowerCase);
-                const Reg common = V::either(V::eq(next, slash), V::greater(behindZ, V::plus(lower, fromA)));
-                tags |= static_cast<uint64_t>(V::bits(V::both(opening, common))) << k;
-            }
+            MarkupWord word = commonMarkupBits(s + p);
             // The few other '<' of a word look at the byte behind them one
             // by one.
-            for (uint64_t o = opens & ~tags; o; o &= o - 1) {
+            for (uint64_t o = word.opens & ~word.tags; o; o &= o - 1) {
                 const unsigned at = static_cast<unsigned>(__builtin_ctzll(o));
-                tags |= uint64_t(kTagStart[static_cast<unsigned char>(s[p + at + 1])]) << at;
+                word.tags |= uint64_t(kTagStart[static_cast<unsigned char>(s[p + at + 1])]) << at;
             }
-            words[p / 64] = MarkupWord{opens, closes, quotes, apostrophes, tags};
+            words[p / 64] = word;
         }
         if (p < n) scalar::markupBits(s + p, n - p, words + p / 64);
     }
@@ -599,7 +605,183 @@ struct VectorKernels {
     static KernelForm form(const char *name) {
         return {name,         findTagCandidate, findBytePair,         findLastByte,   maskElementText,
                 markupBits,   tagEndBits,       maskBits,             maskCommentsAndQuotes,
-                findHighByte, scanFileBytes,    copyClearingHighBits, dropCrBeforeLf, addCrBeforeLf};
+                findHighByte, scanFileBytes,    copyClearingHighBits, dropCrBeforeLf, addCrBeforeLf,
+                maskTags};
+    }
+
+    // The bits below bit `count` of a word (count up to 64).
+    static uint64_t bitsBelow(unsigned count) { return count >= 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1; }
+
+    // A word of 64 bytes a step, from the bits of its markup bytes: the
+    // quotes of one kind, paired by their parity, give the values; the '<'
+    // and '>' outside them, taking turns, give the tags. That holds up to
+    // the first byte where the reading breaks down (the cut): a quote of the
+    // other kind, a quote in text, a '<' in a tag, a '>' in text, or a '<' in
+    // text that opens no tag. The bytes in front of the cut are taken by
+    // their bits, the byte at the cut by itself, and the step goes on behind
+    // it. A value is masked once its close is found: the bytes of a chunk of
+    // words together, once the walk leaves it, those of a value that began
+    // in an earlier word at its close. A construct masks only bytes behind
+    // where the walk goes on, so the bits of the bytes ahead stay true.
+    static void maskTags(char *s, std::size_t n, TakeConstruct take, void *context) {
+        constexpr std::size_t kChunkWords = 64;
+        // The bits of the chunk's words, one kind to an array; the bytes to mask.
+        uint64_t opensOf[kChunkWords], closesOf[kChunkWords], quotesOf[kChunkWords], singlesOf[kChunkWords],
+            tagsOf[kChunkWords], masks[kChunkWords];
+        // The state a step starts in, as words of all ones or none: in a
+        // value (which is in a tag), in a tag.
+        uint64_t valueCarry = 0, tagCarry = 0;
+        bool apostrophes = false;  // the kind of quote the values are read by
+        std::size_t quoteAt = 0;   // the opening quote of the value in
+        for (std::size_t p = 0; p < n;) {
+            const std::size_t first = p & ~std::size_t(63);
+            const std::size_t end = n - first < 64 * kChunkWords ? n : first + 64 * kChunkWords;
+            const std::size_t count = (end - first + 63) / 64;
+            std::size_t w = 0;
+            // Each word looks one byte past its end, at what follows a '<'
+            // at its last position.
+            for (; w < count && first + 64 * w + 65 <= n; ++w) {
+                // The other '<' in text are taken at the cut.
+                const MarkupWord word = commonMarkupBits(s + first + 64 * w);
+                opensOf[w] = word.opens;
+                closesOf[w] = word.closes;
+                quotesOf[w] = word.quotes;
+                singlesOf[w] = word.apostrophes;
+                tagsOf[w] = word.tags;
+            }
+            if (w < count) {
+                // The last bytes: the byte behind the text reads as NUL.
+                MarkupWord last;
+                scalar::markupBits(s + first + 64 * w, n - first - 64 * w, &last);
+                opensOf[w] = last.opens;
+                closesOf[w] = last.closes;
+                quotesOf[w] = last.quotes;
+                singlesOf[w] = last.apostrophes;
+                tagsOf[w] = last.tags;
+            }
+            for (std::size_t k = 0; k < count; ++k) masks[k] = 0;
+            // Where the comment at at ends, "<!--" through the first "-->"
+            // behind it, found by the bits of the chunk's '>'; 0 where they
+            // do not hold its close.
+            const auto commentEnd = [&](std::size_t at) -> std::size_t {
+                if (at + 3 >= n || s[at + 2] != '-' || s[at + 3] != '-') return 0;
+                for (std::size_t from = at + 6; from < end;) {
+                    const std::size_t word = (from - first) / 64;
+                    for (uint64_t bits = closesOf[word] & (~uint64_t(0) << ((from - first) % 64)); bits;
+                         bits &= bits - 1) {
+                        const std::size_t mark = first + 64 * word + static_cast<std::size_t>(__builtin_ctzll(bits));
+                        if (s[mark - 1] == '-' && s[mark - 2] == '-') return mark + 1;
+                    }
+                    from = first + 64 * (word + 1);
+                }
+                return 0;
+            };
+            while (p < end) {
+                const std::size_t base = p & ~std::size_t(63);
+                const std::size_t word = (base - first) / 64;
+                uint64_t masked = 0;
+                for (unsigned from = static_cast<unsigned>(p - base);;) {
+                    const uint64_t ahead = ~uint64_t(0) << from;
+                    if (!valueCarry) {
+                        // The kind whose lowest bit comes first (minus one, a
+                        // kind without bits reads as the largest); most texts
+                        // hold few single quotes.
+                        const uint64_t a = singlesOf[word] & ahead;
+                        apostrophes = false;
+                        if (a) {
+                            const uint64_t q = quotesOf[word] & ahead;
+                            apostrophes = (a & (~a + 1)) - 1 < (q & (~q + 1)) - 1;
+                        }
+                    }
+                    const uint64_t kind = (apostrophes ? singlesOf[word] : quotesOf[word]) & ahead;
+                    const uint64_t other = (apostrophes ? quotesOf[word] : singlesOf[word]) & ahead;
+                    // Below the step's first byte, each reads as the state the
+                    // step starts in.
+                    const uint64_t value = V::prefixXor(kind) ^ valueCarry;
+                    const uint64_t opens = opensOf[word] & ahead & ~value;
+                    const uint64_t closes = closesOf[word] & ahead & ~value;
+                    // Where '<' and '>' take turns, the tags run from each '<'
+                    // up to the next '>': the difference of their bits (a
+                    // borrow runs on to the word's end from a tag left open),
+                    // in a tag one less, the complement of the text's. In
+                    // front of the first byte where they do not take turns,
+                    // the bits are exact all the same.
+                    const uint64_t tag = closes - opens + tagCarry;
+                    const uint64_t broken = (opens & ~(tag & tagsOf[word])) | (closes & tag) | (kind & ~tag) | other;
+                    // The bytes in front of the cut, by their bits, given the
+                    // state in front of the cut (as words of all ones or
+                    // none): the values they close are masked.
+                    const auto walk = [&](uint64_t walked, uint64_t valueBefore, uint64_t tagBefore) {
+                        const uint64_t closing = kind & walked;
+                        uint64_t taken = value & ~kind & walked;
+                        // A value that began in an earlier step and closes in this one.
+                        if (valueCarry && closing)
+                            maskRange(s, static_cast<int64_t>(quoteAt + 1), static_cast<int64_t>(base + from));
+                        if (valueBefore) {
+                            // The value open at the cut waits for its close.
+                            if (closing) {
+                                const unsigned last = 63u - static_cast<unsigned>(__builtin_clzll(closing));
+                                quoteAt = base + last;
+                                taken &= bitsBelow(last);
+                            } else {
+                                taken = 0;
+                            }
+                        }
+                        masked |= taken;
+                        valueCarry = valueBefore;
+                        tagCarry = valueBefore | tagBefore;
+                    };
+                    const auto sign = [](uint64_t bits) { return 0 - (bits >> 63); };
+                    if (!broken) {
+                        // Most steps take the rest of the word whole.
+                        walk(ahead, sign(value), sign(tag));
+                        p = base + 64;
+                        break;
+                    }
+                    const unsigned cut = static_cast<unsigned>(__builtin_ctzll(broken));
+                    walk(bitsBelow(cut) & ahead, cut ? sign(value << (64 - cut)) : valueCarry,
+                         cut ? sign(tag << (64 - cut)) : tagCarry);
+                    from = cut + 1;
+                    const char b = s[base + cut];
+                    if (valueCarry) {
+                        // A quote of the other kind: a value byte.
+                    } else if (tagCarry) {
+                        // A '<' in a tag is no markup; a quote of the other
+                        // kind opens a value.
+                        if (b != '<') {
+                            valueCarry = ~uint64_t(0);
+                            apostrophes = b == '\'';
+                            quoteAt = base + cut;
+                        }
+                    } else if (b == '>') {
+                        masked |= uint64_t(1) << cut;
+                    } else if (b == '<') {
+                        const unsigned char next = base + cut + 1 < n ? static_cast<unsigned char>(s[base + cut + 1]) : 0;
+                        if (next == '!' || next == '?') {
+                            const std::size_t behind = next == '!' ? commentEnd(base + cut) : 0;
+                            if (behind)
+                                maskRange(s, static_cast<int64_t>(base + cut), static_cast<int64_t>(behind));
+                            p = behind ? behind : take(context, base + cut);
+                            if (p >= base + 64) break;
+                            from = static_cast<unsigned>(p - base);
+                        } else if (kTagStart[next]) {
+                            // A tag whose name begins with a rarer byte.
+                            tagCarry = ~uint64_t(0);
+                        } else {
+                            // A '<' that begins nothing is text.
+                            masked |= uint64_t(1) << cut;
+                        }
+                    }
+                    // Else a quote in text, which pairs with nothing.
+                    if (from == 64) {
+                        p = base + 64;
+                        break;
+                    }
+                }
+                masks[word] = masked;
+            }
+            maskBits(s + first, end - first, masks);
+        }
     }
 };
 

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace oracle {
 
@@ -105,6 +106,22 @@ inline void maskXmlMarkup(std::string &t) {
             ++i;
         }
     }
+}
+
+// A construct as a caller of the tag walk kernel takes one, in the bytes
+// *text (a std::vector<char>): a comment through the first "-->" behind its
+// "<!--", any other from its '<' through the next '>' behind it, masked,
+// where the walk goes on; where that close is missing, nothing is masked and
+// the walk goes on behind the '<'.
+inline std::size_t takeUpToClose(void *text, std::size_t at) {
+    std::vector<char> &t = *static_cast<std::vector<char> *>(text);
+    const bool comment = at + 3 < t.size() && t[at + 1] == '!' && t[at + 2] == '-' && t[at + 3] == '-';
+    for (std::size_t p = at + (comment ? 6 : 2); p < t.size(); ++p) {
+        if (t[p] != '>' || (comment && (t[p - 1] != '-' || t[p - 2] != '-'))) continue;
+        for (std::size_t k = at; k <= p; ++k) t[k] = static_cast<char>(t[k] | 0x80);
+        return p + 1;
+    }
+    return at + 1;
 }
 
 }  // namespace oracle
