@@ -200,11 +200,17 @@ TEST(ByteKernelsTest, ScalarReferencesFindWhatTheyName) {
     EXPECT_EQ(words[0].tags, uint64_t(1) << 63);
     EXPECT_EQ(words[1].tags, 0u);
 #if defined(__x86_64__) || defined(_M_X64)
-    // SSE2 is part of x86-64: its form is always there to compare, and the
-    // AVX2 one wherever the CPU has it.
-    EXPECT_GE(forms().size(), 2u);
+    // SSE2 is part of x86-64: its form is always there to compare, the
+    // AVX2 one wherever the CPU has it, and the AVX-512 one above that.
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("pclmul")) EXPECT_STREQ(forms().back().name, "avx2");
+    std::vector<std::string> expected = {"scalar", "sse2"};
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("pclmul")) {
+        expected.push_back("avx2");
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) expected.push_back("avx512");
+    }
+    std::vector<std::string> names;
+    for (const zqb::KernelForm &form : forms()) names.push_back(form.name);
+    EXPECT_EQ(names, expected);
 #endif
 }
 

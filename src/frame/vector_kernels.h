@@ -1,6 +1,6 @@
 // The vector forms of the byte kernels, written once over a register type:
-// V gives the register width (16 or 32 bytes) and the few instructions the
-// kernels use. Only a file compiled for V's instruction set includes this,
+// V gives the register width (16, 32 or 64 bytes) and the few instructions
+// the kernels use. Only a file compiled for V's instruction set includes this,
 // with ZQB_VECTOR_ISA naming the namespace of that set: whatever the
 // compiler emits from here, inlined or not, belongs to that namespace, and
 // the code calls nothing inline from the portable headers.
@@ -21,8 +21,10 @@ namespace ZQB_VECTOR_ISA {
 
 // V provides: Reg, kWidth, load(const char *), store(char *, Reg),
 // splat(char), eq(Reg, Reg), both(Reg, Reg) (and), either(Reg, Reg) (or),
-// bits(Reg) (bit i from byte i's top bit), byteMask(unsigned) (byte i all
-// ones where bit i is set), greater(Reg, Reg) (byte by byte, signed),
+// bits(Reg) (bit i from byte i's top bit; a compare may give its bits as a
+// mask type of its own, which both, either and bits take too),
+// byteMask(unsigned) (byte i all ones where bit i is set), greater(Reg, Reg)
+// (byte by byte, signed),
 // maskBytes(char *, uint64_t) (bit 7 set in byte i of 64 where bit i is set),
 // prefixXor(uint64_t) (bit i the parity of bits 0 to i), plus(Reg, Reg)
 // (byte by byte, wrapping), kReversesCheaply (whether reverseEights costs
@@ -75,8 +77,8 @@ struct VectorKernels {
         };
         while (p + 4 * kWidth + 1 <= n && !stepBits(pairs, p)) p += 4 * kWidth;
         for (; p + kWidth + 1 <= n; p += kWidth) {
-            const unsigned hits = V::bits(pairs(p));
-            if (hits) return p + static_cast<std::size_t>(__builtin_ctz(hits));
+            const auto hits = V::bits(pairs(p));
+            if (hits) return p + static_cast<std::size_t>(__builtin_ctzll(hits));
         }
         const std::size_t rest = scalar::findBytePair(s + p, n - p, a, b);
         return rest == n - p ? n : p + rest;
@@ -186,9 +188,9 @@ struct VectorKernels {
         const Reg close = V::splat('>');
         std::size_t j = from;
         for (; j + kWidth + 2 <= n; j += kWidth) {
-            const unsigned hits = V::bits(V::both(V::both(V::eq(V::load(s + j), twin), V::eq(V::load(s + j + 1), twin)),
-                                                  V::eq(V::load(s + j + 2), close)));
-            if (hits) return j + static_cast<std::size_t>(__builtin_ctz(hits));
+            const auto hits = V::bits(V::both(V::both(V::eq(V::load(s + j), twin), V::eq(V::load(s + j + 1), twin)),
+                                              V::eq(V::load(s + j + 2), close)));
+            if (hits) return j + static_cast<std::size_t>(__builtin_ctzll(hits));
         }
         for (; j + 2 < n; ++j)
             if (s[j] == c && s[j + 1] == c && s[j + 2] == '>') return j;
@@ -234,7 +236,7 @@ struct VectorKernels {
         // The '!' behind an opening's '<' may stand one byte past the step.
         const std::size_t steps = n > 64 ? n - 64 : 0;
         for (; p < steps; p += 64) {
-            Reg any = V::eq(V::load(s + p + 1), bang);
+            auto any = V::eq(V::load(s + p + 1), bang);
             for (std::size_t k = kWidth; k < 64; k += kWidth)
                 any = V::either(any, V::eq(V::load(s + p + 1 + k), bang));
             if (V::bits(any)) {
@@ -386,7 +388,7 @@ struct VectorKernels {
         for (std::size_t k = 0; k < 64; k += kWidth) {
             const Reg v = V::load(s + p + k);
             closes |= static_cast<uint64_t>(V::bits(V::reverseEights(V::eq(v, close)))) << k;
-            const Reg opening = V::both(V::eq(v, open), V::eq(V::load(s + p + k + 1), slash));
+            const auto opening = V::both(V::eq(v, open), V::eq(V::load(s + p + k + 1), slash));
             opens |= static_cast<uint64_t>(V::bits(V::reverseEights(opening))) << k;
         }
         closes = __builtin_bswap64(closes);
@@ -446,7 +448,7 @@ struct VectorKernels {
     // that holds a hit: the top bits of mark(at) for the step's registers,
     // or-ed.
     template <class Mark>
-    static unsigned stepBits(const Mark &mark, std::size_t p) {
+    static auto stepBits(const Mark &mark, std::size_t p) {
         return V::bits(
             V::either(V::either(mark(p), mark(p + kWidth)), V::either(mark(p + 2 * kWidth), mark(p + 3 * kWidth))));
     }
@@ -456,7 +458,7 @@ struct VectorKernels {
         std::size_t p = 0;
         while (p + 4 * kWidth <= n && !stepBits(bytes, p)) p += 4 * kWidth;
         for (; p + kWidth <= n; p += kWidth)
-            if (const unsigned hits = V::bits(V::load(s + p))) return p + static_cast<std::size_t>(__builtin_ctz(hits));
+            if (const auto hits = V::bits(V::load(s + p))) return p + static_cast<std::size_t>(__builtin_ctzll(hits));
         return p + scalar::findHighByte(s + p, n - p);
     }
 
@@ -471,7 +473,7 @@ struct VectorKernels {
         std::size_t p = 0;
         while (p + 4 * kWidth <= n && !stepBits(hits, p)) p += 4 * kWidth;
         for (; p + kWidth <= n; p += kWidth)
-            if (const unsigned found = V::bits(hits(p))) return p + static_cast<std::size_t>(__builtin_ctz(found));
+            if (const auto found = V::bits(hits(p))) return p + static_cast<std::size_t>(__builtin_ctzll(found));
         for (; p < n; ++p)
             if (s[p] == '\0' || s[p] == '\r') return p;
         return n;
