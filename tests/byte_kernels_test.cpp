@@ -646,6 +646,39 @@ TEST(ByteKernelsTest, LoadAndSaveKernelsAgreeAtEveryPosition) {
     }
 }
 
+// Where a register is a whole step of 64 bytes (and four of them a step of
+// the searches): every marker at each position about the ends of the first
+// registers and steps, again one and two registers later (so that a state
+// carried from register to register, as a quote's, meets it), and at the
+// text's end, for texts ending at and about those bounds; every kernel of
+// every form against the scalar reference.
+TEST(ByteKernelsTest, MarkersAboutWholeStepRegisters) {
+    const std::string loadMarkers[] = {std::string(1, '\0'), "\r", "\r\n", "\x80", "\n\r"};
+    std::vector<std::string> markers = kMarkers;
+    markers.insert(markers.end(), std::begin(loadMarkers), std::end(loadMarkers));
+    for (const std::size_t length : {63, 65, 128, 129, 256, 257, 259, 514}) {
+        std::vector<std::size_t> places;
+        for (std::size_t at = 0; at < length; ++at) {
+            const std::size_t fromBound = (at + 4) % 64;
+            if (fromBound < 9 || at + 9 > length) places.push_back(at);
+        }
+        for (const std::string &marker : markers) {
+            for (const std::size_t at : places) {
+                std::string bytes(length, 'a');
+                for (const std::size_t place : {at, at + 64, at + 128}) {
+                    if (place >= length) break;
+                    const std::size_t fits = std::min(marker.size(), length - place);
+                    bytes.replace(place, fits, marker, 0, fits);
+                    ASSERT_TRUE(formsAgree(bytes, 0, length, 'g'))
+                        << "marker " << marker << " at " << at << " to " << place << ", " << length << " bytes";
+                    ASSERT_TRUE(loadKernelsAgree(bytes))
+                        << "marker " << marker << " at " << at << " to " << place << ", " << length << " bytes";
+                }
+            }
+        }
+    }
+}
+
 // The model: the first candidate in [from, limit) of the text, bytes past its
 // end read as NUL.
 int32_t modelCandidate(const std::string &t, char c, int32_t from, int32_t limit) {
