@@ -52,16 +52,16 @@ struct Avx512 {
         return _mm512_set_epi64(0x08090A0B0C0D0E0FLL, 0x0001020304050607LL, 0x08090A0B0C0D0E0FLL, 0x0001020304050607LL,
                                 0x08090A0B0C0D0E0FLL, 0x0001020304050607LL, 0x08090A0B0C0D0E0FLL, 0x0001020304050607LL);
     }
-    static Mask reverseEights(Mask m) {
-        return _mm512_movepi8_mask(_mm512_shuffle_epi8(_mm512_movm_epi8(m), eightsReversed()));
+    // The bytes reversed in each group of 8, then the groups.
+    static Reg reverseBytes(Reg v) {
+        const Reg eights = _mm512_shuffle_epi8(v, eightsReversed());
+        return _mm512_maskz_permutexvar_epi64(0xFF, _mm512_set_epi64(0, 1, 2, 3, 4, 5, 6, 7), eights);
     }
     // Sets bit 7 of byte i of the 64 bytes at `at` where bit 63 - i of bits
-    // is set: the mask's bytes reversed in each group of 8, then the groups.
+    // is set.
     static void maskBytesReversed(char *at, uint64_t bits) {
         const Reg high = _mm512_maskz_mov_epi8(bits, _mm512_set1_epi8(static_cast<char>(-128)));
-        const Reg eights = _mm512_shuffle_epi8(high, eightsReversed());
-        const Reg groups = _mm512_maskz_permutexvar_epi64(0xFF, _mm512_set_epi64(0, 1, 2, 3, 4, 5, 6, 7), eights);
-        store(at, _mm512_or_si512(load(at), groups));
+        store(at, _mm512_or_si512(load(at), reverseBytes(high)));
     }
 };
 

@@ -29,7 +29,8 @@ namespace ZQB_VECTOR_ISA {
 // prefixXor(uint64_t) (bit i the parity of bits 0 to i), plus(Reg, Reg)
 // (byte by byte, wrapping), kReversesCheaply (whether reverseEights costs
 // about as little as a compare), reverseEights(Reg) (the bytes of each group
-// of 8 in reverse order) and
+// of 8 in reverse order; for a 64-byte register reverseBytes(Reg), all its
+// bytes in reverse order) and
 // maskBytesReversed(char *, uint64_t) (bit 7 set in byte i of 64 where bit
 // 63 - i is set).
 template <class V>
@@ -382,17 +383,26 @@ struct VectorKernels {
         const Reg close = V::splat('>');
         const Reg open = V::splat('<');
         const Reg slash = V::splat('/');
-        // The bytes of each group of 8 reversed, then the groups by
-        // reversing the word's bytes.
         uint64_t closes = 0, opens = 0;
-        for (std::size_t k = 0; k < 64; k += kWidth) {
-            const Reg v = V::load(s + p + k);
-            closes |= static_cast<uint64_t>(V::bits(V::reverseEights(V::eq(v, close)))) << k;
-            const auto opening = V::both(V::eq(v, open), V::eq(V::load(s + p + k + 1), slash));
-            opens |= static_cast<uint64_t>(V::bits(V::reverseEights(opening))) << k;
+        if constexpr (kWidth == 64) {
+            // The step is one register: its bytes reversed before the
+            // compares, byte k of next the one behind byte k of v.
+            const Reg v = V::reverseBytes(V::load(s + p));
+            const Reg next = V::reverseBytes(V::load(s + p + 1));
+            closes = V::bits(V::eq(v, close));
+            opens = V::bits(V::both(V::eq(v, open), V::eq(next, slash)));
+        } else {
+            // The bytes of each group of 8 reversed, then the groups by
+            // reversing the word's bytes.
+            for (std::size_t k = 0; k < 64; k += kWidth) {
+                const Reg v = V::load(s + p + k);
+                closes |= static_cast<uint64_t>(V::bits(V::reverseEights(V::eq(v, close)))) << k;
+                const auto opening = V::both(V::eq(v, open), V::eq(V::load(s + p + k + 1), slash));
+                opens |= static_cast<uint64_t>(V::bits(V::reverseEights(opening))) << k;
+            }
+            closes = __builtin_bswap64(closes);
+            opens = __builtin_bswap64(opens);
         }
-        closes = __builtin_bswap64(closes);
-        opens = __builtin_bswap64(opens);
         const int64_t base = static_cast<int64_t>(p);
         // A "</" taken at the end of the step before hides the first bytes
         // of this one (at most 4): the top bits here.
