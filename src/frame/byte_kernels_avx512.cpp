@@ -2,6 +2,8 @@
 // the build compiles this file for AVX-512 (F and BW) on x86-64, and the
 // kernels are only chosen where the CPU and the system have it. A register
 // is a whole step of 64 bytes here, and compares give their bits directly.
+// The searches over whole texts (the pair, the high byte, the file scan)
+// stay with the AVX2 form: their masks cost more there than they save.
 #include "frame/byte_kernels.h"
 
 #if defined(__AVX512F__) && defined(__AVX512BW__)
@@ -32,10 +34,7 @@ struct Avx512 {
     static Reg both(Reg a, Reg b) { return _mm512_and_si512(a, b); }
     static Mask either(Mask a, Mask b) { return _kor_mask64(a, b); }
     static Reg either(Reg a, Reg b) { return _mm512_or_si512(a, b); }
-    // Bit 7 of each byte of a set where the mask has its bit.
-    static Reg either(Reg a, Mask b) { return _mm512_mask_mov_epi8(a, b, _mm512_set1_epi8(static_cast<char>(-128))); }
     static uint64_t bits(Mask m) { return m; }
-    static uint64_t bits(Reg v) { return _mm512_movepi8_mask(v); }
     static void maskBytes(char *at, uint64_t bits) {
         const Reg high = _mm512_maskz_mov_epi8(bits, _mm512_set1_epi8(static_cast<char>(-128)));
         store(at, _mm512_or_si512(load(at), high));
@@ -47,22 +46,9 @@ struct Avx512 {
         const __m128i product = _mm_clmulepi64_si128(word, _mm_set1_epi8(-1), 0);
         return static_cast<uint64_t>(_mm_cvtsi128_si64(product));
     }
-    static constexpr bool kReversesCheaply = true;
-    static Reg eightsReversed() {
-        return _mm512_set_epi64(0x08090A0B0C0D0E0FLL, 0x0001020304050607LL, 0x08090A0B0C0D0E0FLL, 0x0001020304050607LL,
-                                0x08090A0B0C0D0E0FLL, 0x0001020304050607LL, 0x08090A0B0C0D0E0FLL, 0x0001020304050607LL);
-    }
-    // The bytes reversed in each group of 8, then the groups.
-    static Reg reverseBytes(Reg v) {
-        const Reg eights = _mm512_shuffle_epi8(v, eightsReversed());
-        return _mm512_maskz_permutexvar_epi64(0xFF, _mm512_set_epi64(0, 1, 2, 3, 4, 5, 6, 7), eights);
-    }
-    // Sets bit 7 of byte i of the 64 bytes at `at` where bit 63 - i of bits
-    // is set.
-    static void maskBytesReversed(char *at, uint64_t bits) {
-        const Reg high = _mm512_maskz_mov_epi8(bits, _mm512_set1_epi8(static_cast<char>(-128)));
-        store(at, _mm512_or_si512(load(at), reverseBytes(high)));
-    }
+    // Reversing a whole register's bytes takes lane-crossing shuffles that
+    // cost more than the element-text step's walk over its "</" saves.
+    static constexpr bool kReversesCheaply = false;
 };
 
 using Kernels = VectorKernels<Avx512>;
@@ -72,12 +58,9 @@ using Kernels = VectorKernels<Avx512>;
 KernelForm form(const KernelForm &rest) {
     KernelForm form = rest;
     form.name = "avx512";
-    form.bytePair = Kernels::findBytePair;
     form.maskElementText = Kernels::maskElementText;
     form.tagEndBits = Kernels::tagEndBits;
     form.maskCommentsAndQuotes = Kernels::maskCommentsAndQuotes;
-    form.highByte = Kernels::findHighByte;
-    form.fileBytes = Kernels::scanFileBytes;
     form.clearHigh = Kernels::copyClearingHighBits;
     return form;
 }

@@ -29,8 +29,7 @@ namespace ZQB_VECTOR_ISA {
 // prefixXor(uint64_t) (bit i the parity of bits 0 to i), plus(Reg, Reg)
 // (byte by byte, wrapping), kReversesCheaply (whether reverseEights costs
 // about as little as a compare), reverseEights(Reg) (the bytes of each group
-// of 8 in reverse order; for a 64-byte register reverseBytes(Reg), all its
-// bytes in reverse order) and
+// of 8 in reverse order) and
 // maskBytesReversed(char *, uint64_t) (bit 7 set in byte i of 64 where bit
 // 63 - i is set).
 template <class V>
@@ -78,8 +77,8 @@ struct VectorKernels {
         };
         while (p + 4 * kWidth + 1 <= n && !stepBits(pairs, p)) p += 4 * kWidth;
         for (; p + kWidth + 1 <= n; p += kWidth) {
-            const auto hits = V::bits(pairs(p));
-            if (hits) return p + static_cast<std::size_t>(__builtin_ctzll(hits));
+            const unsigned hits = V::bits(pairs(p));
+            if (hits) return p + static_cast<std::size_t>(__builtin_ctz(hits));
         }
         const std::size_t rest = scalar::findBytePair(s + p, n - p, a, b);
         return rest == n - p ? n : p + rest;
@@ -383,26 +382,17 @@ struct VectorKernels {
         const Reg close = V::splat('>');
         const Reg open = V::splat('<');
         const Reg slash = V::splat('/');
+        // The bytes of each group of 8 reversed, then the groups by
+        // reversing the word's bytes.
         uint64_t closes = 0, opens = 0;
-        if constexpr (kWidth == 64) {
-            // The step is one register: its bytes reversed before the
-            // compares, byte k of next the one behind byte k of v.
-            const Reg v = V::reverseBytes(V::load(s + p));
-            const Reg next = V::reverseBytes(V::load(s + p + 1));
-            closes = V::bits(V::eq(v, close));
-            opens = V::bits(V::both(V::eq(v, open), V::eq(next, slash)));
-        } else {
-            // The bytes of each group of 8 reversed, then the groups by
-            // reversing the word's bytes.
-            for (std::size_t k = 0; k < 64; k += kWidth) {
-                const Reg v = V::load(s + p + k);
-                closes |= static_cast<uint64_t>(V::bits(V::reverseEights(V::eq(v, close)))) << k;
-                const auto opening = V::both(V::eq(v, open), V::eq(V::load(s + p + k + 1), slash));
-                opens |= static_cast<uint64_t>(V::bits(V::reverseEights(opening))) << k;
-            }
-            closes = __builtin_bswap64(closes);
-            opens = __builtin_bswap64(opens);
+        for (std::size_t k = 0; k < 64; k += kWidth) {
+            const Reg v = V::load(s + p + k);
+            closes |= static_cast<uint64_t>(V::bits(V::reverseEights(V::eq(v, close)))) << k;
+            const Reg opening = V::both(V::eq(v, open), V::eq(V::load(s + p + k + 1), slash));
+            opens |= static_cast<uint64_t>(V::bits(V::reverseEights(opening))) << k;
         }
+        closes = __builtin_bswap64(closes);
+        opens = __builtin_bswap64(opens);
         const int64_t base = static_cast<int64_t>(p);
         // A "</" taken at the end of the step before hides the first bytes
         // of this one (at most 4): the top bits here.
@@ -458,7 +448,7 @@ struct VectorKernels {
     // that holds a hit: the top bits of mark(at) for the step's registers,
     // or-ed.
     template <class Mark>
-    static auto stepBits(const Mark &mark, std::size_t p) {
+    static unsigned stepBits(const Mark &mark, std::size_t p) {
         return V::bits(
             V::either(V::either(mark(p), mark(p + kWidth)), V::either(mark(p + 2 * kWidth), mark(p + 3 * kWidth))));
     }
@@ -468,7 +458,7 @@ struct VectorKernels {
         std::size_t p = 0;
         while (p + 4 * kWidth <= n && !stepBits(bytes, p)) p += 4 * kWidth;
         for (; p + kWidth <= n; p += kWidth)
-            if (const auto hits = V::bits(V::load(s + p))) return p + static_cast<std::size_t>(__builtin_ctzll(hits));
+            if (const unsigned hits = V::bits(V::load(s + p))) return p + static_cast<std::size_t>(__builtin_ctz(hits));
         return p + scalar::findHighByte(s + p, n - p);
     }
 
@@ -483,7 +473,7 @@ struct VectorKernels {
         std::size_t p = 0;
         while (p + 4 * kWidth <= n && !stepBits(hits, p)) p += 4 * kWidth;
         for (; p + kWidth <= n; p += kWidth)
-            if (const auto found = V::bits(hits(p))) return p + static_cast<std::size_t>(__builtin_ctzll(found));
+            if (const unsigned found = V::bits(hits(p))) return p + static_cast<std::size_t>(__builtin_ctz(found));
         for (; p < n; ++p)
             if (s[p] == '\0' || s[p] == '\r') return p;
         return n;
