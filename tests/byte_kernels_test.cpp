@@ -237,11 +237,17 @@ TEST(ByteKernelsTest, ScalarReferencesFindWhatTheyName) {
     EXPECT_EQ(words[0].tags, uint64_t(1) << 63);
     EXPECT_EQ(words[1].tags, 0u);
 #if defined(__x86_64__) || defined(_M_X64)
-    // SSE2 is part of x86-64: its form is always there to compare, and the
-    // AVX2 one wherever the CPU has it.
-    EXPECT_GE(forms().size(), 2u);
+    // SSE2 is part of x86-64: its form is always there to compare, the
+    // AVX2 one wherever the CPU has it, and the AVX-512 one above that.
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("pclmul")) EXPECT_STREQ(forms().back().name, "avx2");
+    std::vector<std::string> expected = {"scalar", "sse2"};
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("pclmul")) {
+        expected.push_back("avx2");
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) expected.push_back("avx512");
+    }
+    std::vector<std::string> names;
+    for (const zqb::KernelForm &form : forms()) names.push_back(form.name);
+    EXPECT_EQ(names, expected);
 #endif
 }
 
@@ -714,6 +720,39 @@ TEST(ByteKernelsTest, LoadAndSaveKernelsAgreeAtEveryPosition) {
         // Line ends dense, of every kind.
         for (char &b : bytes) b = "\r\nab"[rng() % (rare % 2 ? 2 : 4)];
         ASSERT_TRUE(loadKernelsAgree(bytes)) << round;
+    }
+}
+
+// Where a register is a whole step of 64 bytes (and four of them a step of
+// the searches): every marker at each position about the ends of the first
+// registers and steps, again one and two registers later (so that a state
+// carried from register to register, as a quote's, meets it), and at the
+// text's end, for texts ending at and about those bounds; every kernel of
+// every form against the scalar reference.
+TEST(ByteKernelsTest, MarkersAboutWholeStepRegisters) {
+    const std::string loadMarkers[] = {std::string(1, '\0'), "\r", "\r\n", "\x80", "\n\r"};
+    std::vector<std::string> markers = kMarkers;
+    markers.insert(markers.end(), std::begin(loadMarkers), std::end(loadMarkers));
+    for (const std::size_t length : {63, 65, 128, 129, 256, 257, 259, 514}) {
+        std::vector<std::size_t> places;
+        for (std::size_t at = 0; at < length; ++at) {
+            const std::size_t fromBound = (at + 4) % 64;
+            if (fromBound < 9 || at + 9 > length) places.push_back(at);
+        }
+        for (const std::string &marker : markers) {
+            for (const std::size_t at : places) {
+                std::string bytes(length, 'a');
+                for (const std::size_t place : {at, at + 64, at + 128}) {
+                    if (place >= length) break;
+                    const std::size_t fits = std::min(marker.size(), length - place);
+                    bytes.replace(place, fits, marker, 0, fits);
+                    ASSERT_TRUE(formsAgree(bytes, 0, length, 'g'))
+                        << "marker " << marker << " at " << at << " to " << place << ", " << length << " bytes";
+                    ASSERT_TRUE(loadKernelsAgree(bytes))
+                        << "marker " << marker << " at " << at << " to " << place << ", " << length << " bytes";
+                }
+            }
+        }
     }
 }
 

@@ -231,8 +231,20 @@ bool runsAvx2() {
 #endif
 }
 
+bool runsAvx512() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    __builtin_cpu_init();
+    // The compiler's check of AVX-512 also asks the system whether it saves
+    // the mask and the wide registers (XCR0). The unit stands on the AVX2
+    // form for the kernels it does not port.
+    return runsAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+#else
+    return false;
+#endif
+}
+
 struct Chosen {
-    KernelForm forms[3];
+    KernelForm forms[4];
     std::size_t count = 0;
     KernelForm fastest;
 
@@ -254,6 +266,7 @@ struct Chosen {
                           scalar::maskTags};
         if (runsSse2() && (forms[count] = sse2::form()).name) ++count;
         if (runsAvx2() && (forms[count] = avx2::form()).name) ++count;
+        if (runsAvx512() && (forms[count] = avx512::form(forms[count - 1])).name) ++count;
         fastest = forms[count - 1];
     }
 };

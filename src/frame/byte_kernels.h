@@ -178,5 +178,10 @@ KernelForm form();
 namespace avx2 {
 KernelForm form();
 }
+// The AVX-512 unit ports the kernels where a whole step in one register
+// pays; the others it takes from rest, the AVX2 form.
+namespace avx512 {
+KernelForm form(const KernelForm &rest);
+}
 
 }  // namespace zqb

@@ -1,6 +1,6 @@
 // The vector forms of the byte kernels, written once over a register type:
-// V gives the register width (16 or 32 bytes) and the few instructions the
-// kernels use. Only a file compiled for V's instruction set includes this,
+// V gives the register width (16, 32 or 64 bytes) and the few instructions
+// the kernels use. Only a file compiled for V's instruction set includes this,
 // with ZQB_VECTOR_ISA naming the namespace of that set: whatever the
 // compiler emits from here, inlined or not, belongs to that namespace, and
 // the code calls nothing inline from the portable headers.
@@ -21,8 +21,10 @@ namespace ZQB_VECTOR_ISA {
 
 // V provides: Reg, kWidth, load(const char *), store(char *, Reg),
 // splat(char), eq(Reg, Reg), both(Reg, Reg) (and), either(Reg, Reg) (or),
-// bits(Reg) (bit i from byte i's top bit), byteMask(unsigned) (byte i all
-// ones where bit i is set), greater(Reg, Reg) (byte by byte, signed),
+// bits(Reg) (bit i from byte i's top bit; a compare may give its bits as a
+// mask type of its own, which both, either and bits take too),
+// byteMask(unsigned) (byte i all ones where bit i is set), greater(Reg, Reg)
+// (byte by byte, signed),
 // maskBytes(char *, uint64_t) (bit 7 set in byte i of 64 where bit i is set),
 // prefixXor(uint64_t) (bit i the parity of bits 0 to i), plus(Reg, Reg)
 // (byte by byte, wrapping), kReversesCheaply (whether reverseEights costs
@@ -192,9 +194,9 @@ struct VectorKernels {
         const Reg close = V::splat('>');
         std::size_t j = from;
         for (; j + kWidth + 2 <= n; j += kWidth) {
-            const unsigned hits = V::bits(V::both(V::both(V::eq(V::load(s + j), twin), V::eq(V::load(s + j + 1), twin)),
-                                                  V::eq(V::load(s + j + 2), close)));
-            if (hits) return j + static_cast<std::size_t>(__builtin_ctz(hits));
+            const auto hits = V::bits(V::both(V::both(V::eq(V::load(s + j), twin), V::eq(V::load(s + j + 1), twin)),
+                                              V::eq(V::load(s + j + 2), close)));
+            if (hits) return j + static_cast<std::size_t>(__builtin_ctzll(hits));
         }
         for (; j + 2 < n; ++j)
             if (s[j] == c && s[j + 1] == c && s[j + 2] == '>') return j;
@@ -240,7 +242,7 @@ struct VectorKernels {
         // The '!' behind an opening's '<' may stand one byte past the step.
         const std::size_t steps = n > 64 ? n - 64 : 0;
         for (; p < steps; p += 64) {
-            Reg any = V::eq(V::load(s + p + 1), bang);
+            auto any = V::eq(V::load(s + p + 1), bang);
             for (std::size_t k = kWidth; k < 64; k += kWidth)
                 any = V::either(any, V::eq(V::load(s + p + 1 + k), bang));
             if (V::bits(any)) {
