@@ -312,7 +312,11 @@ bool findValue(Document &d, std::string_view name, ValueSpan &value) {
     return locateValue(d, name, value);
 }
 
-void readValue(const Document &d, const ValueSpan &value, std::size_t most, std::string &out) {
+namespace {
+
+// readValue's work, in line in the get that finds and reads a value at once.
+[[gnu::always_inline]] inline void readFound(const Document &d, const ValueSpan &value, std::size_t most,
+                                             std::string &out) {
     if (!value.inStartTag && readSection(d, value.span, out)) {
         if (out.size() > most) out.resize(most);
         return;
@@ -334,6 +338,24 @@ void readValue(const Document &d, const ValueSpan &value, std::size_t most, std:
         return;
     }
     normalizeValue(out, value.inStartTag, references);
+}
+
+}  // namespace
+
+void readValue(const Document &d, const ValueSpan &value, std::size_t most, std::string &out) {
+    readFound(d, value, most, out);
+}
+
+bool getValue(Document &d, std::string_view name, std::string &out) {
+    if (!hasDocument(d)) return reportError(d, ZQB_ERR_NO_DOCUMENT, "%s", kNoDocument);
+    if (name.size() > kMaxNameLength) return reportError(d, ZQB_ERR_TOO_LONG, "%s", kNameTooLong);
+    ValueSpan value;
+    if (!locateValue(d, name, value)) return false;
+    readFound(d, value, static_cast<std::size_t>(-1), out);
+    // The span is set once nothing can fail any more.
+    d.valueStart = value.span.start;
+    d.valueEnd = value.span.end;
+    return true;
 }
 
 bool readAttribute(const Document &d, const LevelEntry &entry, std::string_view name, std::string &out) {
