@@ -15,20 +15,28 @@ namespace zqb {
 
 namespace {
 
-// The checks every selection makes before it looks at the text.
-bool selectionAllowed(Document &d, std::string_view name, int32_t level) {
-    if (!hasDocument(d)) return reportError(d, ZQB_ERR_NO_DOCUMENT, "%s", kNoDocument);
-    if (level < 0 || level > kMaxLevel) return reportError(d, ZQB_ERR_ARGUMENT, "Too deep! Limit %d", kMaxLevel);
+// The checks every selection makes before it looks at the text, in their
+// order; with kReport the first that fails reports why.
+template <bool kReport>
+[[gnu::always_inline]] inline bool selectionChecks(Document &d, std::string_view name, int32_t level) {
+    if (!hasDocument(d)) return kReport && reportError(d, ZQB_ERR_NO_DOCUMENT, "%s", kNoDocument);
+    if (level < 0 || level > kMaxLevel)
+        return kReport && reportError(d, ZQB_ERR_ARGUMENT, "Too deep! Limit %d", kMaxLevel);
     // A deleted group refuses before its offsets are looked at.
-    if (isStaleEntry(d, level)) return reportError(d, ZQB_ERR_STATE, "%s", kStaleGroup);
+    if (isStaleEntry(d, level)) return kReport && reportError(d, ZQB_ERR_STATE, "%s", kStaleGroup);
     const LevelEntry &parent = d.levelTable[level];
     if (parent.nameEnd == 0 || parent.closeStart == 0)
-        return reportError(d, ZQB_ERR_NO_DOCUMENT, "Higher group missing %.*s", static_cast<int>(name.size()),
-                           name.data());
-    if (name.size() > kMaxNameLength) return reportError(d, ZQB_ERR_TOO_LONG, "%s", kNameTooLong);
-    if (!entryInText(d, parent)) return reportError(d, ZQB_ERR_NO_DOCUMENT, "%s", kNoDocument);
+        return kReport && reportError(d, ZQB_ERR_NO_DOCUMENT, "Higher group missing %.*s",
+                                      static_cast<int>(name.size()), name.data());
+    if (name.size() > kMaxNameLength) return kReport && reportError(d, ZQB_ERR_TOO_LONG, "%s", kNameTooLong);
+    if (!entryInText(d, parent)) return kReport && reportError(d, ZQB_ERR_NO_DOCUMENT, "%s", kNoDocument);
     return true;
 }
+
+bool selectionAllowed(Document &d, std::string_view name, int32_t level) { return selectionChecks<true>(d, name, level); }
+
+// getNextGroup with the reports: the way of a call whose checks do not all pass.
+[[gnu::noinline]] uint8_t checkedNextGroup(Document &d, std::string_view name, int32_t level);
 
 }  // namespace
 
@@ -384,8 +392,19 @@ uint8_t getFrstGroup(Document &d, std::string_view name, int32_t level) {
     return 1;
 }
 
-uint8_t getNextGroup(Document &d, std::string_view name, int32_t level) {
+namespace {
+
+uint8_t checkedNextGroup(Document &d, std::string_view name, int32_t level) {
     if (!selectionAllowed(d, name, level)) return 0;
+    return findNextGroup(d, name, level);
+}
+
+}  // namespace
+
+uint8_t getNextGroup(Document &d, std::string_view name, int32_t level) {
+    // Mostly every check passes: they are made first without the reports,
+    // which are on a way of their own, and the search is the call's last step.
+    if (!selectionChecks<false>(d, name, level)) return checkedNextGroup(d, name, level);
     return findNextGroup(d, name, level);
 }
 
