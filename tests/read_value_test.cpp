@@ -375,3 +375,50 @@ TEST(AttributeScan, AgreesWithTheStepByStepLookup) {
         }
     }
 }
+
+// The short copy by words against the step-by-step reading: values of every
+// length up to three words and a byte, with an '&', a tab or line end, or a
+// byte from the file with bit 7 set at each place (or none), the text's gap
+// at every place from the value's start to a word behind its end, both
+// rules, in attributes and child elements.
+TEST_F(ReadValueTest, ShortValuesReadAsTheStepByStepReadingWhereverTheGapIs) {
+    const std::string marks[] = {"", "&", "&amp;", "\t", "\n", "\xC3\xBC"};
+    for (const bool xml : {false, true})
+        for (const bool attribute : {false, true})
+            for (std::size_t length = 0; length <= 25; ++length)
+                for (const std::string &mark : marks)
+                    for (std::size_t at = 0; at + mark.size() <= length; at += mark.empty() ? length + 1 : 3) {
+                        std::string value(length, 'a');
+                        for (std::size_t i = 0; i < length; ++i) value[i] = char('a' + i % 26);
+                        value.replace(at, mark.size(), mark);
+                        if (!xml && value.find('\r') != std::string::npos) continue;
+                        const std::string element =
+                            attribute ? "<e v=\"" + value + "\">t</e>" : "<e><v>" + value + "</v></e>";
+                        const std::string text = "<r>" + element + "</r>";
+                        const std::string want = plainReading(value, xml, attribute);
+                        const std::size_t valueAt = text.find(value, 4);
+                        for (std::size_t gap = valueAt; gap <= valueAt + length + 9 && gap <= text.size(); ++gap) {
+                            SCOPED_TRACE(std::string(xml ? "xml " : "flat ") + element + " gap " + std::to_string(gap));
+                            if (xml) {
+                                std::unique_ptr<zqb_doc, decltype(&zqb_doc_free)> doc(zqb_doc_new(0), zqb_doc_free);
+                                ASSERT_EQ(zqb_doc_load_text(doc.get(), text.data(), text.size(), "r"), ZQB_OK);
+                                zqb::Document &d = doc->document;
+                                d.docText.replace(gap, gap, "<");
+                                d.docText.replace(gap, gap + 1, "");
+                                ASSERT_EQ(zqb_select_first(doc.get(), "e", 1), ZQB_OK);
+                                const char *got = nullptr;
+                                std::size_t size = 0;
+                                ASSERT_EQ(zqb_get(doc.get(), "v", &got, &size), ZQB_OK);
+                                ASSERT_EQ(std::string(got, size), want);
+                            } else {
+                                ASSERT_TRUE(load(text, "r"));
+                                zqb::Document &d = zqb::flatDocument();
+                                d.docText.replace(gap, gap, "<");
+                                d.docText.replace(gap, gap + 1, "");
+                                ASSERT_EQ(ZQB_getFrstGroup("e", 1), 1);
+                                ASSERT_EQ(read("v"), want);
+                                ASSERT_EQ(rawLength(), int32_t(value.size()));
+                            }
+                        }
+                    }
+}

@@ -4,9 +4,11 @@
 // what it sets up once (the choice of vector kernels) it sets up on first use.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "zqb.h"
+#include "zqbdll.h"
 
 namespace {
 
@@ -24,8 +26,23 @@ std::string readBeforeMain() {
     return value;
 }
 
-const std::string readByAStaticInitializer = readBeforeMain();
+// The same through the flat exports, whose one document is made on first
+// use, whichever call comes first.
+std::string flatReadBeforeMain() {
+    char value[256] = "<not read>";
+    const char text[] = "<cfg><server port=\"8080\"/></cfg>";
+    if (!ZQB_newStream(text, 0) || !ZQB_getFrstGroup("server", 1) || !ZQB_getAttribute("port", value))
+        std::strcpy(value, "<not read>");
+    ZQB_reset();
+    return value;
+}
 
-TEST(StaticInitTest, TheLibraryWorksFromAHostsStaticInitializers) { EXPECT_EQ(readByAStaticInitializer, "8080"); }
+const std::string readByAStaticInitializer = readBeforeMain();
+const std::string flatReadByAStaticInitializer = flatReadBeforeMain();
+
+TEST(StaticInitTest, TheLibraryWorksFromAHostsStaticInitializers) {
+    EXPECT_EQ(readByAStaticInitializer, "8080");
+    EXPECT_EQ(flatReadByAStaticInitializer, "8080");
+}
 
 }  // namespace

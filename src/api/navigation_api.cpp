@@ -83,12 +83,8 @@ zqb_status ZQB_CALL zqb_attribute_name(zqb_doc *doc, size_t index, const char **
 zqb_status ZQB_CALL zqb_get(zqb_doc *doc, const char *name, const char **value, size_t *length) {
     return zqb::onDocument<zqb::CallKind::reading>(doc, [&](Document &d) -> uint8_t {
         if (!value || !length) return zqb::reportError(d, ZQB_ERR_ARGUMENT, "Null result pointer");
-        zqb::ValueSpan found;
         std::string_view view;
-        if (!nameView(d, name, view) || !zqb::findValue(d, view, found)) return 0;
-        zqb::readValue(d, found, static_cast<std::size_t>(-1), d.valueText);
-        d.valueStart = found.span.start;
-        d.valueEnd = found.span.end;
+        if (!nameView(d, name, view) || !zqb::getValue(d, view, d.valueText)) return 0;
         *value = d.valueText.c_str();
         *length = d.valueText.size();
         return 1;

@@ -34,7 +34,13 @@ FlatState &flatState() {
 
 }  // namespace
 
-Document &flatDocument() { return flatState().document; }
+std::atomic<Document *> madeFlatDocument{nullptr};
+
+Document &makeFlatDocument() {
+    Document &d = flatState().document;
+    madeFlatDocument.store(&d, std::memory_order_release);
+    return d;
+}
 
 Cipher &flatCipher() { return flatState().cipher; }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,13 @@ void requireTextLength(int64_t length);
 inline bool hasDocument(const Document &d) {
     if (!d.docLoaded) return false;
     if (!d.mode.zeroWordIsNoDocument) return true;
+    // Mostly the four bytes lie in front of the gap: read as one word.
+    const std::string_view before = d.docText.beforeGap();
+    if (before.size() >= 4) {
+        uint32_t word;
+        std::memcpy(&word, before.data(), sizeof word);
+        return word != 0;
+    }
     const std::size_t n = d.docText.size() < 4 ? d.docText.size() : 4;
     for (std::size_t i = 0; i < n; ++i)
         if (d.docText[i] != '\0') return true;
@@ -51,9 +59,13 @@ inline int currentLevel(const Document &d) {
 // True when the entry's offsets lie inside the text in their order, so the
 // searches that start from them stay inside the text.
 inline bool entryInText(const Document &d, const LevelEntry &e) {
-    const int32_t length = static_cast<int32_t>(d.docText.size());
-    return 0 <= e.openStart && e.openStart <= e.nameEnd && e.nameEnd <= length && 0 <= e.closeStart &&
-           e.closeStart <= e.closeEnd && e.closeEnd <= length;
+    // As unsigned numbers: a negative offset reads as more than any length,
+    // so each chain of two compares also tells that its first offset is not
+    // negative.
+    const uint32_t length = static_cast<uint32_t>(d.docText.size());
+    const auto u = [](int32_t offset) { return static_cast<uint32_t>(offset); };
+    return (u(e.openStart) <= u(e.nameEnd)) & (u(e.nameEnd) <= length) & (u(e.closeStart) <= u(e.closeEnd)) &
+           (u(e.closeEnd) <= length);
 }
 
 // Replaces [cut, cutEnd) of docText by bytes (never a view of docText

@@ -64,6 +64,10 @@ struct NextGroupCache {
         LevelEntry parent;     // the entry of that level right after the selection
         int32_t matchPos = 0;  // offset of the selected start tag
         int32_t resumeAt = 0;  // where the next search goes on: no start tag of name lies before it behind matchPos
+        // resumeAt when the selection saw a start tag of name there (one that
+        // opens an element, among children), so the next search takes it
+        // untested; -1 otherwise. A change there moves resumeAt off it.
+        int32_t tagAt = -1;
         bool children = false;  // the search was one among children (XML's rules)
     };
     Record atLevel[kMaxLevel + 1];

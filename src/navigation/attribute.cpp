@@ -227,8 +227,49 @@ template <bool kLineOrTabToo>
             return table;
         }();
         const unsigned char *in = reinterpret_cast<const unsigned char *>(before.data()) + from;
+        const int32_t n = to - from;
         unsigned holds = 0;
-        for (int32_t i = 0, n = to - from; i < n; ++i) {
+        int32_t i = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        // Eight bytes at a time while the text holds them, the last few
+        // from one word too: an '&' and a byte up to CR are told by the
+        // high bits of the bytes that hold them (a borrow runs only upward
+        // from a byte that does, so a word's low bytes are told exactly).
+        constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+        const auto holdsIn = [&](uint64_t word, uint64_t bytes) {
+            const uint64_t amp = word ^ (kOnes * '&');
+            unsigned found = (((amp - kOnes) & ~amp & kHigh) & bytes) ? kAmpersand : 0;
+            if (kLineOrTabToo && (((word - kOnes * ('\r' + 1)) & ~word & kHigh) & bytes)) found |= kLineOrTab;
+            return found;
+        };
+        const std::size_t room = before.size() - static_cast<std::size_t>(from);
+        for (; static_cast<std::size_t>(i) + 8 <= room && i < n; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, in + i, sizeof word);
+            word &= ~kHigh;
+            const int32_t left = n - i;
+            if (left >= 8) {
+                std::memcpy(out + i, &word, sizeof word);
+                holds |= holdsIn(word, ~uint64_t(0));
+                continue;
+            }
+            holds |= holdsIn(word, (uint64_t(1) << (8 * left)) - 1);
+            char *at = out + i;
+            if (left & 4) {
+                std::memcpy(at, &word, 4);
+                word >>= 32;
+                at += 4;
+            }
+            if (left & 2) {
+                std::memcpy(at, &word, 2);
+                word >>= 16;
+                at += 2;
+            }
+            if (left & 1) *at = static_cast<char>(word);
+            return holds;
+        }
+#endif
+        for (; i < n; ++i) {
             const unsigned char c = in[i] & 0x7F;
             out[i] = static_cast<char>(c);
             holds |= kLineOrTabToo ? kHolds[c] : unsigned(c == '&');
@@ -271,7 +312,11 @@ bool findValue(Document &d, std::string_view name, ValueSpan &value) {
     return locateValue(d, name, value);
 }
 
-void readValue(const Document &d, const ValueSpan &value, std::size_t most, std::string &out) {
+namespace {
+
+// readValue's work, in line in the get that finds and reads a value at once.
+[[gnu::always_inline]] inline void readFound(const Document &d, const ValueSpan &value, std::size_t most,
+                                             std::string &out) {
     if (!value.inStartTag && readSection(d, value.span, out)) {
         if (out.size() > most) out.resize(most);
         return;
@@ -293,6 +338,24 @@ void readValue(const Document &d, const ValueSpan &value, std::size_t most, std:
         return;
     }
     normalizeValue(out, value.inStartTag, references);
+}
+
+}  // namespace
+
+void readValue(const Document &d, const ValueSpan &value, std::size_t most, std::string &out) {
+    readFound(d, value, most, out);
+}
+
+bool getValue(Document &d, std::string_view name, std::string &out) {
+    if (!hasDocument(d)) return reportError(d, ZQB_ERR_NO_DOCUMENT, "%s", kNoDocument);
+    if (name.size() > kMaxNameLength) return reportError(d, ZQB_ERR_TOO_LONG, "%s", kNameTooLong);
+    ValueSpan value;
+    if (!locateValue(d, name, value)) return false;
+    readFound(d, value, static_cast<std::size_t>(-1), out);
+    // The span is set once nothing can fail any more.
+    d.valueStart = value.span.start;
+    d.valueEnd = value.span.end;
+    return true;
 }
 
 bool readAttribute(const Document &d, const LevelEntry &entry, std::string_view name, std::string &out) {

@@ -22,8 +22,9 @@ inline bool sameRecordedName(const std::string &recorded, std::string_view name)
 // holds now goes on, when the last selection at level recorded it under name,
 // no text up to it has changed since and the entry's start and childOrdinal
 // are as they were; otherwise -1. No start tag of name lies between the
-// recorded match and that position.
-inline int32_t cachedResume(const Document &d, int32_t level, std::string_view name) {
+// recorded match and that position. tagThere tells that the selection saw a
+// start tag of name at it (among children, one that opens an element).
+inline int32_t cachedResume(const Document &d, int32_t level, std::string_view name, bool &tagThere) {
     const NextGroupCache::Record &r = d.nextGroupCache.atLevel[level];
     // Edits behind the match move the parent's end tag but keep the record
     // (see dropMatchesFrom); its start and ordinal must be as recorded.
@@ -32,6 +33,7 @@ inline int32_t cachedResume(const Document &d, int32_t level, std::string_view n
         r.parent.nameEnd != parent.nameEnd || r.parent.childOrdinal != parent.childOrdinal ||
         !sameRecordedName(r.name, name) || r.children != d.childSearch())
         return -1;
+    tagThere = r.tagAt == r.resumeAt;
     return r.resumeAt;
 }
 
@@ -46,9 +48,11 @@ inline void holdRecordName(Document &d, int32_t level, std::string_view name) {
 }
 
 // Records matchPos as the start tag whose ordinal entry level holds now, and
-// resumeAt (behind it) as where the next search goes on. Allocates nothing
-// once holdRecordName made room for the name.
-inline void recordMatch(Document &d, int32_t level, std::string_view name, int32_t matchPos, int32_t resumeAt) {
+// resumeAt (behind it) as where the next search goes on, tagThere when a
+// start tag of name stands there (as cachedResume tells it). Allocates
+// nothing once holdRecordName made room for the name.
+inline void recordMatch(Document &d, int32_t level, std::string_view name, int32_t matchPos, int32_t resumeAt,
+                        bool tagThere) {
     NextGroupCache::Record &r = d.nextGroupCache.atLevel[level];
     d.nextGroupCache.recorded |= 1u << level;
     // Mostly the name recorded last: nothing to copy then.
@@ -56,6 +60,9 @@ inline void recordMatch(Document &d, int32_t level, std::string_view name, int32
     r.parent = d.levelTable[level];
     r.matchPos = matchPos;
     r.resumeAt = resumeAt;
+    // Never matchPos + 1, where a change behind the match puts resumeAt: a
+    // start tag's second byte is no '<'.
+    r.tagAt = tagThere ? resumeAt : -1;
     r.children = d.childSearch();
 }
 

@@ -15,20 +15,28 @@ namespace zqb {
 
 namespace {
 
-// The checks every selection makes before it looks at the text.
-bool selectionAllowed(Document &d, std::string_view name, int32_t level) {
-    if (!hasDocument(d)) return reportError(d, ZQB_ERR_NO_DOCUMENT, "%s", kNoDocument);
-    if (level < 0 || level > kMaxLevel) return reportError(d, ZQB_ERR_ARGUMENT, "Too deep! Limit %d", kMaxLevel);
+// The checks every selection makes before it looks at the text, in their
+// order; with kReport the first that fails reports why.
+template <bool kReport>
+[[gnu::always_inline]] inline bool selectionChecks(Document &d, std::string_view name, int32_t level) {
+    if (!hasDocument(d)) return kReport && reportError(d, ZQB_ERR_NO_DOCUMENT, "%s", kNoDocument);
+    if (level < 0 || level > kMaxLevel)
+        return kReport && reportError(d, ZQB_ERR_ARGUMENT, "Too deep! Limit %d", kMaxLevel);
     // A deleted group refuses before its offsets are looked at.
-    if (isStaleEntry(d, level)) return reportError(d, ZQB_ERR_STATE, "%s", kStaleGroup);
+    if (isStaleEntry(d, level)) return kReport && reportError(d, ZQB_ERR_STATE, "%s", kStaleGroup);
     const LevelEntry &parent = d.levelTable[level];
     if (parent.nameEnd == 0 || parent.closeStart == 0)
-        return reportError(d, ZQB_ERR_NO_DOCUMENT, "Higher group missing %.*s", static_cast<int>(name.size()),
-                           name.data());
-    if (name.size() > kMaxNameLength) return reportError(d, ZQB_ERR_TOO_LONG, "%s", kNameTooLong);
-    if (!entryInText(d, parent)) return reportError(d, ZQB_ERR_NO_DOCUMENT, "%s", kNoDocument);
+        return kReport && reportError(d, ZQB_ERR_NO_DOCUMENT, "Higher group missing %.*s",
+                                      static_cast<int>(name.size()), name.data());
+    if (name.size() > kMaxNameLength) return kReport && reportError(d, ZQB_ERR_TOO_LONG, "%s", kNameTooLong);
+    if (!entryInText(d, parent)) return kReport && reportError(d, ZQB_ERR_NO_DOCUMENT, "%s", kNoDocument);
     return true;
 }
+
+bool selectionAllowed(Document &d, std::string_view name, int32_t level) { return selectionChecks<true>(d, name, level); }
+
+// getNextGroup with the reports: the way of a call whose checks do not all pass.
+[[gnu::noinline]] uint8_t checkedNextGroup(Document &d, std::string_view name, int32_t level);
 
 }  // namespace
 
@@ -101,7 +109,8 @@ namespace {
 
 // selectGroupSpan's work, in line in the selection that walks the element.
 [[gnu::always_inline]] inline void fillSelection(Document &d, std::string_view name, int32_t level, int32_t matchPos,
-                                                 int32_t close, int32_t closeEnd, int32_t ordinal, int32_t resumeAt) {
+                                                 int32_t close, int32_t closeEnd, int32_t ordinal, int32_t resumeAt,
+                                                 bool tagThere) {
     Document &s = d;
     // What may fail comes first: a selection changes the level table only
     // once nothing can fail any more.
@@ -125,14 +134,14 @@ namespace {
     s.anyDepthLevels = (s.anyDepthLevels & (bit - 1)) | (d.childSearch() ? 0 : bit);
     // A selection that replaces the entry a deletion left ends its staleness.
     if (s.staleEntry >= 0 && level + 1 <= s.staleEntry) s.staleEntry = -1;
-    if (ordinal > 0) recordMatch(d, level, name, matchPos, resumeAt);
+    if (ordinal > 0) recordMatch(d, level, name, matchPos, resumeAt, tagThere);
 }
 
 }  // namespace
 
 void selectGroupSpan(Document &d, std::string_view name, int32_t level, int32_t matchPos, int32_t close,
                      int32_t closeEnd, int32_t ordinal, int32_t resumeAt) {
-    fillSelection(d, name, level, matchPos, close, closeEnd, ordinal, resumeAt);
+    fillSelection(d, name, level, matchPos, close, closeEnd, ordinal, resumeAt, false);
 }
 
 namespace {
@@ -282,13 +291,17 @@ uint8_t selectGroupAt(Document &d, std::string_view name, int32_t level, int32_t
     // (behind the end tag's '<' at least: no start tag of the name begins
     // inside an end tag of it).
     int32_t resumeAt = w.close + 1;
-    if (children)
+    bool tagThere = false;
+    if (children) {
         resumeAt = inPlace ? nextSiblingAhead(before.data(), name, closeEnd, limit) : closeEnd;
-    else if (w.nextStart >= 0)
+        tagThere = resumeAt != closeEnd;
+    } else if (w.nextStart >= 0) {
         resumeAt = w.nextStart;
-    else if (w.lookedTo >= 0)
+        tagThere = true;
+    } else if (w.lookedTo >= 0) {
         resumeAt = w.lookedTo;
-    fillSelection(d, name, level, matchPos, w.close, closeEnd, ordinal, resumeAt);
+    }
+    fillSelection(d, name, level, matchPos, w.close, closeEnd, ordinal, resumeAt, tagThere);
     return 1;
 }
 
@@ -379,8 +392,19 @@ uint8_t getFrstGroup(Document &d, std::string_view name, int32_t level) {
     return 1;
 }
 
-uint8_t getNextGroup(Document &d, std::string_view name, int32_t level) {
+namespace {
+
+uint8_t checkedNextGroup(Document &d, std::string_view name, int32_t level) {
     if (!selectionAllowed(d, name, level)) return 0;
+    return findNextGroup(d, name, level);
+}
+
+}  // namespace
+
+uint8_t getNextGroup(Document &d, std::string_view name, int32_t level) {
+    // Mostly every check passes: they are made first without the reports,
+    // which are on a way of their own, and the search is the call's last step.
+    if (!selectionChecks<false>(d, name, level)) return checkedNextGroup(d, name, level);
     return findNextGroup(d, name, level);
 }
 
@@ -391,14 +415,15 @@ uint8_t findNextGroup(Document &d, std::string_view name, int32_t level) {
     const int64_t target = int64_t(parent.childOrdinal) + 1;
     int32_t match = -1;
     if (target >= 1) {
-        const int32_t resumeAt = cachedResume(d, level, name);
+        bool tagThere = false;
+        const int32_t resumeAt = cachedResume(d, level, name, tagThere);
         int64_t count = resumeAt >= 0 ? parent.childOrdinal : 0;
         int32_t from = resumeAt >= 0 ? resumeAt : firstMatchFrom(d, level);
         // Mostly the selection before found the start tag the search would
         // find first: it is the target (among children when it opens an
         // element; that search goes on only between children).
-        if (resumeAt >= 0 && resumeAt < parent.closeStart && startTagAt(d, resumeAt, name) &&
-            (!d.childSearch() || startTagOpensElement(name)))
+        if (resumeAt >= 0 && resumeAt < parent.closeStart &&
+            (tagThere || (startTagAt(d, resumeAt, name) && (!d.childSearch() || startTagOpensElement(name)))))
             match = resumeAt;
         else
             while ((match = nextMatch(d, name, level, from)) >= 0 && ++count < target)

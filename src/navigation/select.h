@@ -48,6 +48,10 @@ bool findValue(Document &d, std::string_view name, ValueSpan &value);
 // character references decoded too) (a text
 // that is one CDATA section gives its content), at most `most` raw bytes.
 void readValue(const Document &d, const ValueSpan &value, std::size_t most, std::string &out);
+// findValue and readValue of the whole value into out, and its span in
+// valueStart/valueEnd: the new interface's get. False with the reason
+// reported, the span as it was.
+bool getValue(Document &d, std::string_view name, std::string &out);
 // The name of the index-th attribute of the entry's start tag, in the order
 // written; false when it has fewer.
 bool attributeNameAt(const Document &d, const LevelEntry &entry, std::size_t index, Span &name);
