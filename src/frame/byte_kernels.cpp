@@ -254,7 +254,6 @@ struct Chosen {
                           scalar::findBytePair,
                           scalar::findLastByte,
                           scalar::maskElementText,
-                          scalar::markupBits,
                           scalar::tagEndBits,
                           scalar::maskBits,
                           scalar::maskCommentsAndQuotes,

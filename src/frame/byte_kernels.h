@@ -28,10 +28,6 @@ struct MarkupWord {
     uint64_t opens, closes, quotes, apostrophes, tags;
 };
 
-// Word i / 64 of words classifies byte i, for every i in [0, n):
-// (n + 63) / 64 words written, the bits from n on clear.
-using MarkupBitsKernel = void (*)(const char *s, std::size_t n, MarkupWord *words);
-
 // For every i in [0, n), bit i % 64 of word i / 64 set: in opens where s[i]
 // is '<', in ends where s[i] is '/' and s[i + 1] (i + 1 < n) is '>'.
 // (n + 63) / 64 words written to each, the bits from n on clear.
@@ -120,7 +116,6 @@ struct KernelForm {
     BytePairKernel bytePair;
     LastByteKernel lastByte;
     MaskElementTextKernel maskElementText;
-    MarkupBitsKernel markupBits;
     TagEndBitsKernel tagEndBits;
     MaskBitsKernel maskBits;
     MaskCommentsAndQuotesKernel maskCommentsAndQuotes;
@@ -137,6 +132,9 @@ namespace scalar {
 std::size_t findTagCandidate(const char *s, std::size_t n, char c);
 std::size_t findBytePair(const char *s, std::size_t n, char a, char b);
 std::size_t findLastByte(const char *s, std::size_t n, char c);
+// Word i / 64 of words classifies byte i, for every i in [0, n):
+// (n + 63) / 64 words written, the bits from n on clear. The tag walk's
+// reference for its classifying, and its form for a text's last word.
 void markupBits(const char *s, std::size_t n, MarkupWord *words);
 void maskBits(char *s, std::size_t n, const uint64_t *bits);
 void tagEndBits(const char *s, std::size_t n, uint64_t *opens, uint64_t *ends);

@@ -137,23 +137,6 @@ struct VectorKernels {
         return MarkupWord{opens, closes, quotes, apostrophes, tags};
     }
 
-    static void markupBits(const char *s, std::size_t n, MarkupWord *words) {
-        std::size_t p = 0;
-        // Each word looks one byte past its end, at what follows a '<' at
-        // its last position.
-        for (; p + 65 <= n; p += 64) {
-            MarkupWord word = commonMarkupBits(s + p);
-            // The few other '<' of a word look at the byte behind them one
-            // by one.
-            for (uint64_t o = word.opens & ~word.tags; o; o &= o - 1) {
-                const unsigned at = static_cast<unsigned>(__builtin_ctzll(o));
-                word.tags |= uint64_t(kTagStart[static_cast<unsigned char>(s[p + at + 1])]) << at;
-            }
-            words[p / 64] = word;
-        }
-        if (p < n) scalar::markupBits(s + p, n - p, words + p / 64);
-    }
-
     static void tagEndBits(const char *s, std::size_t n, uint64_t *opens, uint64_t *ends) {
         const Reg open = V::splat('<');
         const Reg slash = V::splat('/');
@@ -606,9 +589,8 @@ struct VectorKernels {
 
     static KernelForm form(const char *name) {
         return {name,         findTagCandidate, findBytePair,         findLastByte,   maskElementText,
-                markupBits,   tagEndBits,       maskBits,             maskCommentsAndQuotes,
-                findHighByte, scanFileBytes,    copyClearingHighBits, dropCrBeforeLf, addCrBeforeLf,
-                maskTags};
+                tagEndBits,   maskBits,         maskCommentsAndQuotes, findHighByte,  scanFileBytes,
+                copyClearingHighBits, dropCrBeforeLf, addCrBeforeLf, maskTags};
     }
 
     // The bits below bit `count` of a word (count up to 64).
