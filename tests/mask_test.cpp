@@ -548,6 +548,23 @@ TEST_F(MaskTest, KeptEmptyTagsWriteBackAsThePlainFormDoes) {
     }
 }
 
+// An edit can leave a kept tag's '>' inside the end tag of the tag in front
+// of it, which is written back: the second has no end tag left to take out
+// and stays as it stands.
+TEST_F(MaskTest, AKeptTagInsideTheEndTagWrittenBackInFrontOfItStays) {
+    const std::string text = "<a></a></a>";
+    zqb::Document d;
+    d.docText.assign(zqb::TextBlock(text));
+    d.highBytes.install({}, static_cast<int32_t>(text.size()));
+    d.emptyTags.install({0, 2, 4, 6}, static_cast<int32_t>(text.size()));
+    d.editedFrom = 0;
+    d.editedTo = static_cast<int32_t>(text.size());
+    std::string host;
+    zqb::writeHostText(d, [&](const char *bytes, std::size_t size) { host.append(bytes, size); });
+    EXPECT_EQ(host, "<a/></a>");
+    EXPECT_EQ(oracle::hostText(text, {}, {0, 2, 4, 6}), "<a/></a>");
+}
+
 // The rewrite in place keeps what it found in the text's own bytes until it
 // writes the new text: an allocation that fails before then (the list of
 // long distances, the records it builds) leaves the text as the masking in

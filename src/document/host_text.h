@@ -163,7 +163,13 @@ void writeHostText(const Document &d, Sink &&sink) {
                       static_cast<int32_t>(std::min<std::size_t>(static_cast<std::size_t>(to), inReach)));
             writeBack([&](int32_t tagOpen, int32_t pos) { return untouchedTailAt(raw, before.size(), tagOpen, pos); }, to);
         } else {
-            writeBack([&](int32_t tagOpen, int32_t pos) { return expandedTailAt(d, tagOpen, pos); }, to);
+            // An edit can leave a tag's '>' inside the end tag taken out in
+            // front of it: that tag's end tag is not there to take out.
+            writeBack(
+                [&](int32_t tagOpen, int32_t pos) {
+                    return bytes + (pos - from) < read ? 0 : expandedTailAt(d, tagOpen, pos);
+                },
+                to);
         }
         const char *const end = std::max<const char *>(bytes + (to - from), read);
         std::memmove(write, read, static_cast<std::size_t>(end - read));

@@ -4,7 +4,8 @@
 // Every byte loses the bit 7 the engine set; then each kept tag whose end
 // tag still stands right behind its '>' with the start tag's name (the bytes
 // behind the '<' up to the first of 0x20 or less, 1 to 255 of them, compared
-// as stored) is written back as "/>".
+// as stored) is written back as "/>", unless its '>' lies inside the end
+// tag of the one written back in front of it.
 #pragma once
 
 #include <cstdint>
@@ -34,9 +35,11 @@ inline std::string hostText(const std::string &stored, const std::vector<int32_t
     std::string out;
     std::size_t read = 0;
     for (std::size_t i = 0; i + 1 < kept.size(); i += 2) {
+        const std::size_t pos = static_cast<std::size_t>(kept[i + 1]);
+        // A '>' inside the end tag written back in front of it has none.
+        if (pos < read) continue;
         const std::size_t tail = standingTail(stored, kept[i] + 1, kept[i + 1]);
         if (tail == 0) continue;
-        const std::size_t pos = static_cast<std::size_t>(kept[i + 1]);
         out.append(plain, read, pos - read);
         out += "/>";
         read = pos + tail;
