@@ -473,7 +473,8 @@ TEST_F(MaskTest, KeptEmptyTagsMatchTheStepByStepRewriteAndComeBackAsWritten) {
 // or end tag stands at every offset about the end of the 256 KB chunk the
 // write-back takes at a time.
 std::vector<std::string> writeBackTexts() {
-    static const std::size_t names[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 254, 255, 256};
+    static const std::size_t names[] = {1,  2,  3,  7,  8,   9,   15,  16,  17,  31, 32,
+                                        33, 63, 64, 65, 127, 128, 129, 254, 255, 256};
     static const char *const fillers[] = {"x", " ", "\r\n", "\"q\"", "<!--c-->", "\xC3\xA9", "\n\t"};
     std::vector<std::string> texts;
     for (std::size_t run = 0; run <= 140; ++run) {

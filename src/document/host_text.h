@@ -158,10 +158,11 @@ void writeHostText(const Document &d, Sink &&sink) {
         if (untouched) {
             // A name that starts eight bytes or more in front of the text's
             // end is read a word at a time without a test of the end.
-            const std::size_t inReach = before.size() >= 8 ? before.size() - 8 : 0;
-            writeBack([&](int32_t tagOpen, int32_t pos) { return untouchedTailInReach(raw, before.size(), tagOpen, pos); },
+            const std::size_t readable = before.size();
+            const std::size_t inReach = readable >= 8 ? readable - 8 : 0;
+            writeBack([&](int32_t tagOpen, int32_t pos) { return untouchedTailInReach(raw, readable, tagOpen, pos); },
                       static_cast<int32_t>(std::min<std::size_t>(static_cast<std::size_t>(to), inReach)));
-            writeBack([&](int32_t tagOpen, int32_t pos) { return untouchedTailAt(raw, before.size(), tagOpen, pos); }, to);
+            writeBack([&](int32_t tagOpen, int32_t pos) { return untouchedTailAt(raw, readable, tagOpen, pos); }, to);
         } else {
             // An edit can leave a tag's '>' inside the end tag taken out in
             // front of it: that tag's end tag is not there to take out.
