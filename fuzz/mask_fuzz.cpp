@@ -7,6 +7,7 @@
 // and for the text ZQB_newStream builds.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "frame/document.h"
 #include "frame/state.h"
 #include "fuzz_support.h"
+#include "oracle/host_text_oracle.h"
 #include "oracle/mask_oracle.h"
 #include "oracle/stream_oracle.h"
 #include "oracle/xml_markup_oracle.h"
@@ -127,6 +129,21 @@ void maskLoadedText(FuzzedDataProvider &in) {
         std::string host;
         zqb::writeHostText(d, [&](const char *bytes, std::size_t size) { host.append(bytes, size); });
         requireEqual(host, text, "kept empty tags written back");
+        // A splice about a kept tag, of bytes of the input, as an edit makes
+        // one: the tags it leaves standing are written back, the others not.
+        if (keptTags.empty()) continue;
+        const std::size_t pick = text.size() + capacity;
+        const int32_t length = static_cast<int32_t>(d.docText.size());
+        const int32_t near = keptTags[pick % keptTags.size()] + static_cast<int32_t>(pick % 11) - 5;
+        const int32_t cut = std::max(0, std::min(length, near));
+        const int32_t cutEnd = std::min(length, cut + static_cast<int32_t>(pick % 4));
+        const std::string bytes = text.substr(pick % text.size(), pick % 7);
+        const std::vector<int32_t> high = zqb::highByteOffsets(bytes);
+        zqb::spliceText(d, cut, cutEnd, bytes, &high);
+        host.clear();
+        zqb::writeHostText(d, [&](const char *b, std::size_t size) { host.append(b, size); });
+        requireEqual(host, oracle::hostText(d.docText.str(), d.highBytes.offsets(), d.emptyTags.offsets()),
+                     "kept empty tags written back after an edit");
     }
 }
 

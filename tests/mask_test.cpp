@@ -8,6 +8,7 @@
 #include "document/host_text.h"
 #include "document/mask.h"
 #include "frame/document.h"
+#include "oracle/host_text_oracle.h"
 #include "oracle/mask_oracle.h"
 #include "oracle/xml_markup_oracle.h"
 #include "support/allocation_failure.h"
@@ -463,6 +464,106 @@ TEST_F(MaskTest, KeptEmptyTagsMatchTheStepByStepRewriteAndComeBackAsWritten) {
             }
         }
     }
+}
+
+// Texts for the write-back of kept empty tags: runs of every length about
+// the 8-, 16-, 32-, 64- and 128-byte pieces it moves between two tags (plain
+// bytes, blanks, CR LF line ends, quoted values, comments, incoming bit-7
+// bytes), names of 1 to 256 bytes, a tag at the very end; and tags whose '>'
+// or end tag stands at every offset about the end of the 256 KB chunk the
+// write-back takes at a time.
+std::vector<std::string> writeBackTexts() {
+    static const std::size_t names[] = {1,  2,  3,  7,  8,   9,   15,  16,  17,  31, 32,
+                                        33, 63, 64, 65, 127, 128, 129, 254, 255, 256};
+    static const char *const fillers[] = {"x", " ", "\r\n", "\"q\"", "<!--c-->", "\xC3\xA9", "\n\t"};
+    std::vector<std::string> texts;
+    for (std::size_t run = 0; run <= 140; ++run) {
+        std::string text = "<r>";
+        std::size_t k = 0;
+        for (const std::size_t name : names)
+            for (const char *attribute : {"", " v=\"1\"", "\r\n"}) {
+                std::string filler;
+                while (filler.size() < run) filler += fillers[k % 7];
+                filler.resize(run);
+                text += "<" + std::string(name, static_cast<char>('a' + k % 26)) + attribute + "/>" + filler;
+                ++k;
+            }
+        texts.push_back(text + "<z/>");
+    }
+    constexpr std::size_t kChunk = 256 * 1024;
+    for (const std::size_t name : {1, 7, 255})
+        for (int delta = -static_cast<int>(name) - 8; delta <= 8; ++delta) {
+            if (delta < -10 && delta > -static_cast<int>(name) + 2) continue;
+            // The tag's '>' (its "/>" at first) at kChunk + delta.
+            const std::size_t lead = static_cast<std::size_t>(static_cast<int>(kChunk) + delta) - 1 - name;
+            std::string text = "<r>" + std::string(lead - 3, 'x') + "<" + std::string(name, 'n') + "/>";
+            for (std::size_t i = 0; i < 40; ++i) text += "<" + std::string(1 + i % 9, 'm') + "/>" + std::string(i, ' ');
+            texts.push_back(text + "</r>");
+        }
+    return texts;
+}
+
+// The write-back of kept empty tags equals its plain form, on the texts as
+// loaded and after splices about the tags: bytes cut from and put into the
+// end tags, names and the runs between them, so that some tags still stand
+// and others do not, on either side of the text's gap.
+TEST_F(MaskTest, KeptEmptyTagsWriteBackAsThePlainFormDoes) {
+    std::vector<std::string> texts = writeBackTexts();
+    for (const std::string &more : keptTagTexts()) texts.push_back(more);
+    static const char *const pieces[] = {"></", ">", "<", "/>", " ", "x", "a", "m", "\xE1", "</a>", "\n", "n"};
+    std::mt19937 rng(20261227);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::string &text = texts[i];
+        SCOPED_TRACE(text.size() < 300 ? text : text.substr(0, 300));
+        for (const bool xmlRules : {false, true}) {
+            SCOPED_TRACE(xmlRules ? "by XML's rules" : "by the flat passes");
+            zqb::Document d;
+            d.mode.xmlRules = xmlRules;
+            d.docText.assign(zqb::TextBlock(text, 2 * text.size()));
+            d.highBytes.install(zqb::highByteOffsets(text), static_cast<int32_t>(text.size()));
+            zqb::maskText(d);
+            const auto host = [&d] {
+                std::string out;
+                zqb::writeHostText(d, [&](const char *bytes, std::size_t size) { out.append(bytes, size); });
+                return out;
+            };
+            ASSERT_FALSE(d.emptyTags.empty());
+            ASSERT_EQ(host(), text);
+            // The long texts, there for the chunk's end, take fewer edits.
+            const int edits = text.size() > 100000 ? 2 : 12;
+            for (int edit = 0; edit < edits; ++edit) {
+                const std::vector<int32_t> kept = d.emptyTags.offsets();
+                const int32_t length = static_cast<int32_t>(d.docText.size());
+                int32_t cut = static_cast<int32_t>(rng() % (length + 1));
+                if (!kept.empty() && rng() % 4) cut = kept[rng() % kept.size()] + static_cast<int32_t>(rng() % 12) - 5;
+                cut = std::max(0, std::min(cut, length));
+                const int32_t cutEnd = std::min(length, cut + static_cast<int32_t>(rng() % 5));
+                std::string bytes;
+                for (unsigned n = rng() % 4; n > 0; --n) bytes += pieces[rng() % (sizeof pieces / sizeof pieces[0])];
+                const std::vector<int32_t> high = zqb::highByteOffsets(bytes);
+                zqb::spliceText(d, cut, cutEnd, bytes, &high);
+                ASSERT_EQ(host(), oracle::hostText(d.docText.str(), d.highBytes.offsets(), d.emptyTags.offsets()))
+                    << "after edit " << edit;
+            }
+        }
+    }
+}
+
+// An edit can leave a kept tag's '>' inside the end tag of the tag in front
+// of it, which is written back: the second has no end tag left to take out
+// and stays as it stands.
+TEST_F(MaskTest, AKeptTagInsideTheEndTagWrittenBackInFrontOfItStays) {
+    const std::string text = "<a></a></a>";
+    zqb::Document d;
+    d.docText.assign(zqb::TextBlock(text));
+    d.highBytes.install({}, static_cast<int32_t>(text.size()));
+    d.emptyTags.install({0, 2, 4, 6}, static_cast<int32_t>(text.size()));
+    d.editedFrom = 0;
+    d.editedTo = static_cast<int32_t>(text.size());
+    std::string host;
+    zqb::writeHostText(d, [&](const char *bytes, std::size_t size) { host.append(bytes, size); });
+    EXPECT_EQ(host, "<a/></a>");
+    EXPECT_EQ(oracle::hostText(text, {}, {0, 2, 4, 6}), "<a/></a>");
 }
 
 // The rewrite in place keeps what it found in the text's own bytes until it

@@ -65,6 +65,10 @@ public:
     int32_t at(std::size_t rank) const {
         return rank < gapStart_ ? block_[rank] : length_ - block_[gapEnd_ + (rank - gapStart_)];
     }
+    // The entries in front of the gap, the ranks from 0 up to frontCount(),
+    // as they stand: for a walk that reads many and keeps them in registers.
+    const int32_t *front() const { return block_.data(); }
+    std::size_t frontCount() const { return gapStart_; }
 
 private:
     void spliceEntries(int32_t cut, int32_t cutEnd, int32_t insertedCount, const std::vector<int32_t> *highInInserted);
