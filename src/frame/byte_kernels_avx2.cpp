@@ -36,9 +36,12 @@ struct Avx2 {
     }
     // Sets bit 7 of byte i of the 64 bytes at `at` where bit i of bits is set:
     // the word spread once, each register's bytes chosen from it.
-    static void maskBytes(char *at, uint64_t bits) {
+    static void maskBytes(char *at, uint64_t bits) { maskBytesBy(at, bits, 0x8040201008040201ULL); }
+    // Sets bit 7 of byte 8j + k of the 64 bytes at `at` where byte j of bits
+    // has set the one bit that byte k of order holds.
+    static void maskBytesBy(char *at, uint64_t bits, uint64_t order) {
         const __m256i word = _mm256_set1_epi64x(static_cast<long long>(bits));
-        const __m256i select = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ULL));
+        const __m256i select = _mm256_set1_epi64x(static_cast<long long>(order));
         const __m256i high = _mm256_set1_epi8(static_cast<char>(-128));
         const __m256i front = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,  //
                                                2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
@@ -66,20 +69,10 @@ struct Avx2 {
                                                         7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8));
     }
     // Sets bit 7 of byte i of the 64 bytes at `at` where bit 63 - i of bits
-    // is set: as maskBytes, with the word's bytes and their bits taken from
-    // the top.
+    // is set: the word's bytes turned round, the bits of each read from the
+    // top.
     static void maskBytesReversed(char *at, uint64_t bits) {
-        const __m256i word = _mm256_set1_epi64x(static_cast<long long>(bits));
-        const __m256i select = _mm256_set1_epi64x(static_cast<long long>(0x0102040810204080ULL));
-        const __m256i high = _mm256_set1_epi8(static_cast<char>(-128));
-        const __m256i front = _mm256_setr_epi8(7, 7, 7, 7, 7, 7, 7, 7, 6, 6, 6, 6, 6, 6, 6, 6,  //
-                                               5, 5, 5, 5, 5, 5, 5, 5, 4, 4, 4, 4, 4, 4, 4, 4);
-        const __m256i back = _mm256_setr_epi8(3, 3, 3, 3, 3, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2,  //
-                                              1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0);
-        const __m256i lower = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(word, front), select), select);
-        const __m256i upper = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(word, back), select), select);
-        store(at, _mm256_or_si256(load(at), _mm256_and_si256(lower, high)));
-        store(at + 32, _mm256_or_si256(load(at + 32), _mm256_and_si256(upper, high)));
+        maskBytesBy(at, __builtin_bswap64(bits), 0x0102040810204080ULL);
     }
 };
 
